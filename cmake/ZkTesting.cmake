@@ -1,0 +1,45 @@
+# Helpers for the test suite: GoogleTest binaries and Kuv script tests.
+
+# zk_add_gtest(NAME src... LIBS lib...): one GoogleTest binary, its cases registered with CTest.
+function(zk_add_gtest name)
+  if(NOT ZK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                       PROPERTIES TIMEOUT 120)
+endfunction()
+
+# zk_add_script_tests(DIR runner-target): every *.kuv below DIR (outside folders named "data")
+# runs through tests/run_script.sh; see that file for the expectation files it reads.
+function(zk_add_script_tests dir runner)
+  file(GLOB_RECURSE scripts RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.kuv)
+  foreach(rel IN LISTS scripts)
+    if(rel MATCHES "(^|/)data/")
+      continue()
+    endif()
+    string(REGEX REPLACE "\\.kuv$" "" tname "${rel}")
+    add_test(NAME script/${tname}
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/run_script.sh $<TARGET_FILE:${runner}> ${dir}/${rel})
+    set_tests_properties(script/${tname} PROPERTIES TIMEOUT 120)
+  endforeach()
+endfunction()
+
+# zk_add_fuzzer(NAME src... LIBS lib...): a libFuzzer target fuzz_NAME (only with ZK_FUZZ);
+# its seed corpus lives in fuzz/corpus/NAME.
+function(zk_add_fuzzer name)
+  if(NOT ZK_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

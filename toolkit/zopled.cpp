@@ -138,17 +138,17 @@ class Parser {
   }
 
   Zhandle* hotkeys() {
-    Ztable* keys = zopTableNew(ZTABLE_STRING_KEYS);
+    std::unique_ptr<Ztable, void (*)(Ztable*)> keys(zopTableNew(ZTABLE_STRING_KEYS), zopTableDestroy);
     for (;;) {
       std::string key = take(LED_STRING);
       expect(LED_COMMA);
       std::string action = take(LED_IDENT);
-      zopTableSet(keys, key.c_str(), action.c_str(), 1);
+      zopTableSet(keys.get(), key.c_str(), action.c_str(), 1);
       if (lex_.kind() != LED_COMMA) break;
       advance();
     }
-    Zhandle* e = ZopKeyaction(keys);
-    if (!e) zopTableDestroy(keys);
+    Zhandle* e = ZopKeyaction(keys.get());
+    if (e) keys.release();
     return e;
   }
 

@@ -1,6 +1,7 @@
 // The LED loader: what files build, the messages of bad files with their line numbers, and
 // files that end anywhere.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -25,7 +26,8 @@ const char* local(Zhandle* e, const char* name) { return zopAttribGetLocal(e, na
 
 std::string writeTemp(const std::string& text) {
   static int counter = 0;
-  std::string path = testing::TempDir() + "led_" + std::to_string(counter++) + ".led";
+  std::string path = testing::TempDir() + "led_" + std::to_string(getpid()) + "_" +
+                     std::to_string(counter++) + ".led";
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }

@@ -9,6 +9,7 @@
 #include "zop.h"
 #include "zopattrib.h"
 #include "zopclass.h"
+#include "zopcore.h"
 #include "zopled.h"
 #include "zopregistry.h"
 #include "zoptable.h"
@@ -22,21 +23,9 @@ inline std::vector<Zhandle*> childrenOf(Zhandle* e) {
 
 class ToolkitTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    zopTableOpen();
-    zopNamesOpen();
-    zopFuncOpen();
-    zopLedOpen();
-    zopClassesOpen();
-    zopGlobalsOpen();
-  }
+  void SetUp() override { zopCoreOpen(); }
   void TearDown() override {
-    zopGlobalsClose();
-    zopLedClose();
-    zopClassesClose();
-    zopFuncClose();
-    zopNamesClose();
-    zopTableClose();
+    zopCoreClose();
     while (zopDialogListPop()) {
     }
   }

@@ -2,6 +2,7 @@
 #include "zophandle.h"
 
 #include <cstdlib>
+#include <unordered_set>
 
 #include "zopattrib.h"
 #include "zopclass.h"
@@ -12,6 +13,12 @@ namespace {
 #define ZOP_CLASS_TEXT(n) constexpr char k_##n[] = #n;
 ZOP_CLASS_NAMES(ZOP_CLASS_TEXT)
 #undef ZOP_CLASS_TEXT
+
+// Every element that exists.
+std::unordered_set<const Zhandle*>& alive() {
+  static std::unordered_set<const Zhandle*> set;
+  return set;
+}
 }  // namespace
 
 const ZopClassNames zopClassName = {
@@ -25,6 +32,13 @@ Zhandle* zopHandleCreate() {
   if (!element) return nullptr;
   element->attributes = zopTableNew(ZTABLE_STRING_KEYS);
   if (!element->attributes) {
+    std::free(element);
+    return nullptr;
+  }
+  try {
+    alive().insert(element);
+  } catch (...) {
+    zopTableDestroy(element->attributes);
     std::free(element);
     return nullptr;
   }
@@ -44,11 +58,23 @@ int zopHandleDestroy(Zhandle* element) {
   } else if (element->className == zopClassName.image && element->data) {
     std::free(element->data);
     element->data = nullptr;
+  } else if (element->className == zopClassName.keyaction) {
+    zopTableDestroy(static_cast<Ztable*>(element->data));  // the key table stays with its element
+    element->data = nullptr;
   }
   zopNamesRelease(element);
   zopTableDestroy(element->attributes);
+  alive().erase(element);
   std::free(element);
   return 0;
+}
+
+int zopHandleIsAlive(const Zhandle* element) { return element && alive().count(element) ? 1 : 0; }
+
+Zhandle* zopHandleAnyRoot() {
+  for (const Zhandle* e : alive())
+    if (!e->parent) return const_cast<Zhandle*>(e);
+  return nullptr;
 }
 
 int ZopDestroy(Zhandle* element) { return zopHandleDestroy(element); }

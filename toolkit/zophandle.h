@@ -39,6 +39,10 @@ extern const ZopClassNames zopClassName;
 
 Zhandle* zopHandleCreate();
 int zopHandleDestroy(Zhandle* element);
+// Whether the pointer is an element that exists (created and not yet destroyed).
+int zopHandleIsAlive(const Zhandle* element);
+// Some existing element without a parent, or NULL when there is none.
+Zhandle* zopHandleAnyRoot();
 Zhandle* zopChildAppend(Zhandle* container, Zhandle* child);
 Zhandle* zopChildLast(Zhandle* container);
 Zhandle* zopGetRadio(Zhandle* element);

@@ -1,5 +1,6 @@
 // Name registry: element names to elements, and each element's last name.
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "zophandle.h"
@@ -29,7 +30,9 @@ Zhandle* ZopSetHandle(const char* name, Zhandle* element) {
     zopTableSet(reverse, element, name, 1);
   } else {
     zopTableRemove(forward, name);
-    if (old) zopTableRemove(reverse, old);
+    // The element keeps a later name it was given: only this name is forgotten.
+    const char* last = old ? static_cast<const char*>(zopTableGet(reverse, old)) : nullptr;
+    if (last && std::strcmp(last, name) == 0) zopTableRemove(reverse, old);
   }
   return old;
 }

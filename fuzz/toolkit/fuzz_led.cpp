@@ -1,4 +1,4 @@
-// Feeds LED files to the loader, then destroys what it named; the message, when there is one,
+// Feeds LED files to the loader, then destroys what it made; the message, when there is one,
 // must be a whole line.
 #include <unistd.h>
 
@@ -14,9 +14,6 @@
 #include "zophandle.h"
 #include "zopled.h"
 #include "zopregistry.h"
-
-// Elements a load leaves unnamed are the loader's documented behaviour, not a fault here.
-extern "C" int __lsan_is_turned_off() { return 1; }
 
 namespace {
 
@@ -39,17 +36,9 @@ void setUp() {
   path = std::string(dir) + "/fuzz_led_" + std::to_string(getpid()) + ".led";
 }
 
+// Destroys every element the load left, named or not.
 void destroyAll() {
-  char* names[1];
-  while (ZopGetAllNames(names, 1) == 1) {
-    Zhandle* e = ZopGetHandle(names[0]);
-    if (e && e->className == zopClassName.keyaction) {
-      zopTableDestroy(static_cast<Ztable*>(e->data));
-      e->data = nullptr;
-    }
-    ZopDestroy(e);
-  }
-  while (Zhandle* d = zopDialogListFirst()) ZopDestroy(d);
+  while (Zhandle* e = zopHandleAnyRoot()) ZopDestroy(e);
 }
 
 }  // namespace

@@ -186,8 +186,7 @@ TEST_F(Constructors, KeyactionKeepsItsTable) {
   Zhandle* k = ZopKeyaction(keys);
   EXPECT_EQ(k->className, zopClassName.keyaction);
   EXPECT_EQ(k->data, keys);
-  ZopDestroy(k);
-  zopTableDestroy(keys);
+  ZopDestroy(k);  // frees the table with the element
 }
 
 }  // namespace

@@ -67,9 +67,13 @@ TEST_F(Element, DestroyingAChildKeepsTheOthersInOrder) {
   Zhandle* dialog = ZopDialog(box);
   ZopDestroy(b);
   EXPECT_EQ(childrenOf(box), (std::vector<Zhandle*>{a, c}));
+  EXPECT_FALSE(zopHandleIsAlive(b));
+  EXPECT_TRUE(zopHandleIsAlive(a));
   EXPECT_EQ(zopDialogListFirst(), dialog);
   ZopDestroy(dialog);
   EXPECT_EQ(zopDialogListFirst(), nullptr);
+  EXPECT_FALSE(zopHandleIsAlive(a));
+  EXPECT_EQ(zopHandleAnyRoot(), nullptr);
 }
 
 TEST_F(Element, DestroyReleasesEveryNameOfTheElement) {

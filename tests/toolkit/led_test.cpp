@@ -145,7 +145,6 @@ TEST_F(Led, MenusImagesColorsAndHotkeys) {
   EXPECT_EQ(hk->className, zopClassName.keyaction);
   auto* keys = static_cast<Ztable*>(hk->data);
   EXPECT_STREQ(static_cast<char*>(zopTableGet(keys, "K_F2")), "other_cb");
-  zopTableDestroy(keys);
   for (Zhandle* e : {m, d, img, c, hk}) ZopDestroy(e);
 }
 
@@ -205,11 +204,7 @@ TEST_F(Led, AFileThatEndsAnywhereGivesAMessage) {
       EXPECT_EQ(m.back(), '\n');
     }
     std::remove(path.c_str());
-    for (const char* name : {"m", "d", "i", "h"}) {
-      Zhandle* e = ZopGetHandle(name);
-      if (name[0] == 'h' && e) zopTableDestroy(static_cast<Ztable*>(e->data));
-      ZopDestroy(e);
-    }
+    while (Zhandle* e = zopHandleAnyRoot()) ZopDestroy(e);
   }
 }
 

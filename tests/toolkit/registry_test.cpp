@@ -43,6 +43,12 @@ TEST_F(Registry, NamesMoveAndUnregister) {
   EXPECT_EQ(ZopGetName(f), nullptr);
   EXPECT_EQ(ZopGetHandle("a"), nullptr);
   EXPECT_EQ(ZopGetHandle(nullptr), nullptr);
+  // Removing an older name leaves the element its later one.
+  ZopSetHandle("old", e);
+  ZopSetHandle("new", e);
+  EXPECT_EQ(ZopSetHandle("old", nullptr), e);
+  EXPECT_STREQ(ZopGetName(e), "new");
+  EXPECT_EQ(ZopGetHandle("new"), e);
   ZopDestroy(e);
   ZopDestroy(f);
 }

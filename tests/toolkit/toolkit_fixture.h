@@ -10,6 +10,7 @@
 #include "zopattrib.h"
 #include "zopclass.h"
 #include "zopcore.h"
+#include "zophandle.h"
 #include "zopled.h"
 #include "zopregistry.h"
 #include "zoptable.h"
@@ -25,6 +26,7 @@ class ToolkitTest : public ::testing::Test {
  protected:
   void SetUp() override { zopCoreOpen(); }
   void TearDown() override {
+    while (Zhandle* e = zopHandleAnyRoot()) ZopDestroy(e);
     zopCoreClose();
     while (zopDialogListPop()) {
     }

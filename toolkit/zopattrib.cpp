@@ -106,6 +106,7 @@ char* ZopGetAttribute(Zhandle* element, const char* name) {
 
 void ZopSetfAttribute(Zhandle* element, const char* name, const char* format, ...) {
   static char buffer[32768];
+  if (!format) return;
   va_list args;
   va_start(args, format);
   int n = std::vsnprintf(buffer, sizeof buffer, format, args);

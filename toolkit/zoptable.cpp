@@ -142,6 +142,9 @@ void zopTableSet(Ztable* table, const void* key, const void* value, int copy) {
         (entry.value == value || std::strcmp(static_cast<const char*>(entry.value),
                                              static_cast<const char*>(value)) == 0))
       return;
+    // The table's own copy handed back by pointer stays the table's: freeing it would leave
+    // the entry pointing at freed memory.
+    if (!copy && entry.owned && entry.value == value) return;
     void* stored = copy ? zopStrDup(static_cast<const char*>(value)) : const_cast<void*>(value);
     if (!stored) return;
     if (entry.owned) std::free(entry.value);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "toolkit_fixture.h"
 #include "win/zopwin.h"
@@ -62,6 +63,21 @@ TEST_F(DriverEntry, InheritableValuesReachChildrenWithoutTheirOwn) {
   EXPECT_STREQ(local(plain, "RASTERSIZE"), "x2");
   EXPECT_STREQ(local(own, "RASTERSIZE"), "2x");
   ZopDestroy(box);
+}
+
+std::vector<std::string> visited;
+void visit(Zhandle* e, const char*, const char*) { visited.push_back(zopAttribGetLocal(e, "TITLE")); }
+
+TEST_F(DriverEntry, ForEachDescendantVisitsSubtreesBeforeTheirRoot) {
+  Zhandle* a = ZopLabel("a");
+  Zhandle* inner = ZopVbox(a, nullptr);
+  ZopStoreAttribute(inner, "TITLE", "inner");
+  Zhandle* b = ZopLabel("b");
+  Zhandle* root = ZopHbox(inner, b, nullptr);
+  visited.clear();
+  zopwinForEachDescendant(root, visit, "ACTIVE", "NO");
+  EXPECT_EQ(visited, (std::vector<std::string>{"a", "inner", "b"}));
+  ZopDestroy(root);
 }
 
 TEST_F(DriverEntry, GetterNamesIgnoreCaseAndDefaultsFollowTheTable) {

@@ -69,6 +69,10 @@ TEST(Table, OwnedValues) {
   zopTableSet(t, "k", "hello", 1);
   EXPECT_EQ(zopTableGet(t, "k"), copy);
   // Copy flag 0 over an owned entry keeps the caller's pointer.
+  // The table's own copy given back by pointer stays owned and valid.
+  zopTableSet(t, "k", copy, 0);
+  EXPECT_EQ(zopTableGet(t, "k"), copy);
+  EXPECT_STREQ(copy, "hello");
   zopTableSet(t, "k", text, 0);
   EXPECT_EQ(zopTableGet(t, "k"), text);
   // NULL values and keys are ignored.

@@ -9,7 +9,8 @@ struct Zhandle;
 struct Zclass;
 
 // A toolkit callback: the element, then the callback's own arguments; returns a callback code.
-typedef int (*Zcallback)(Zhandle* element, ...);
+// Callbacks with arguments are registered cast to this type and called through their own type.
+typedef int (*Zcallback)(Zhandle* element);
 
 // Callback codes.
 enum {

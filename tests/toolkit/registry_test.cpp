@@ -9,9 +9,9 @@ namespace {
 
 using Registry = ToolkitTest;
 
-int callbackA(Zhandle*, ...) { return 1; }
-int callbackB(Zhandle*, ...) { return 2; }
-int fallback(Zhandle*, ...) { return 3; }
+int callbackA(Zhandle*) { return 1; }
+int callbackB(Zhandle*) { return 2; }
+int fallback(Zhandle*) { return 3; }
 
 TEST_F(Registry, FunctionsFallBackToDefaultButNotForIdle) {
   EXPECT_EQ(ZopGetFunction("missing"), nullptr);

@@ -1,6 +1,8 @@
 // The LED loader: a recursive-descent parser over the lexer that builds and names elements.
 #include "zopled.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -279,6 +281,11 @@ void zopLedReleaseTexts() { argumentTexts.clear(); }
 char* ZopLoad(const char* filename) {
   if (!filename) filename = "";
   FILE* file = std::fopen(filename, "r");
+  struct stat info;
+  if (file && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
+    std::fclose(file);  // a folder opens but cannot be read
+    file = nullptr;
+  }
   if (!file) {
     char detail[kDetailSize];
     std::snprintf(detail, sizeof detail, "cannot open file %s", filename);

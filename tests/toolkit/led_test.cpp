@@ -80,6 +80,7 @@ TEST_F(Led, ErrorMessages) {
       {"data/image_negative.led", "led(data/image_negative.led): bad input at line 1 - bad image size -1x2\n"},
       {"data/image_short.led", "led(data/image_short.led): bad input at line 1 - expected , but found )\n"},
       {"data/no_such_file.led", "led(data/no_such_file.led): bad input at line 0 - cannot open file data/no_such_file.led\n"},
+      {"data", "led(data): bad input at line 0 - cannot open file data\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(loadMessage(c.file), c.message);
 }

@@ -111,7 +111,8 @@ TEST_F(Classes, DispatchReachesTheClassMethods) {
   zopMethodSetCurrentSize(e, 100, 200);
   EXPECT_EQ(zopGetCurrentWidth(e), 40);
   EXPECT_EQ(zopGetCurrentHeight(e), 200);
-  EXPECT_STREQ(ZopGetAttribute(e, "SPECIAL"), "computed");
+  ZopSetAttribute(e, "SPECIAL", "stored");
+  EXPECT_STREQ(ZopGetAttribute(e, "SPECIAL"), "computed");  // the class answers first
   ZopSetAttribute(e, "PLAIN", "table");
   EXPECT_STREQ(ZopGetAttribute(e, "PLAIN"), "table");
   EXPECT_EQ(zopMethodPopup(e, 3, 4), 7);

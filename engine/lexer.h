@@ -66,6 +66,7 @@ struct kuv_LexerState {
   kuv_State *L;
   kuv_ChunkStream *z;
   kuv_Buffer *buff;
+  size_t buflen;  // length of the text in the token buffer
   kuv_StringObj *source;
   int nestlevel;
 };

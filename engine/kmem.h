@@ -14,6 +14,11 @@ inline constexpr size_t KUV_MAX_BLOCK = 0xFFFFFFFDu;
 // throws KUV_STATUS_MEMORY and the count is kept; with L == NULL it returns NULL.
 void *kuvmem_realloc(kuv_State *L, void *block, size_t oldsize, size_t newsize);
 
+// Testing aid: the nth growing allocation from now fails (0 turns failures off). Process-wide.
+void kuvmem_failafter(long n);
+// Testing aid: bytes currently held by all blocks of the routine, with or without a state.
+size_t kuvmem_totalbytes(void);
+
 inline void *kuvmem_alloc(kuv_State *L, size_t size) { return kuvmem_realloc(L, nullptr, 0, size); }
 inline void kuvmem_free(kuv_State *L, void *block, size_t size) {
   kuvmem_realloc(L, block, size, 0);

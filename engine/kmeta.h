@@ -30,6 +30,9 @@ void kuvmeta_concat(kuv_State *L, int total, int last);
 
 // Conversions: 1 on success. tostring converts a number in place.
 int kuvmeta_str2number(const char *s, kuv_Num *result);
+// Writes n as "%.14g" (independent of the locale) into buf; returns the length.
+inline constexpr int KUV_NUMBUF = 32;
+size_t kuvmeta_num2str(kuv_Num n, char *buf);
 const kuv_TaggedValue *kuvmeta_tonumber(const kuv_TaggedValue *o, kuv_TaggedValue *out);
 int kuvmeta_tostring(kuv_State *L, kuv_TaggedValue *slot);
 

@@ -144,6 +144,8 @@ struct kuv_LocalVar {
   int endpc;    // first pc where no longer active
 };
 
+// Every count is the allocated length of its array (the collector frees by it): a compiler
+// that grows an array updates the count with it; the shrink at the end of a function sets both.
 struct kuv_FuncProto : kuv_Object {
   kuv_TaggedValue *consts;
   kuv_Instruction *code;

@@ -134,6 +134,7 @@ void kuvstate_growstack(kuv_State *L, int n);
 inline void kuvstate_checkstack(kuv_State *L, int n) {
   if (L->stacklimit - L->top <= n) kuvstate_growstack(L, n);
 }
+void kuvstate_reallocstack(kuv_State *L, int newsize);
 void kuvstate_reallocci(kuv_State *L, int newsize);
 
 // New thread sharing L's shared state and globals; freeing one closes its upvalues first.

@@ -12,6 +12,7 @@ namespace {
 // The open script file; closes it on every way out (the standard input is never closed).
 struct ScriptFile {
   FILE *f = nullptr;
+  int err = 0;  // errno of a failed read
   char area[KUVL_BUFFERSIZE];
   ScriptFile() = default;
   ScriptFile(const ScriptFile &) = delete;
@@ -30,6 +31,7 @@ const char *readfile(kuv_State *, void *data, size_t *size) {
     return nullptr;
   }
   *size = std::fread(sf->area, 1, sizeof sf->area, sf->f);
+  if (std::ferror(sf->f)) sf->err = errno;
   return *size > 0 ? sf->area : nullptr;
 }
 
@@ -69,6 +71,7 @@ int kuvL_loadscriptfile(kuv_State *L, const char *filename) {
   sf.f = filename ? std::fopen(filename, "r") : stdin;
   if (!sf.f) return filefailure(L, nameindex, errno);
   int c = std::getc(sf.f);
+  if (std::ferror(sf.f)) sf.err = errno;
   std::ungetc(c, sf.f);
   if (filename && !(std::isspace(c) || std::isprint(c))) {
     // A precompiled chunk (or an empty file): read it again in binary mode.
@@ -77,12 +80,11 @@ int kuvL_loadscriptfile(kuv_State *L, const char *filename) {
     if (!f) return filefailure(L, nameindex, errno);
   }
   int status = kuv_loadchunk(L, readfile, &sf, kuv_tostring(L, nameindex));
-  int err = errno;
   bool readerror = std::ferror(sf.f) != 0;
   sf.close();
   if (readerror) {
     kuv_settopindex(L, nameindex);
-    return filefailure(L, nameindex, err);
+    return filefailure(L, nameindex, sf.err);
   }
   kuv_removeslot(L, nameindex);
   return status;

@@ -36,7 +36,7 @@ static void pushsizes(kuv_State *L, bool create) {
   kuv_pushbytes(L, "k", 1);
   kuv_rawstore(L, -3);
   kuv_pushcopy(L, -1);
-  kuv_assignmetatable(L, -2);  // its own metatable: weak keys
+  kuv_assignmetatable(L, kuv_topindex(L) - 1);  // its own metatable: weak keys
   kuv_pushcopy(L, -1);
   kuv_rawstoreint(L, KUV_REGISTRY_SLOT, SIZES_KEY);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kdo.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
 #include "lib_coroutine.h"
@@ -77,6 +78,7 @@ int base_getfenv(kuv_State *L) {
 int base_setfenv(kuv_State *L) {
   kuvL_check_valuetype(L, 2, KUV_TYPE_TABLE);
   pushfunction(L);
+  int fn = kuv_topindex(L);
   pushenvironment(L);
   if (kuv_typeat(L, -1) != KUV_TYPE_NIL)
     kuvL_raisef(L, "`setfenv' cannot change a protected environment");
@@ -84,7 +86,7 @@ int base_setfenv(kuv_State *L) {
   kuv_pushcopy(L, 2);
   if (kuv_isnumeric(L, 1) && kuv_tonumber(L, 1) == 0) {
     kuv_replaceslot(L, KUV_GLOBALS_SLOT);
-  } else if (!kuv_assignfuncenv(L, -2)) {
+  } else if (!kuv_assignfuncenv(L, fn)) {
     kuvL_raisef(L, "`setfenv' cannot change environment of given function");
   }
   return 0;
@@ -314,7 +316,9 @@ int base_loadfile(kuv_State *L) {
 int base_dofile(kuv_State *L) {
   const char *name = kuvL_opt_text(L, 1, nullptr, nullptr);
   int n = kuv_topindex(L);
-  if (kuvL_loadscriptfile(L, name) != 0) kuv_raiseerror(L);
+  int status = kuvL_loadscriptfile(L, name);
+  if (status == KUV_STATUS_MEMORY) kuvdo_throw(L, status);
+  if (status != 0) kuv_raiseerror(L);
   kuv_callunprotected(L, 0, KUV_ALL_RESULTS);
   return kuv_topindex(L) - n;
 }
@@ -377,6 +381,7 @@ int base_require(kuv_State *L) {
   }
   if (status == KUV_STATUS_FILE)
     kuvL_raisef(L, "could not load package `%s' from path `%s'", kuv_tostring(L, 1), path);
+  if (status == KUV_STATUS_MEMORY) kuvdo_throw(L, status);
   if (status != 0)
     kuvL_raisef(L, "error loading package `%s' (%s)", kuv_tostring(L, 1), kuv_tostring(L, -1));
   // 4: the chunk
@@ -471,7 +476,7 @@ int kuvopen_base(kuv_State *L) {
   kuv_pushbytes(L, "k", 1);
   kuv_rawstore(L, -3);
   kuv_pushcopy(L, -1);
-  kuv_assignmetatable(L, -2);
+  kuv_assignmetatable(L, kuv_topindex(L) - 1);
   kuv_pushnativeclosure(L, base_newproxy, 1);
   setrawglobal(L, "newproxy");
   kuv_pushcopy(L, KUV_GLOBALS_SLOT);

@@ -1,15 +1,18 @@
 // Coroutine library: create, wrap, resume, yield and status over the engine's threads.
+#include "kdo.h"
 #include "kuvaux.h"
 #include "lib_coroutine.h"
 
 namespace {
 
 // Moves narg values from L to co and resumes it. Returns the number of values moved back to L,
-// or -1 with the error message moved to L.
-int resumeon(kuv_State *L, kuv_State *co, int narg) {
+// or -1 with the error message moved to L (and the status in *status when asked).
+int resumeon(kuv_State *L, kuv_State *co, int narg, int *status = nullptr) {
   if (!kuv_growstack(co, narg)) kuvL_raisef(L, "too many arguments to resume");
   kuv_movevalues(L, co, narg);
-  if (kuv_resumethread(co, narg) != 0) {
+  int st = kuv_resumethread(co, narg);
+  if (status) *status = st;
+  if (st != 0) {
     kuv_movevalues(co, L, 1);
     return -1;
   }
@@ -49,8 +52,11 @@ int cor_resume(kuv_State *L) {
 
 int cor_wrapped(kuv_State *L) {
   kuv_State *co = kuv_threadat(L, kuv_upvalueslot(1));
-  int r = resumeon(L, co, kuv_topindex(L));
+  int status;
+  int r = resumeon(L, co, kuv_topindex(L), &status);
   if (r < 0) {
+    // Running out of memory stays that failure in the caller, not a run-time error.
+    if (status == KUV_STATUS_MEMORY) kuvdo_throw(L, KUV_STATUS_MEMORY);
     if (kuv_typeat(L, -1) == KUV_TYPE_STRING) {
       kuvL_location(L, 1);
       kuv_insertslot(L, -2);

@@ -18,16 +18,6 @@ const std::string kHeader("\x1bKuv\x50\x01\x04\x04\x04\x06\x08\x09\x09\x08"
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string chunk(reinterpret_cast<const char *>(data), size);
   if (chunk.empty() || chunk[0] != '\x1b') chunk = kHeader + chunk;
-  kuv_State *L = kuv_openstate();
-  if (!L) return 0;
-  int status = kuvfuzz::load(L, chunk);
-  if (status == 0) {
-    kuv_pushcopy(L, -1);
-    kuvfuzz::checkroundtrip(L);
-    kuvfuzz::run(L);
-  } else if (status != KUV_STATUS_RUNTIME && status != KUV_STATUS_MEMORY) {
-    __builtin_trap();
-  }
-  kuv_closestate(L);
+  kuvfuzz::exercise(chunk, false);
   return 0;
 }

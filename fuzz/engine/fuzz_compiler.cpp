@@ -8,17 +8,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string src(reinterpret_cast<const char *>(data), size);
   if (!src.empty() && src[0] == '\x1b') src[0] = ' ';  // stay on the source path
-  kuv_State *L = kuv_openstate();
-  if (!L) return 0;
-  int status = kuvfuzz::load(L, src);
-  if (status == 0) {
-    kuv_pushcopy(L, -1);
-    kuvfuzz::checkroundtrip(L);
-    kuvfuzz::run(L);
-  } else if (status != KUV_STATUS_SYNTAX && status != KUV_STATUS_RUNTIME &&
-             status != KUV_STATUS_MEMORY) {
-    __builtin_trap();
-  }
-  kuv_closestate(L);
+  kuvfuzz::exercise(src, true);
   return 0;
 }

@@ -63,6 +63,23 @@ inline void run(kuv_State *L) {
   kuv_settopindex(L, 0);
 }
 
+// Loads the input in a fresh state: an accepted function must round-trip and run within the
+// budget; a refusal must carry one of the statuses a load can give.
+inline void exercise(const std::string &input, bool source) {
+  kuv_State *L = kuv_openstate();
+  if (!L) return;
+  int status = load(L, input);
+  if (status == 0) {
+    kuv_pushcopy(L, -1);
+    checkroundtrip(L);
+    run(L);
+  } else if (status != KUV_STATUS_RUNTIME && status != KUV_STATUS_MEMORY &&
+             !(source && status == KUV_STATUS_SYNTAX)) {
+    std::abort();
+  }
+  kuv_closestate(L);
+}
+
 }  // namespace kuvfuzz
 
 #endif

@@ -122,7 +122,8 @@ int kuvopen_math(kuv_State *L) {
   kuv_pushnumber(L, 3.141592653589793);
   kuv_settable(L, -3);
   kuv_pushcstring(L, "__pow");
-  kuv_pushnativefunc(L, math_pow);
+  kuv_pushcstring(L, "pow");
+  kuv_rawfetch(L, -3);  // the very closure of math.pow
   kuv_settable(L, KUV_GLOBALS_SLOT);
   return 0;
 }

@@ -118,8 +118,8 @@ int os_date(kuv_State *L) {
       if (s < end && (*s == 'E' || *s == 'O')) mod = *s++;
       char c = s < end ? *s++ : '\0';
       if (!validconversion(mod, c)) {
-        if (mod) kuvL_badargument(L, 1, kuv_pushformatted(L, "invalid conversion `%%%c%c'", mod, c));
-        kuvL_badargument(L, 1, kuv_pushformatted(L, "invalid conversion `%%%c'", c));
+        char text[3] = {mod ? mod : c, mod ? c : '\0', '\0'};
+        kuvL_badargument(L, 1, kuv_pushformatted(L, "invalid conversion `%%%s'", text));
       }
       if (mod) {
         conv[1] = mod;

@@ -280,6 +280,12 @@ constexpr size_t MAX_ITEM = 512;
 constexpr size_t MAX_FORMAT = 20;  // '%', flags, width, precision and the letter
 constexpr char FLAGS[] = "-+ #0";
 
+// The builder's pieces lie above the arguments, so an argument past the last one given is
+// reported missing here instead of being read from a piece.
+void checkgiven(kuv_State *L, int arg, int nargs, const char *tname) {
+  if (arg > nargs) kuvL_badargument(L, arg, kuv_pushformatted(L, "%s expected, got no value", tname));
+}
+
 void addquoted(kuv_State *L, kuvL_StrBuf *b, int arg) {
   size_t l;
   const char *s = kuvL_check_string(L, arg, &l);
@@ -344,6 +350,7 @@ void addformatted(kuvL_StrBuf *b, const char *item, int n) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 int str_format(kuv_State *L) {
   int arg = 1;
+  int nargs = kuv_topindex(L);
   size_t sfl;
   const char *strfrmt = kuvL_check_string(L, arg, &sfl);
   const char *strfrmt_end = strfrmt + sfl;
@@ -368,24 +375,29 @@ int str_format(kuv_State *L) {
     char conv = *strfrmt++;
     switch (conv) {
       case 'c': case 'd': case 'i': {
+        checkgiven(L, arg, nargs, "number");
         int32_t v = static_cast<int32_t>(low32(kuvL_check_number(L, arg)));
         addformatted(&b, buff, std::snprintf(buff, sizeof buff, form, static_cast<int>(v)));
         break;
       }
       case 'o': case 'u': case 'x': case 'X': {
+        checkgiven(L, arg, nargs, "number");
         unsigned v = low32(kuvL_check_number(L, arg));
         addformatted(&b, buff, std::snprintf(buff, sizeof buff, form, v));
         break;
       }
       case 'e': case 'E': case 'f': case 'g': case 'G': {
+        checkgiven(L, arg, nargs, "number");
         double v = kuvL_check_number(L, arg);
         addformatted(&b, buff, std::snprintf(buff, sizeof buff, form, v));
         break;
       }
       case 'q':
+        checkgiven(L, arg, nargs, "string");
         addquoted(L, &b, arg);
         break;
       case 's': {
+        checkgiven(L, arg, nargs, "string");
         size_t l;
         const char *s = kuvL_check_string(L, arg, &l);
         if (!hasprecision && l >= 100) {

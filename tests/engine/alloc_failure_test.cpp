@@ -63,6 +63,7 @@ void failevery(const std::string &source) {
   FailureGuard guard;
   long firstsuccess = 0;
   for (long n = 1; n < 200000 && firstsuccess == 0; n++) {
+    size_t heldbefore = kuvmem_totalbytes();
     kuv_State *L = kuv_openstate();
     ASSERT_NE(L, nullptr);
     ASSERT_EQ(kuv_callnativeprotected(L, openlibraries, nullptr), 0);
@@ -78,6 +79,7 @@ void failevery(const std::string &source) {
       EXPECT_EQ(run(L, source, 0).status, 0) << "rerun after allocation " << n;
     }
     kuv_closestate(L);
+    EXPECT_EQ(kuvmem_totalbytes(), heldbefore) << "blocks left after closing, allocation " << n;
     if (::testing::Test::HasFailure()) return;
   }
   ASSERT_GT(firstsuccess, 1) << "the script never ran through, or never allocated";

@@ -355,9 +355,9 @@ int kuv_assignmetatable(kuv_State *L, int idx) {
 }
 
 int kuv_assignfuncenv(kuv_State *L, int idx) {
+  kuv_TaggedValue *o = slot(L, idx);
   kuv_TaggedValue env = L->top[-1];
   L->top--;
-  kuv_TaggedValue *o = slot(L, idx);
   if (o == nullptr || !kuv_isscriptfunc(o)) return 0;
   kuv_asscript(kuv_clval(o))->env = env;
   return 1;

@@ -9,6 +9,7 @@
 namespace {
 long failcountdown = 0;
 size_t totalbytes = 0;
+long leftatclose = 0;
 
 bool simulatedfailure() {
   if (failcountdown <= 0) return false;
@@ -18,6 +19,8 @@ bool simulatedfailure() {
 
 void kuvmem_failafter(long n) { failcountdown = n; }
 size_t kuvmem_totalbytes(void) { return totalbytes; }
+long kuvmem_leftatclose(void) { return leftatclose; }
+void kuvmem_setleftatclose(long n) { leftatclose = n; }
 
 void *kuvmem_realloc(kuv_State *L, void *block, size_t oldsize, size_t newsize) {
   if (newsize == 0) {

@@ -18,6 +18,10 @@ void *kuvmem_realloc(kuv_State *L, void *block, size_t oldsize, size_t newsize);
 void kuvmem_failafter(long n);
 // Testing aid: bytes currently held by all blocks of the routine, with or without a state.
 size_t kuvmem_totalbytes(void);
+// Testing aid: bytes still counted in use when the last kuv_closestate had freed everything
+// but the thread and shared-state records, less the sizes of those two (0 when exact).
+long kuvmem_leftatclose(void);
+void kuvmem_setleftatclose(long n);
 
 inline void *kuvmem_alloc(kuv_State *L, size_t size) { return kuvmem_realloc(L, nullptr, 0, size); }
 inline void kuvmem_free(kuv_State *L, void *block, size_t size) {

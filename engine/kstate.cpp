@@ -120,6 +120,8 @@ void closeall(kuv_State *L) {
     kuvstr_freeall(L);
     kuvbuf_free(L, &g->buffer);
     freestack(L, L);
+    kuvmem_setleftatclose(static_cast<long>(g->inuse) -
+                          static_cast<long>(sizeof(kuv_State) + sizeof(kuv_SharedState)));
     kuvmem_realloc(nullptr, g, sizeof(kuv_SharedState), 0);
   }
   kuvmem_realloc(nullptr, L, sizeof(kuv_State), 0);

@@ -93,8 +93,9 @@ struct Verifier {
           if (!isstringconst(b)) return -1;
           break;
         case KUV_OP_MAKETABLE: {
+          // The exponent alone is bounded too: decoding shifts by it.
           int e = b >> 3, m = b & 7;
-          if (m != 0 && (e > 24 || (static_cast<long long>(m) << e) > kMaxArraySize)) return -1;
+          if (e > 24 || (static_cast<long long>(m) << e) > kMaxArraySize) return -1;
           if (c > kMaxHashLog) return -1;
           break;
         }

@@ -301,6 +301,7 @@ TEST_F(Chunk, VerifierRefusals) {
       {"closure", {abx(KUV_OP_MAKECLOSURE, 0, 0), abc(KUV_OP_COPYREG, 0, 1, 0), kLeave}, ""},
       {"array size beyond the limit", {abc(KUV_OP_MAKETABLE, 0, 0xFF, 0), kLeave}, kBadCode},
       {"array size above 2^24", {abc(KUV_OP_MAKETABLE, 0, (22 << 3) | 5, 0), kLeave}, kBadCode},
+      {"array exponent beyond the limit", {abc(KUV_OP_MAKETABLE, 0, 32 << 3, 0), kLeave}, kBadCode},
       {"array size 2^24", {abc(KUV_OP_MAKETABLE, 0, (24 << 3) | 1, 0), kLeave}, ""},
       {"hash size beyond the limit", {abc(KUV_OP_MAKETABLE, 0, 0, 25), kLeave}, kBadCode},
   };

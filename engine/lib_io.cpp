@@ -123,21 +123,34 @@ bool readline(kuv_State *L, FILE *f) {
   return any || newline;
 }
 
+// Pushes up to n bytes of f (all that remain for SIZE_MAX); false when none could be read.
+// Large reads grow a scratch userdata by doubling, so each byte is copied a fixed number of
+// times.
 bool readchars(kuv_State *L, FILE *f, size_t n) {
-  kuvL_StrBuf b;
-  kuvL_bufstart(L, &b);
-  size_t total = 0;
-  while (n > 0) {
-    char *p = kuvL_bufreserve(&b);
-    size_t want = n < KUVL_BUFFERSIZE ? n : KUVL_BUFFERSIZE;
-    size_t got = std::fread(p, 1, want, f);
-    b.pos = p + got;
-    total += got;
-    n -= got;
-    if (got < want) break;
+  char small[KUVL_BUFFERSIZE];
+  if (n <= sizeof small) {
+    size_t got = std::fread(small, 1, n, f);
+    kuv_pushbytes(L, small, got);
+    return got > 0;
   }
-  kuvL_bufpush(&b);
-  return total > 0;
+  size_t cap = n < 65536 ? n : 65536;
+  char *buf = static_cast<char *>(kuv_pushnewuserdata(L, cap));
+  size_t len = 0;
+  for (;;) {
+    size_t want = cap - len;
+    size_t got = std::fread(buf + len, 1, want, f);
+    len += got;
+    if (got < want || len == n) break;
+    size_t ncap = cap <= n / 2 ? cap * 2 : n;
+    char *nbuf = static_cast<char *>(kuv_pushnewuserdata(L, ncap));
+    std::memcpy(nbuf, buf, len);
+    kuv_removeslot(L, -2);
+    buf = nbuf;
+    cap = ncap;
+  }
+  kuv_pushbytes(L, buf, len);
+  kuv_removeslot(L, -2);
+  return len > 0;
 }
 
 bool testeof(kuv_State *L, FILE *f) {
@@ -240,8 +253,9 @@ int gwrite(kuv_State *L, FILE *f, int arg) {
   for (; arg <= last; arg++) {
     if (kuv_typeat(L, arg) == KUV_TYPE_NUMBER) {
       if (status) {
-        kuv_CNumericScope cnum;
-        status = std::fprintf(f, "%.14g", kuv_tonumber(L, arg)) > 0;
+        char text[KUV_NUMBERTEXT_SIZE];
+        size_t len = static_cast<size_t>(kuv_numbertotext(text, kuv_tonumber(L, arg)));
+        status = std::fwrite(text, 1, len, f) == len;
       }
     } else {
       size_t l;

@@ -9,6 +9,7 @@
 #include "kuv.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
+#include "libnumeric.h"
 #include "strmatch.h"
 
 namespace {
@@ -377,7 +378,10 @@ int str_format(kuv_State *L) {
       case 'c': case 'd': case 'i': {
         checkgiven(L, arg, nargs, "number");
         int32_t v = static_cast<int32_t>(low32(kuvL_check_number(L, arg)));
-        addformatted(&b, buff, std::snprintf(buff, sizeof buff, form, static_cast<int>(v)));
+        if (conv != 'c' && form[2] == '\0')  // a plain "%d" needs no sprintf
+          addformatted(&b, buff, kuv_numbertotext(buff, v));
+        else
+          addformatted(&b, buff, std::snprintf(buff, sizeof buff, form, static_cast<int>(v)));
         break;
       }
       case 'o': case 'u': case 'x': case 'X': {
@@ -389,6 +393,7 @@ int str_format(kuv_State *L) {
       case 'e': case 'E': case 'f': case 'g': case 'G': {
         checkgiven(L, arg, nargs, "number");
         double v = kuvL_check_number(L, arg);
+        kuv_CNumericScope cnum;
         addformatted(&b, buff, std::snprintf(buff, sizeof buff, form, v));
         break;
       }
@@ -403,6 +408,8 @@ int str_format(kuv_State *L) {
         if (!hasprecision && l >= 100) {
           kuv_pushcopy(L, arg);  // added whole, flags and width ignored
           kuvL_bufaddtop(&b);
+        } else if (form[2] == '\0') {  // a plain "%s" copies up to the first zero byte
+          kuvL_bufaddbytes(&b, s, strnlen(s, l));
         } else {
           addformatted(&b, buff, std::snprintf(buff, sizeof buff, form, s));
         }

@@ -5,6 +5,7 @@
 #include "kuv.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
+#include "libnumeric.h"
 
 namespace {
 
@@ -21,8 +22,17 @@ int tab_concat(kuv_State *L) {
   kuvL_bufstart(L, &b);
   for (; i <= last; i++) {
     kuv_rawfetchint(L, 1, i);
-    if (!kuv_isstringornumber(L, -1)) kuvL_badargument(L, 1, "table contains non-strings");
-    kuvL_bufaddtop(&b);
+    int t = kuv_typeat(L, -1);
+    if (t == KUV_TYPE_NUMBER) {  // written as its text, without making a string of it
+      char text[KUV_NUMBERTEXT_SIZE];
+      int len = kuv_numbertotext(text, kuv_tonumber(L, -1));
+      kuv_pop(L, 1);
+      kuvL_bufaddbytes(&b, text, static_cast<size_t>(len));
+    } else if (t == KUV_TYPE_STRING) {
+      kuvL_bufaddtop(&b);
+    } else {
+      kuvL_badargument(L, 1, "table contains non-strings");
+    }
     if (i != last) kuvL_bufaddbytes(&b, sep, lsep);
     if (i == last) break;  // i + 1 would overflow at the top of the int range
   }

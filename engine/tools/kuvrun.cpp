@@ -22,6 +22,7 @@ constexpr kuv_NativeFunc openers[] = {
 
 // Writes the error value on the stack top to the standard error stream and pops it.
 void reporterror(kuv_State *L) {
+  std::fflush(stdout);
   const char *msg = kuv_tostring(L, -1);
   if (msg)
     std::fwrite(msg, 1, kuv_stringlength(L, -1), stderr);

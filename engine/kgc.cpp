@@ -300,8 +300,13 @@ void kuvgc_callfinalisers(kuv_State *L) {
 void kuvgc_sweepall(kuv_State *L, int limit) {
   kuv_SharedState *g = L->shared;
   sweeplist(L, &g->userdata, limit);
-  for (size_t i = 0; i < g->strings.nbuckets; i++)
+  size_t nb = g->strings.nbuckets;
+  constexpr size_t AHEAD = 16;  // chains are short: fetch the heads of later buckets early
+  for (size_t i = 0; i < nb; i++) {
+    if (i + AHEAD < nb && g->strings.buckets[i + AHEAD])
+      __builtin_prefetch(g->strings.buckets[i + AHEAD], 1);
     g->strings.count -= sweeplist(L, &g->strings.buckets[i], limit);
+  }
   do {
     sweeplist(L, &g->objects, limit);
   } while (limit != 0 && g->objects != nullptr);

@@ -297,29 +297,50 @@ int kuvmeta_lessequal(kuv_State *L, const kuv_TaggedValue *a, const kuv_TaggedVa
   kuvdbg_compareerror(L, a, b);
 }
 
+namespace {
+
+inline bool isstrnum(const kuv_TaggedValue *o) { return kuv_isstring(o) || kuv_isnumber(o); }
+
+// Length of a string, or of the text of a number.
+inline size_t piecelength(const kuv_TaggedValue *o) {
+  if (kuv_isstring(o)) return kuv_strval(o)->len;
+  char buf[KUV_NUMBUF];
+  return kuvmeta_num2str(o->v.num, buf);
+}
+
+inline size_t copypiece(char *to, const kuv_TaggedValue *o) {
+  if (kuv_isnumber(o)) return kuvmeta_num2str(o->v.num, to);
+  std::memcpy(to, kuv_svalue(o), kuv_strval(o)->len);
+  return kuv_strval(o)->len;
+}
+
+}  // namespace
+
+// Runs of strings and numbers are joined in one copy; numbers are written straight into the
+// buffer instead of being interned one by one first.
 void kuvmeta_concat(kuv_State *L, int total, int last) {
   do {
     kuv_TaggedValue *top = L->base + last + 1;
     int n = 2;
-    bool strings = kuvmeta_tostring(L, top - 2) && kuvmeta_tostring(L, top - 1);
-    if (!strings) {
+    if (!isstrnum(top - 2) || !isstrnum(top - 1)) {
+      // The metamethod sees the numbers among its operands as strings.
+      if (kuvmeta_tostring(L, top - 2) && kuv_isnumber(top - 1)) kuvmeta_tostring(L, top - 1);
       SlotRef res(L, top - 2);
       if (!callbinary(L, top - 2, top - 1, res, KUV_TM_CONCAT)) kuvdbg_concaterror(L, top - 2, top - 1);
-    } else if (kuv_strval(top - 1)->len > 0) {
-      size_t tl = kuv_strval(top - 1)->len;
-      for (n = 1; n < total && kuvmeta_tostring(L, top - n - 1); n++) {
-        size_t l = kuv_strval(top - n - 1)->len;
+    } else if (kuv_isstring(top - 1) && kuv_strval(top - 1)->len == 0) {
+      kuvmeta_tostring(L, top - 2);
+    } else {
+      size_t tl = piecelength(top - 1);
+      for (n = 1; n < total && isstrnum(top - n - 1); n++) {
+        size_t l = piecelength(top - n - 1);
         if (l > KUV_MAX_BLOCK - tl) kuvdbg_runerror(L, "string size overflow");
         tl += l;
       }
-      char *buffer = kuvbuf_openspace(L, &L->shared->buffer, tl);
+      // Room for a number's text written past the end of the last piece.
+      char *buffer = kuvbuf_openspace(L, &L->shared->buffer, tl + KUV_NUMBUF);
       top = L->base + last + 1;
       size_t pos = 0;
-      for (int i = n; i > 0; i--) {
-        const kuv_StringObj *s = kuv_strval(top - i);
-        std::memcpy(buffer + pos, s->chars(), s->len);
-        pos += s->len;
-      }
+      for (int i = n; i > 0; i--) pos += copypiece(buffer + pos, top - i);
       kuv_setobjt(top - n, kuvstr_intern(L, buffer, tl));
     }
     total -= n - 1;

@@ -91,6 +91,8 @@ int tab_insert(kuv_State *L) {
     pos = n;
   } else {
     pos = kuvL_check_int(L, 2);
+    // Below 1 the shift would walk every integer key down to pos.
+    if (pos < 1) kuvL_badargument(L, 2, "position out of bounds");
     if (pos > n) n = pos;
     kuv_settopindex(L, 3);  // the value is argument 3; further arguments are ignored
   }

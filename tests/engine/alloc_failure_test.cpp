@@ -78,7 +78,9 @@ void failevery(const std::string &source) {
       // a second, complete run.
       EXPECT_EQ(run(L, source, 0).status, 0) << "rerun after allocation " << n;
     }
+    kuvmem_setleftatclose(-1);
     kuv_closestate(L);
+    EXPECT_EQ(kuvmem_leftatclose(), 0) << "byte count at close, allocation " << n;
     EXPECT_EQ(kuvmem_totalbytes(), heldbefore) << "blocks left after closing, allocation " << n;
     if (::testing::Test::HasFailure()) return;
   }

@@ -1,0 +1,109 @@
+// Auxiliary library: table sizes (field "n" or the weak table-size table) and references.
+#include "kuvaux.h"
+
+// Registry key of the table-size table.
+static constexpr int SIZES_KEY = 2;
+
+static int absindex(kuv_State *L, int idx) {
+  return (idx <= 0 && idx > KUV_REGISTRY_SLOT) ? kuv_topindex(L) + idx + 1 : idx;
+}
+
+// Pushes the number on the stack top as a size when it is one (a number or numeric string of at
+// least 0); pops it either way. Returns -1 when it is not a size.
+static int popsize(kuv_State *L) {
+  int n = -1;
+  if (kuv_isnumeric(L, -1)) {
+    kuv_Num d = kuv_tonumber(L, -1);
+    if (d >= 0) n = kuvL_numtoint(d);
+  }
+  kuv_pop(L, 1);
+  return n;
+}
+
+// Pushes the field "n" of the table at (absolute) idx.
+static void pushfieldn(kuv_State *L, int idx) {
+  kuv_pushbytes(L, "n", 1);
+  kuv_rawfetch(L, idx);
+}
+
+// Pushes the table-size table, creating it when asked; pushes nil when absent and not created.
+static void pushsizes(kuv_State *L, bool create) {
+  kuv_rawfetchint(L, KUV_REGISTRY_SLOT, SIZES_KEY);
+  if (kuv_typeat(L, -1) == KUV_TYPE_TABLE || !create) return;
+  kuv_pop(L, 1);
+  kuv_pushemptytable(L);
+  kuv_pushcstring(L, "__mode");
+  kuv_pushbytes(L, "k", 1);
+  kuv_rawstore(L, -3);
+  kuv_pushcopy(L, -1);
+  kuv_assignmetatable(L, kuv_topindex(L) - 1);  // its own metatable: weak keys
+  kuv_pushcopy(L, -1);
+  kuv_rawstoreint(L, KUV_REGISTRY_SLOT, SIZES_KEY);
+}
+
+int kuvL_getn(kuv_State *L, int idx) {
+  idx = absindex(L, idx);
+  pushfieldn(L, idx);
+  int n = popsize(L);
+  if (n >= 0) return n;
+  pushsizes(L, false);
+  if (kuv_typeat(L, -1) == KUV_TYPE_TABLE) {
+    kuv_pushcopy(L, idx);
+    kuv_rawfetch(L, -2);
+    n = popsize(L);
+  }
+  kuv_pop(L, 1);
+  if (n >= 0) return n;
+  for (n = 0;; n++) {
+    kuv_rawfetchint(L, idx, n + 1);
+    bool end = kuv_typeat(L, -1) == KUV_TYPE_NIL;
+    kuv_pop(L, 1);
+    if (end) return n;
+  }
+}
+
+void kuvL_storen(kuv_State *L, int idx, int n) {
+  idx = absindex(L, idx);
+  pushfieldn(L, idx);
+  if (popsize(L) >= 0) {
+    kuv_pushbytes(L, "n", 1);
+    kuv_pushnumber(L, n);
+    kuv_rawstore(L, idx);
+    return;
+  }
+  pushsizes(L, true);
+  kuv_pushcopy(L, idx);
+  kuv_pushnumber(L, n);
+  kuv_rawstore(L, -3);
+  kuv_pop(L, 1);
+}
+
+int kuvL_makeref(kuv_State *L, int idx) {
+  idx = absindex(L, idx);
+  if (kuv_typeat(L, -1) == KUV_TYPE_NIL) {
+    kuv_pop(L, 1);
+    return KUV_REF_NIL;
+  }
+  kuv_rawfetchint(L, idx, 1);
+  int r = kuvL_numtoint(kuv_tonumber(L, -1));
+  kuv_pop(L, 1);
+  if (r != 0) {
+    kuv_rawfetchint(L, idx, r);
+    kuv_rawstoreint(L, idx, 1);  // the free list advances
+  } else {
+    r = kuvL_getn(L, idx) + 1;
+    if (r < 3) r = 3;
+    kuvL_storen(L, idx, r);
+  }
+  kuv_rawstoreint(L, idx, r);
+  return r;
+}
+
+void kuvL_dropref(kuv_State *L, int idx, int ref) {
+  if (ref < 0) return;
+  idx = absindex(L, idx);
+  kuv_rawfetchint(L, idx, 1);
+  kuv_rawstoreint(L, idx, ref);
+  kuv_pushnumber(L, ref);
+  kuv_rawstoreint(L, idx, 1);
+}

@@ -1,0 +1,17 @@
+// kfunc.h: closures, upvalue cells and function prototypes.
+#ifndef KUV_KFUNC_H
+#define KUV_KFUNC_H
+
+#include "kstate.h"
+
+kuv_NativeClosure *kuvfunc_newnative(kuv_State *L, int nupvals);
+kuv_ScriptClosure *kuvfunc_newscript(kuv_State *L, int nupvals, const kuv_TaggedValue *env);
+kuv_FuncProto *kuvfunc_newproto(kuv_State *L);
+kuv_UpvalueCell *kuvfunc_findupval(kuv_State *L, kuv_TaggedValue *slot);
+void kuvfunc_closeupvals(kuv_State *L, kuv_TaggedValue *level);
+// Name of local variable n (1-based) active at pc, or NULL.
+const char *kuvfunc_localname(const kuv_FuncProto *p, int n, int pc);
+void kuvfunc_freeclosure(kuv_State *L, kuv_ClosureObj *c);
+void kuvfunc_freeproto(kuv_State *L, kuv_FuncProto *p);
+
+#endif

@@ -1,0 +1,18 @@
+// kgc.h: the stop-the-world mark-and-sweep collector.
+#ifndef KUV_KGC_H
+#define KUV_KGC_H
+
+#include "kstate.h"
+
+// Puts a new object at the front of the object list with mark 0.
+void kuvgc_link(kuv_State *L, kuv_Object *o, int tag);
+void kuvgc_collect(kuv_State *L);
+inline void kuvgc_check(kuv_State *L) {
+  if (L->shared->inuse >= L->shared->threshold) kuvgc_collect(L);
+}
+size_t kuvgc_separateudata(kuv_State *L);
+void kuvgc_callfinalisers(kuv_State *L);
+// limit 0: frees what is not marked; 256: frees everything (close).
+void kuvgc_sweepall(kuv_State *L, int limit);
+
+#endif

@@ -1,0 +1,235 @@
+// kobject.h: the tagged value and the layouts of every collectable object of the engine.
+#ifndef KUV_KOBJECT_H
+#define KUV_KOBJECT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kuv.h"
+#include "opcodes.h"
+
+// Internal tags beyond the public ones.
+enum {
+  KUV_TYPE_PROTO = 9,
+  KUV_TYPE_UPVAL = 10,
+  KUV_TYPE_DEADKEY = -1  // only as a hash key: entry cleared by the collector
+};
+
+// Mark-byte bits.
+enum : uint8_t {
+  KUV_MARK_REACHED = 1,
+  KUV_MARK_FINALIZE = 2,  // userdata: finaliser not run yet
+  KUV_MARK_WEAKKEY = 2,   // table: traversed as weak-keyed
+  KUV_MARK_WEAKVAL = 4,   // table: traversed as weak-valued
+  KUV_MARK_FIXED = 16
+};
+
+// Header first in every collectable object.
+struct kuv_Object {
+  kuv_Object *next;
+  uint8_t tag;
+  uint8_t mark;
+};
+
+inline bool kuv_ismarked(const kuv_Object *o) {
+  return (o->mark & (KUV_MARK_REACHED | KUV_MARK_FIXED)) != 0;
+}
+
+struct kuv_StringObj;
+struct kuv_TableObj;
+struct kuv_ClosureObj;
+struct kuv_UserdataObj;
+struct kuv_FuncProto;
+struct kuv_UpvalueCell;
+
+struct kuv_TaggedValue {
+  int tag;
+  union {
+    kuv_Object *obj;
+    void *ptr;
+    kuv_Num num;
+    int b;
+  } v;
+};
+
+inline bool kuv_iscollectable(const kuv_TaggedValue *o) { return o->tag >= KUV_TYPE_STRING; }
+inline bool kuv_isnil(const kuv_TaggedValue *o) { return o->tag == KUV_TYPE_NIL; }
+inline bool kuv_isnumber(const kuv_TaggedValue *o) { return o->tag == KUV_TYPE_NUMBER; }
+inline bool kuv_isstring(const kuv_TaggedValue *o) { return o->tag == KUV_TYPE_STRING; }
+inline bool kuv_istable(const kuv_TaggedValue *o) { return o->tag == KUV_TYPE_TABLE; }
+inline bool kuv_isfunction(const kuv_TaggedValue *o) { return o->tag == KUV_TYPE_FUNCTION; }
+// nil and false are false; everything else is true.
+inline bool kuv_isfalse(const kuv_TaggedValue *o) {
+  return o->tag == KUV_TYPE_NIL || (o->tag == KUV_TYPE_BOOLEAN && o->v.b == 0);
+}
+
+inline void kuv_setnil(kuv_TaggedValue *o) { o->tag = KUV_TYPE_NIL; }
+inline void kuv_setnum(kuv_TaggedValue *o, kuv_Num n) {
+  o->tag = KUV_TYPE_NUMBER;
+  o->v.num = n;
+}
+inline void kuv_setbool(kuv_TaggedValue *o, int b) {
+  o->tag = KUV_TYPE_BOOLEAN;
+  o->v.b = b;
+}
+inline void kuv_setptr(kuv_TaggedValue *o, void *p) {
+  o->tag = KUV_TYPE_POINTER;
+  o->v.ptr = p;
+}
+inline void kuv_setobj(kuv_TaggedValue *o, kuv_Object *obj, int tag) {
+  o->tag = tag;
+  o->v.obj = obj;
+}
+template <class T>
+inline void kuv_setobjt(kuv_TaggedValue *o, T *obj) {
+  o->tag = obj->tag;
+  o->v.obj = obj;
+}
+
+// Raw equality: no metamethods.
+inline bool kuv_rawequal(const kuv_TaggedValue *a, const kuv_TaggedValue *b) {
+  if (a->tag != b->tag) return false;
+  switch (a->tag) {
+    case KUV_TYPE_NIL:
+      return true;
+    case KUV_TYPE_NUMBER:
+      return a->v.num == b->v.num;
+    case KUV_TYPE_BOOLEAN:
+      return a->v.b == b->v.b;
+    case KUV_TYPE_POINTER:
+      return a->v.ptr == b->v.ptr;
+    default:
+      return a->v.obj == b->v.obj;
+  }
+}
+
+// Interned string; the bytes and a trailing zero follow the record.
+struct kuv_StringObj : kuv_Object {
+  uint8_t reserved;  // 1..21 for reserved words, else 0
+  uint32_t hash;
+  size_t len;
+  char *chars() { return reinterpret_cast<char *>(this + 1); }
+  const char *chars() const { return reinterpret_cast<const char *>(this + 1); }
+};
+
+// Full userdata; the block follows the record, aligned for a double.
+struct alignas(16) kuv_UserdataObj : kuv_Object {
+  kuv_TableObj *metatable;
+  size_t len;
+  void *block() { return reinterpret_cast<char *>(this) + sizeof(kuv_UserdataObj); }
+};
+
+struct kuv_HashNode {
+  kuv_TaggedValue key;
+  kuv_TaggedValue val;
+  kuv_HashNode *next;
+};
+
+struct kuv_TableObj : kuv_Object {
+  uint8_t nometa;   // bit e: metamethod event e known absent
+  uint8_t loghash;  // log2 of the hash-part size
+  kuv_TableObj *metatable;
+  kuv_TaggedValue *array;
+  kuv_HashNode *hash;
+  kuv_HashNode *lastfree;
+  kuv_Object *graylink;
+  int arraysize;
+};
+
+inline int kuv_hashsize(const kuv_TableObj *t) { return 1 << t->loghash; }
+
+struct kuv_LocalVar {
+  kuv_StringObj *name;
+  int startpc;  // first pc where active
+  int endpc;    // first pc where no longer active
+};
+
+// Every count is the allocated length of its array (the collector frees by it): a compiler
+// that grows an array updates the count with it; the shrink at the end of a function sets both.
+struct kuv_FuncProto : kuv_Object {
+  kuv_TaggedValue *consts;
+  kuv_Instruction *code;
+  kuv_FuncProto **protos;
+  int *lines;
+  kuv_LocalVar *locals;
+  kuv_StringObj **upvalnames;
+  kuv_StringObj *source;
+  int nupvalnames;
+  int nconsts;
+  int ncode;
+  int nlines;
+  int nprotos;
+  int nlocals;
+  int linedefined;
+  kuv_Object *graylink;
+  uint8_t nupvals;
+  uint8_t nparams;
+  uint8_t vararg;
+  uint8_t maxstack;
+};
+
+struct kuv_UpvalueCell : kuv_Object {
+  kuv_TaggedValue *v;  // a stack slot while open, &own once closed
+  kuv_TaggedValue own;
+};
+
+struct kuv_ClosureObj : kuv_Object {
+  uint8_t isnative;
+  uint8_t nupvals;
+  kuv_Object *graylink;
+};
+
+struct kuv_NativeClosure : kuv_ClosureObj {
+  kuv_NativeFunc fn;
+  kuv_TaggedValue *upvals() {
+    return reinterpret_cast<kuv_TaggedValue *>(reinterpret_cast<char *>(this) +
+                                               sizeof(kuv_NativeClosure));
+  }
+};
+
+struct kuv_ScriptClosure : kuv_ClosureObj {
+  kuv_FuncProto *proto;
+  kuv_TaggedValue env;
+  kuv_UpvalueCell **cells() {
+    return reinterpret_cast<kuv_UpvalueCell **>(reinterpret_cast<char *>(this) +
+                                                sizeof(kuv_ScriptClosure));
+  }
+};
+
+inline size_t kuv_sizenativeclosure(int n) {
+  return sizeof(kuv_NativeClosure) + sizeof(kuv_TaggedValue) * static_cast<size_t>(n);
+}
+inline size_t kuv_sizescriptclosure(int n) {
+  return sizeof(kuv_ScriptClosure) + sizeof(kuv_UpvalueCell *) * static_cast<size_t>(n);
+}
+inline kuv_NativeClosure *kuv_asnative(kuv_ClosureObj *c) {
+  return static_cast<kuv_NativeClosure *>(c);
+}
+inline kuv_ScriptClosure *kuv_asscript(kuv_ClosureObj *c) {
+  return static_cast<kuv_ScriptClosure *>(c);
+}
+
+inline kuv_StringObj *kuv_strval(const kuv_TaggedValue *o) {
+  return static_cast<kuv_StringObj *>(o->v.obj);
+}
+inline kuv_TableObj *kuv_tabval(const kuv_TaggedValue *o) {
+  return static_cast<kuv_TableObj *>(o->v.obj);
+}
+inline kuv_ClosureObj *kuv_clval(const kuv_TaggedValue *o) {
+  return static_cast<kuv_ClosureObj *>(o->v.obj);
+}
+inline kuv_UserdataObj *kuv_udval(const kuv_TaggedValue *o) {
+  return static_cast<kuv_UserdataObj *>(o->v.obj);
+}
+inline const char *kuv_svalue(const kuv_TaggedValue *o) { return kuv_strval(o)->chars(); }
+inline bool kuv_isscriptfunc(const kuv_TaggedValue *o) {
+  return o->tag == KUV_TYPE_FUNCTION && !kuv_clval(o)->isnative;
+}
+
+// The read-only nil that lookups return when they find nothing.
+extern const kuv_TaggedValue kuv_nilobject;
+
+// Type names by tag 0..8.
+extern const char *const kuv_typenames[9];
+
+#endif

@@ -1,0 +1,75 @@
+// kstring.cpp: interning of strings and creation of full userdata.
+#include "kstring.h"
+
+#include "kgc.h"
+#include "kmem.h"
+
+uint32_t kuvstr_hash(const char *s, size_t len) {
+  uint32_t h = static_cast<uint32_t>(len);
+  size_t step = (len >> 5) + 1;
+  for (size_t i = len; i >= step; i -= step)
+    h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(s[i - 1]));
+  return h;
+}
+
+void kuvstr_resize(kuv_State *L, size_t nbuckets) {
+  kuv_StringTable &tb = L->shared->strings;
+  kuv_Object **fresh = kuvmem_newvector<kuv_Object *>(L, nbuckets);
+  for (size_t i = 0; i < nbuckets; i++) fresh[i] = nullptr;
+  for (size_t i = 0; i < tb.nbuckets; i++) {
+    kuv_Object *o = tb.buckets[i];
+    while (o) {
+      kuv_Object *next = o->next;
+      size_t h = static_cast<kuv_StringObj *>(o)->hash & (nbuckets - 1);
+      o->next = fresh[h];
+      fresh[h] = o;
+      o = next;
+    }
+  }
+  kuvmem_freevector(L, tb.buckets, tb.nbuckets);
+  tb.buckets = fresh;
+  tb.nbuckets = nbuckets;
+}
+
+kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
+  kuv_StringTable &tb = L->shared->strings;
+  uint32_t h = kuvstr_hash(s, len);
+  for (kuv_Object *o = tb.buckets[h & (tb.nbuckets - 1)]; o; o = o->next) {
+    kuv_StringObj *ts = static_cast<kuv_StringObj *>(o);
+    if (ts->len == len && std::memcmp(s, ts->chars(), len) == 0) return ts;
+  }
+  if (len >= KUV_MAX_BLOCK - sizeof(kuv_StringObj)) kuvmem_alloc(L, KUV_MAX_BLOCK);
+  kuv_StringObj *ts = static_cast<kuv_StringObj *>(kuvmem_alloc(L, kuvstr_size(len)));
+  ts->len = len;
+  ts->hash = h;
+  ts->mark = 0;
+  ts->tag = KUV_TYPE_STRING;
+  ts->reserved = 0;
+  std::memcpy(ts->chars(), s, len);
+  ts->chars()[len] = '\0';
+  size_t b = h & (tb.nbuckets - 1);
+  ts->next = tb.buckets[b];
+  tb.buckets[b] = ts;
+  tb.count++;
+  if (tb.count > tb.nbuckets && tb.nbuckets <= 0x3FFFFFFE) kuvstr_resize(L, tb.nbuckets * 2);
+  return ts;
+}
+
+void kuvstr_freeall(kuv_State *L) {
+  kuv_StringTable &tb = L->shared->strings;
+  kuvmem_freevector(L, tb.buckets, tb.nbuckets);
+  tb.buckets = nullptr;
+  tb.nbuckets = 0;
+}
+
+kuv_UserdataObj *kuvudata_new(kuv_State *L, size_t size) {
+  if (size >= KUV_MAX_BLOCK - sizeof(kuv_UserdataObj)) kuvmem_alloc(L, KUV_MAX_BLOCK);
+  kuv_UserdataObj *u = static_cast<kuv_UserdataObj *>(kuvmem_alloc(L, kuvudata_size(size)));
+  u->tag = KUV_TYPE_USERDATA;
+  u->mark = KUV_MARK_FINALIZE;
+  u->len = size;
+  u->metatable = kuv_defaultmeta(L);
+  u->next = L->shared->userdata;
+  L->shared->userdata = u;
+  return u;
+}

@@ -1,0 +1,340 @@
+// ktable.cpp: table lookup, insertion with node relocation, rehash and traversal.
+#include "ktable.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "kdebug.h"
+#include "kgc.h"
+#include "kmem.h"
+
+namespace {
+
+kuv_HashNode *emptynode(kuv_State *L) { return &L->shared->emptynode; }
+
+uint32_t numhash(kuv_Num x) {
+  kuv_Num y = x + 1.0;  // -0 and 0 agree
+  uint32_t halves[2];
+  std::memcpy(halves, &y, sizeof halves);
+  return halves[0] + halves[1];
+}
+
+inline kuv_HashNode *modnode(const kuv_TableObj *t, uint64_t n) {
+  return &t->hash[n % static_cast<uint64_t>((kuv_hashsize(t) - 1) | 1)];
+}
+
+// An integral number in int range, or false.
+inline bool numtoint(kuv_Num n, int *k) {
+  if (!(n >= -2147483648.0 && n <= 2147483647.0)) return false;
+  int i = static_cast<int>(n);
+  if (static_cast<kuv_Num>(i) != n) return false;
+  *k = i;
+  return true;
+}
+
+const kuv_TaggedValue *getnum(kuv_TableObj *t, kuv_Num n) {
+  kuv_HashNode *nd = modnode(t, numhash(n));
+  do {
+    if (nd->key.tag == KUV_TYPE_NUMBER && nd->key.v.num == n) return &nd->val;
+    nd = nd->next;
+  } while (nd);
+  return &kuv_nilobject;
+}
+
+const kuv_TaggedValue *getany(kuv_TableObj *t, const kuv_TaggedValue *key) {
+  kuv_HashNode *nd = kuvtab_mainposition(t, key);
+  do {
+    if (kuv_rawequal(&nd->key, key)) return &nd->val;
+    nd = nd->next;
+  } while (nd);
+  return &kuv_nilobject;
+}
+
+// Index of the slice counting integer key k (1 <= k <= 2^24): ceil(log2 k).
+int slice(unsigned k) {
+  int i = 0;
+  unsigned m = k - 1;
+  while (m) {
+    m >>= 1;
+    i++;
+  }
+  return i;
+}
+
+int log2ceilplus(int n) {  // floor(log2 n) + 1, 0 for n == 0
+  int l = 0;
+  while (n) {
+    n >>= 1;
+    l++;
+  }
+  return l;
+}
+
+void rehash(kuv_State *L, kuv_TableObj *t) {
+  int nums[KUV_MAX_HASH_LOG + 1] = {};
+  int total = 0, candidates = 0;
+  // Array part, slice by slice.
+  for (int i = 0; i < t->arraysize; i++) {
+    if (!kuv_isnil(&t->array[i])) {
+      nums[slice(static_cast<unsigned>(i + 1))]++;
+      total++;
+      candidates++;
+    }
+  }
+  int hs = t->loghash == 0 ? 1 : kuv_hashsize(t);
+  for (int i = 0; i < hs; i++) {
+    kuv_HashNode *nd = &t->hash[i];
+    if (kuv_isnil(&nd->val)) continue;
+    total++;
+    if (nd->key.tag == KUV_TYPE_NUMBER) {
+      int k;
+      if (numtoint(nd->key.v.num, &k) && k >= 1 && k <= KUV_MAX_ARRAY_KEY) {
+        nums[slice(static_cast<unsigned>(k))]++;
+        candidates++;
+      }
+    }
+  }
+  int a = nums[0], na = a, n = a == 0 ? -1 : 0;
+  for (int i = 1; i <= KUV_MAX_HASH_LOG && a < candidates && candidates >= (1 << (i - 1)); i++) {
+    if (nums[i] > 0) {
+      a += nums[i];
+      if (a >= (1 << (i - 1))) {
+        n = i;
+        na = a;
+      }
+    }
+  }
+  int arraysize = n < 0 ? 0 : 1 << n;
+  kuvtab_resize(L, t, arraysize, log2ceilplus(total - na));
+}
+
+kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  kuv_HashNode *mp = kuvtab_mainposition(t, key);
+  if (!kuv_isnil(&mp->val)) {
+    kuv_HashNode *other = kuvtab_mainposition(t, &mp->key);
+    kuv_HashNode *n = t->lastfree;
+    if (other != mp) {
+      while (other->next != mp) other = other->next;
+      other->next = n;
+      *n = *mp;
+      mp->next = nullptr;
+      kuv_setnil(&mp->val);
+    } else {
+      n->next = mp->next;
+      mp->next = n;
+      mp = n;
+    }
+  }
+  mp->key = *key;
+  for (;;) {
+    if (kuv_isnil(&t->lastfree->key)) return &mp->val;
+    if (t->lastfree == t->hash) break;
+    t->lastfree--;
+  }
+  // No free node: keep the new entry alive through the rehash.
+  kuv_setbool(&mp->val, 0);
+  rehash(L, t);
+  kuv_TaggedValue *v = const_cast<kuv_TaggedValue *>(kuvtab_get(t, key));
+  kuv_setnil(v);
+  return v;
+}
+
+void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {
+  if (loghash > KUV_MAX_HASH_LOG) kuvdbg_runerror(L, "table overflow");
+  if (loghash == 0) {
+    t->hash = emptynode(L);
+    t->loghash = 0;
+    t->lastfree = t->hash;
+    return;
+  }
+  int size = 1 << loghash;
+  t->hash = kuvmem_newvector<kuv_HashNode>(L, static_cast<size_t>(size));
+  for (int i = 0; i < size; i++) {
+    kuv_setnil(&t->hash[i].key);
+    kuv_setnil(&t->hash[i].val);
+    t->hash[i].next = nullptr;
+  }
+  t->loghash = static_cast<uint8_t>(loghash);
+  t->lastfree = &t->hash[size - 1];
+}
+
+void setarray(kuv_State *L, kuv_TableObj *t, int size) {
+  t->array = kuvmem_resizevector(L, t->array, static_cast<size_t>(t->arraysize),
+                                 static_cast<size_t>(size));
+  for (int i = t->arraysize; i < size; i++) kuv_setnil(&t->array[i]);
+  t->arraysize = size;
+}
+
+}  // namespace
+
+kuv_HashNode *kuvtab_mainposition(const kuv_TableObj *t, const kuv_TaggedValue *key) {
+  switch (key->tag) {
+    case KUV_TYPE_NUMBER:
+      return modnode(t, numhash(key->v.num));
+    case KUV_TYPE_STRING:
+      return &t->hash[kuv_strval(key)->hash & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
+    case KUV_TYPE_BOOLEAN:
+      return &t->hash[static_cast<unsigned>(key->v.b) & static_cast<unsigned>(kuv_hashsize(t) - 1)];
+    case KUV_TYPE_POINTER:
+      return modnode(t, reinterpret_cast<uintptr_t>(key->v.ptr));
+    default:
+      return modnode(t, reinterpret_cast<uintptr_t>(key->v.obj));
+  }
+}
+
+kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
+  kuv_TableObj *t = static_cast<kuv_TableObj *>(kuvmem_alloc(L, sizeof(kuv_TableObj)));
+  kuvgc_link(L, t, KUV_TYPE_TABLE);
+  t->metatable = kuv_defaultmeta(L);
+  t->nometa = 0xFF;
+  t->array = nullptr;
+  t->arraysize = 0;
+  t->loghash = 0;
+  t->hash = emptynode(L);
+  t->lastfree = t->hash;
+  t->graylink = nullptr;
+  setarray(L, t, arraysize);
+  sethash(L, t, loghash);
+  return t;
+}
+
+void kuvtab_free(kuv_State *L, kuv_TableObj *t) {
+  if (t->loghash > 0) kuvmem_freevector(L, t->hash, static_cast<size_t>(kuv_hashsize(t)));
+  kuvmem_freevector(L, t->array, static_cast<size_t>(t->arraysize));
+  kuvmem_free(L, t, sizeof(kuv_TableObj));
+}
+
+const kuv_TaggedValue *kuvtab_getint(kuv_TableObj *t, int key) {
+  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->arraysize))
+    return &t->array[key - 1];
+  return getnum(t, static_cast<kuv_Num>(key));
+}
+
+const kuv_TaggedValue *kuvtab_getstr(kuv_TableObj *t, kuv_StringObj *key) {
+  kuv_HashNode *nd = &t->hash[key->hash & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
+  do {
+    if (nd->key.tag == KUV_TYPE_STRING && nd->key.v.obj == key) return &nd->val;
+    nd = nd->next;
+  } while (nd);
+  return &kuv_nilobject;
+}
+
+const kuv_TaggedValue *kuvtab_get(kuv_TableObj *t, const kuv_TaggedValue *key) {
+  switch (key->tag) {
+    case KUV_TYPE_STRING:
+      return kuvtab_getstr(t, kuv_strval(key));
+    case KUV_TYPE_NUMBER: {
+      int k;
+      if (numtoint(key->v.num, &k)) return kuvtab_getint(t, k);
+      return getany(t, key);
+    }
+    case KUV_TYPE_NIL:
+      return &kuv_nilobject;
+    default:
+      return getany(t, key);
+  }
+}
+
+kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  const kuv_TaggedValue *p = kuvtab_get(t, key);
+  t->nometa = 0;
+  if (p != &kuv_nilobject) return const_cast<kuv_TaggedValue *>(p);
+  if (key->tag == KUV_TYPE_NIL) kuvdbg_runerror(L, "table index is nil");
+  if (key->tag == KUV_TYPE_NUMBER && key->v.num != key->v.num)
+    kuvdbg_runerror(L, "table index is NaN");
+  return newkey(L, t, key);
+}
+
+kuv_TaggedValue *kuvtab_setint(kuv_State *L, kuv_TableObj *t, int key) {
+  const kuv_TaggedValue *p = kuvtab_getint(t, key);
+  if (p != &kuv_nilobject) return const_cast<kuv_TaggedValue *>(p);
+  kuv_TaggedValue k;
+  kuv_setnum(&k, key);
+  return newkey(L, t, &k);
+}
+
+kuv_TaggedValue *kuvtab_setstr(kuv_State *L, kuv_TableObj *t, kuv_StringObj *key) {
+  kuv_TaggedValue k;
+  kuv_setobjt(&k, key);
+  return kuvtab_set(L, t, &k);
+}
+
+void kuvtab_resize(kuv_State *L, kuv_TableObj *t, int arraysize, int loghash) {
+  int oldasize = t->arraysize;
+  int oldlog = t->loghash;
+  kuv_HashNode *oldhash = t->hash;
+  kuv_HashNode saved;
+  bool wasempty = oldhash == emptynode(L);
+  if (wasempty) {
+    saved = *oldhash;
+    kuv_setnil(&oldhash->key);
+    kuv_setnil(&oldhash->val);
+    oldhash = &saved;
+  }
+  if (arraysize > oldasize) setarray(L, t, arraysize);
+  sethash(L, t, loghash);
+  if (arraysize < oldasize) {
+    t->arraysize = arraysize;
+    for (int i = arraysize; i < oldasize; i++) {
+      if (!kuv_isnil(&t->array[i])) *kuvtab_setint(L, t, i + 1) = t->array[i];
+    }
+    t->arraysize = oldasize;
+    setarray(L, t, arraysize);
+  }
+  int oldsize = wasempty ? 1 : 1 << oldlog;
+  for (int i = oldsize - 1; i >= 0; i--) {
+    kuv_HashNode *old = &oldhash[i];
+    if (!kuv_isnil(&old->val)) *kuvtab_set(L, t, &old->key) = old->val;
+  }
+  if (!wasempty && oldlog > 0) kuvmem_freevector(L, oldhash, static_cast<size_t>(oldsize));
+}
+
+int kuvtab_next(kuv_State *L, kuv_TableObj *t, kuv_TaggedValue *key) {
+  int i;
+  int k;
+  if (kuv_isnil(key)) {
+    i = -1;
+  } else if (key->tag == KUV_TYPE_NUMBER && numtoint(key->v.num, &k) && k >= 1 &&
+             k <= KUV_MAX_ARRAY_KEY && k <= t->arraysize) {
+    i = k - 1;
+  } else {
+    const kuv_TaggedValue *v = kuvtab_get(t, key);
+    kuv_HashNode *found = nullptr;
+    if (v != &kuv_nilobject) {
+      // The value slot is the node's val field.
+      found = reinterpret_cast<kuv_HashNode *>(reinterpret_cast<char *>(const_cast<kuv_TaggedValue *>(v)) -
+                                               offsetof(kuv_HashNode, val));
+    } else if (kuv_iscollectable(key)) {
+      // The collector may have turned the key dead while the traversal still holds it.
+      for (kuv_HashNode *nd = kuvtab_mainposition(t, key); nd; nd = nd->next) {
+        if (nd->key.tag == KUV_TYPE_DEADKEY && nd->key.v.obj == key->v.obj) {
+          found = nd;
+          break;
+        }
+      }
+    }
+    if (found == nullptr) kuvdbg_runerror(L, "invalid key for `next'");
+    i = t->arraysize + static_cast<int>(found - t->hash);
+  }
+  for (i++; i < t->arraysize; i++) {
+    if (!kuv_isnil(&t->array[i])) {
+      kuv_setnum(key, i + 1);
+      key[1] = t->array[i];
+      return 1;
+    }
+  }
+  int hs = kuv_hashsize(t);
+  for (i -= t->arraysize; i < hs; i++) {
+    if (!kuv_isnil(&t->hash[i].val)) {
+      key[0] = t->hash[i].key;
+      key[1] = t->hash[i].val;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+size_t kuvtab_bytes(const kuv_TableObj *t) {
+  return sizeof(kuv_TableObj) + sizeof(kuv_TaggedValue) * static_cast<size_t>(t->arraysize) +
+         (t->loghash ? sizeof(kuv_HashNode) * static_cast<size_t>(kuv_hashsize(t)) : 0);
+}

@@ -1,0 +1,32 @@
+// ktable.h: tables with an array part and a chained scatter hash part.
+#ifndef KUV_KTABLE_H
+#define KUV_KTABLE_H
+
+#include "kstate.h"
+
+inline constexpr int KUV_MAX_HASH_LOG = 24;
+inline constexpr int KUV_MAX_ARRAY_KEY = 1 << 24;
+
+kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash);
+void kuvtab_free(kuv_State *L, kuv_TableObj *t);
+size_t kuvtab_bytes(const kuv_TableObj *t);
+
+// Lookups return &kuv_nilobject when the key is absent.
+const kuv_TaggedValue *kuvtab_get(kuv_TableObj *t, const kuv_TaggedValue *key);
+const kuv_TaggedValue *kuvtab_getint(kuv_TableObj *t, int key);
+const kuv_TaggedValue *kuvtab_getstr(kuv_TableObj *t, kuv_StringObj *key);
+
+// The general raw set: the value slot of key, created with nil when absent; raises
+// "table index is nil" / "table index is NaN"; resets the absent-metamethod cache.
+kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key);
+kuv_TaggedValue *kuvtab_setint(kuv_State *L, kuv_TableObj *t, int key);
+kuv_TaggedValue *kuvtab_setstr(kuv_State *L, kuv_TableObj *t, kuv_StringObj *key);
+
+// Advances a traversal: key is a slot whose next slot receives the value.
+int kuvtab_next(kuv_State *L, kuv_TableObj *t, kuv_TaggedValue *key);
+void kuvtab_resize(kuv_State *L, kuv_TableObj *t, int arraysize, int loghash);
+
+// Main position of a key in the hash part (for the collector and the debug interface).
+kuv_HashNode *kuvtab_mainposition(const kuv_TableObj *t, const kuv_TaggedValue *key);
+
+#endif

@@ -1,0 +1,226 @@
+// The table library: arrays over the auxiliary library's table sizes (concat, foreach,
+// foreachi, getn, setn, insert, remove) and an in-place quicksort.
+#include <cmath>
+
+#include "kuv.h"
+#include "kuvaux.h"
+#include "kuvlib.h"
+#include "libnumeric.h"
+
+namespace {
+
+void checktable(kuv_State *L, int n) { kuvL_check_valuetype(L, n, KUV_TYPE_TABLE); }
+
+int tab_concat(kuv_State *L) {
+  size_t lsep;
+  const char *sep = kuvL_opt_text(L, 2, "", &lsep);
+  int i = kuvL_opt_int(L, 3, 1);
+  int last = kuvL_opt_int(L, 4, 0);
+  checktable(L, 1);
+  if (last == 0) last = kuvL_getn(L, 1);
+  kuvL_StrBuf b;
+  kuvL_bufstart(L, &b);
+  for (; i <= last; i++) {
+    kuv_rawfetchint(L, 1, i);
+    int t = kuv_typeat(L, -1);
+    if (t == KUV_TYPE_NUMBER) {  // written as its text, without making a string of it
+      char text[KUV_NUMBERTEXT_SIZE];
+      int len = kuv_numbertotext(text, kuv_tonumber(L, -1));
+      kuv_pop(L, 1);
+      kuvL_bufaddbytes(&b, text, static_cast<size_t>(len));
+    } else if (t == KUV_TYPE_STRING) {
+      kuvL_bufaddtop(&b);
+    } else {
+      kuvL_badargument(L, 1, "table contains non-strings");
+    }
+    if (i != last) kuvL_bufaddbytes(&b, sep, lsep);
+    if (i == last) break;  // i + 1 would overflow at the top of the int range
+  }
+  kuvL_bufpush(&b);
+  return 1;
+}
+
+int tab_foreach(kuv_State *L) {
+  checktable(L, 1);
+  kuvL_check_valuetype(L, 2, KUV_TYPE_FUNCTION);
+  kuv_pushnil(L);
+  while (kuv_nextpair(L, 1)) {
+    kuv_pushcopy(L, 2);
+    kuv_pushcopy(L, -3);
+    kuv_pushcopy(L, -3);
+    kuv_callunprotected(L, 2, 1);
+    if (kuv_typeat(L, -1) != KUV_TYPE_NIL) return 1;
+    kuv_pop(L, 2);  // the result and the value; the key stays for the next step
+  }
+  return 0;
+}
+
+int tab_foreachi(kuv_State *L) {
+  checktable(L, 1);
+  int n = kuvL_getn(L, 1);
+  kuvL_check_valuetype(L, 2, KUV_TYPE_FUNCTION);
+  for (int i = 1; i <= n; i++) {
+    kuv_pushcopy(L, 2);
+    kuv_pushnumber(L, i);
+    kuv_rawfetchint(L, 1, i);
+    kuv_callunprotected(L, 2, 1);
+    if (kuv_typeat(L, -1) != KUV_TYPE_NIL) return 1;
+    kuv_pop(L, 1);
+  }
+  return 0;
+}
+
+int tab_getn(kuv_State *L) {
+  checktable(L, 1);
+  kuv_pushnumber(L, kuvL_getn(L, 1));
+  return 1;
+}
+
+int tab_setn(kuv_State *L) {
+  checktable(L, 1);
+  kuvL_storen(L, 1, kuvL_check_int(L, 2));
+  return 0;
+}
+
+int tab_insert(kuv_State *L) {
+  checktable(L, 1);
+  int size = kuvL_getn(L, 1);
+  int n = size < 0x7fffffff ? size + 1 : size;
+  int pos;
+  if (kuv_topindex(L) == 2) {
+    pos = n;
+  } else {
+    pos = kuvL_check_int(L, 2);
+    // Below 1 the shift would walk every integer key down to pos.
+    if (pos < 1) kuvL_badargument(L, 2, "position out of bounds");
+    if (pos > n) n = pos;
+    kuv_settopindex(L, 3);  // the value is argument 3; further arguments are ignored
+  }
+  kuvL_storen(L, 1, n);
+  for (int k = n - 1; k >= pos; k--) {
+    kuv_rawfetchint(L, 1, k);
+    kuv_rawstoreint(L, 1, k + 1);
+  }
+  kuv_pushcopy(L, -1);
+  kuv_rawstoreint(L, 1, pos);
+  return 0;
+}
+
+// A position outside 1..n changes nothing and returns nothing, so no element is lost.
+int tab_remove(kuv_State *L) {
+  checktable(L, 1);
+  int n = kuvL_getn(L, 1);
+  int pos = kuvL_opt_int(L, 2, n);
+  if (n <= 0 || pos < 1 || pos > n) return 0;
+  kuvL_storen(L, 1, n - 1);
+  kuv_rawfetchint(L, 1, pos);
+  for (int k = pos; k < n; k++) {
+    kuv_rawfetchint(L, 1, k + 1);
+    kuv_rawstoreint(L, 1, k);
+  }
+  kuv_pushnil(L);
+  kuv_rawstoreint(L, 1, n);
+  return 1;
+}
+
+// ---- sort ----
+
+void set2(kuv_State *L, int i, int j) {
+  kuv_rawstoreint(L, 1, i);
+  kuv_rawstoreint(L, 1, j);
+}
+
+// lt(a, b) with a at index a and b at index b (negative indices into the top).
+bool sortlt(kuv_State *L, int a, int b) {
+  if (kuv_typeat(L, 2) != KUV_TYPE_NIL) {
+    kuv_pushcopy(L, 2);
+    kuv_pushcopy(L, a - 1);
+    kuv_pushcopy(L, b - 2);
+    kuv_callunprotected(L, 2, 1);
+    bool res = kuv_truthof(L, -1);
+    kuv_pop(L, 1);
+    return res;
+  }
+  return kuv_isless(L, a, b);
+}
+
+void auxsort(kuv_State *L, int lo, int hi) {
+  while (lo < hi) {
+    kuv_rawfetchint(L, 1, lo);
+    kuv_rawfetchint(L, 1, hi);
+    if (sortlt(L, -1, -2)) set2(L, lo, hi);
+    else kuv_pop(L, 2);
+    if (hi - lo == 1) break;
+    int m = lo + (hi - lo) / 2;
+    kuv_rawfetchint(L, 1, m);
+    kuv_rawfetchint(L, 1, lo);
+    if (sortlt(L, -2, -1)) {
+      set2(L, m, lo);
+    } else {
+      kuv_pop(L, 1);
+      kuv_rawfetchint(L, 1, hi);
+      if (sortlt(L, -1, -2)) set2(L, m, hi);
+      else kuv_pop(L, 2);
+    }
+    if (hi - lo == 2) break;
+    kuv_rawfetchint(L, 1, m);  // the pivot P
+    kuv_pushcopy(L, -1);
+    kuv_rawfetchint(L, 1, hi - 1);
+    set2(L, m, hi - 1);
+    int i = lo, j = hi - 1;
+    for (;;) {
+      // a[i] < P
+      for (;;) {
+        kuv_rawfetchint(L, 1, ++i);
+        if (!sortlt(L, -1, -2)) break;
+        if (i > hi) kuvL_raisef(L, "invalid order function for sorting");
+        kuv_pop(L, 1);
+      }
+      // P < a[j]
+      for (;;) {
+        kuv_rawfetchint(L, 1, --j);
+        if (!sortlt(L, -3, -1)) break;
+        if (j < lo) kuvL_raisef(L, "invalid order function for sorting");
+        kuv_pop(L, 1);
+      }
+      if (j < i) {
+        kuv_pop(L, 3);  // a[j], a[i] and the pivot
+        break;
+      }
+      set2(L, i, j);
+    }
+    kuv_rawfetchint(L, 1, hi - 1);
+    kuv_rawfetchint(L, 1, i);
+    set2(L, hi - 1, i);
+    if (i - lo < hi - i) {
+      auxsort(L, lo, i - 1);
+      lo = i + 1;
+    } else {
+      auxsort(L, i + 1, hi);
+      hi = i - 1;
+    }
+  }
+}
+
+int tab_sort(kuv_State *L) {
+  checktable(L, 1);
+  int n = kuvL_getn(L, 1);
+  kuvL_check_stackroom(L, 40, "");
+  if (kuv_typeat(L, 2) > KUV_TYPE_NIL) kuvL_check_valuetype(L, 2, KUV_TYPE_FUNCTION);
+  kuv_settopindex(L, 2);
+  auxsort(L, 1, n);
+  return 0;
+}
+
+constexpr kuvL_FuncEntry tablib[] = {
+    {"concat", tab_concat}, {"foreach", tab_foreach}, {"foreachi", tab_foreachi},
+    {"getn", tab_getn},     {"setn", tab_setn},       {"sort", tab_sort},
+    {"insert", tab_insert}, {"remove", tab_remove},   {nullptr, nullptr},
+};
+
+}  // namespace
+
+int kuvopen_table(kuv_State *L) {
+  kuvL_openlibrary(L, "table", tablib, 0);
+  return 0;
+}

@@ -1,0 +1,49 @@
+// Pattern matcher of the string library: one backtracking match over a subject string.
+// Self-contained (no engine calls); errors go through the match state's fail routine.
+#pragma once
+
+#include <cstddef>
+
+struct kuv_State;
+
+inline constexpr int KUV_MAXCAPTURES = 32;
+inline constexpr std::ptrdiff_t KUV_CAP_UNFINISHED = -1;
+inline constexpr std::ptrdiff_t KUV_CAP_POSITION = -2;
+// Nested matcher calls allowed before a pattern is refused as too complex.
+inline constexpr int KUV_MATCH_MAXDEPTH = 200;
+
+// Characters that make a search use the matcher instead of a plain byte search.
+inline constexpr char KUV_PATTERN_SPECIALS[] = "^$*+?.([%-";
+
+struct kuv_MatchCapture {
+  const char *init;
+  std::ptrdiff_t len;  // KUV_CAP_UNFINISHED while open, KUV_CAP_POSITION for "()"
+};
+
+struct kuv_MatchState {
+  const char *src_init;  // start of the subject
+  const char *src_end;   // end of the subject (a zero byte follows it)
+  kuv_State *L;          // engine state, for fail
+  int level;             // number of captures
+  kuv_MatchCapture capture[KUV_MAXCAPTURES];
+  int depth;             // nesting of matcher calls
+  // Raises the error msg; must not return.
+  void (*fail)(kuv_MatchState *ms, const char *msg);
+};
+
+// Prepares ms for matching the subject [s, s + len) (s[len] must be a zero byte).
+void kuv_matchinit(kuv_MatchState *ms, kuv_State *L, void (*fail)(kuv_MatchState *, const char *),
+                   const char *s, std::size_t len);
+
+// Matches the zero-terminated pattern p at subject position s; the end of the match, or NULL.
+// ms->level must be 0 before each attempt.
+const char *kuv_match(kuv_MatchState *ms, const char *s, const char *p);
+
+// Raises msg through ms->fail.
+[[noreturn]] void kuv_matcherror(kuv_MatchState *ms, const char *msg);
+
+// The first occurrence of [p, p + lp) in [s, s + ls), or NULL; an empty needle is found at s.
+const char *kuv_findplain(const char *s, std::size_t ls, const char *p, std::size_t lp);
+
+// True when the first lp bytes of p (up to its first zero byte) hold a special character.
+bool kuv_hasspecials(const char *p, std::size_t lp);

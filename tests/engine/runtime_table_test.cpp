@@ -1,0 +1,149 @@
+// Tests of interned strings and tables: hashing, interning, array and hash parts, rehash,
+// traversal and the raw-set errors.
+#include "kstate.h"
+#include "kstring.h"
+#include "ktable.h"
+#include "runtime_support.h"
+
+namespace runtime_test {
+namespace {
+
+using Tables = Runtime;
+
+kuv_TableObj *newtable(kuv_State *L) {
+  kuv_pushemptytable(L);
+  return kuv_tabval(L->top - 1);
+}
+
+TEST_F(Tables, InterningGivesOneObjectPerByteSequence) {
+  kuv_StringObj *a = kuvstr_intern(L, "a", 1);
+  EXPECT_EQ(kuvstr_intern(L, "a", 1), a);
+  EXPECT_NE(kuvstr_intern(L, "a\0", 2), a);
+  EXPECT_EQ(kuvstr_hash("", 0), 0u);
+  EXPECT_EQ(kuvstr_intern(L, "", 0), kuvstr_intern(L, "", 0));
+}
+
+TEST_F(Tables, LongStringsHashSampledBytes) {
+  // 40 bytes: every second byte counted from the end is sampled.
+  std::string s1(40, 'x'), s2(40, 'x');
+  for (size_t i = 0; i < 40; i += 2) s2[39 - 1 - i] = 'y';
+  EXPECT_EQ(kuvstr_hash(s1.data(), 40), kuvstr_hash(s2.data(), 40));
+  EXPECT_NE(kuvstr_intern(L, s1.data(), 40), kuvstr_intern(L, s2.data(), 40));
+}
+
+TEST_F(Tables, StringTableDoublesWhenFull) {
+  kuv_State *L2 = kuv_openstate();
+  kuv_StringTable &tb = L2->shared->strings;
+  size_t before = tb.nbuckets;
+  for (size_t i = 0; tb.count <= before; i++) {
+    std::string s = "fresh" + std::to_string(i);
+    kuvstr_intern(L2, s.data(), s.size());
+  }
+  EXPECT_EQ(tb.nbuckets, 2 * before);
+  kuv_closestate(L2);
+}
+
+TEST_F(Tables, ArrayPartGrowsByPowersOfTwo) {
+  kuv_TableObj *t = newtable(L);
+  int expected[] = {1, 2, 4, 4, 8};
+  for (int i = 1; i <= 5; i++) {
+    kuv_setnum(kuvtab_setint(L, t, i), i);
+    EXPECT_EQ(t->arraysize, expected[i - 1]) << "after t[" << i << "]";
+  }
+  EXPECT_EQ(kuvtab_getint(t, 5)->v.num, 5);
+}
+
+TEST_F(Tables, NonArrayKeysLiveInTheHashPart) {
+  kuv_TableObj *t = newtable(L);
+  kuv_TaggedValue k;
+  for (double key : {1.5, -1.0, 16777217.0, 0.0}) {
+    kuv_setnum(&k, key);
+    kuv_setnum(kuvtab_set(L, t, &k), key);
+  }
+  EXPECT_EQ(t->arraysize, 0);
+  for (double key : {1.5, -1.0, 16777217.0, 0.0}) {
+    kuv_setnum(&k, key);
+    EXPECT_EQ(kuvtab_get(t, &k)->v.num, key);
+  }
+  kuv_setnum(&k, -0.0);
+  EXPECT_EQ(kuvtab_get(t, &k)->v.num, 0.0) << "-0 and 0 are one key";
+}
+
+TEST_F(Tables, ManyKeysOfMixedKindsSurviveRehashes) {
+  kuv_TableObj *t = newtable(L);
+  kuv_TaggedValue k;
+  for (int i = 0; i < 2000; i++) {
+    std::string s = "k" + std::to_string(i);
+    kuv_setobjt(&k, kuvstr_intern(L, s.data(), s.size()));
+    kuv_setnum(kuvtab_set(L, t, &k), i);
+    kuv_setnum(kuvtab_setint(L, t, i + 1), -i);
+    kuv_setnum(&k, i + 0.5);
+    kuv_setnum(kuvtab_set(L, t, &k), i);
+  }
+  for (int i = 0; i < 2000; i++) {
+    std::string s = "k" + std::to_string(i);
+    ASSERT_EQ(kuvtab_getstr(t, kuvstr_intern(L, s.data(), s.size()))->v.num, i);
+    ASSERT_EQ(kuvtab_getint(t, i + 1)->v.num, -i);
+    kuv_setnum(&k, i + 0.5);
+    ASSERT_EQ(kuvtab_get(t, &k)->v.num, i);
+  }
+  EXPECT_EQ(t->arraysize, 2048);
+}
+
+TEST_F(Tables, RawSetErrors) {
+  EXPECT_EQ(error("local t = {} t[nil] = 1"), "test:1: table index is nil");
+  EXPECT_EQ(error("local t = {} t[0/0] = 1"), "test:1: table index is NaN");
+  EXPECT_EQ(eval("local t = {} return t[nil]"), "(nil)");
+}
+
+// Collects every key of the table at index 1 by traversal.
+std::string keysof(kuv_State *L) {
+  std::string keys;
+  kuv_pushnil(L);
+  while (kuv_nextpair(L, 1)) {
+    kuv_pop(L, 1);
+    keys += kuv_typeat(L, -1) == KUV_TYPE_STRING ? kuv_tostring(L, -1) : "#";
+  }
+  return keys;
+}
+
+TEST_F(Tables, NextSkipsRemovedEntriesAndContinuesFromThem) {
+  ASSERT_EQ(run("return {1, 2, a = 1, b = 2, c = 3}", 1), 0);
+  kuv_pushcstring(L, "b");
+  kuv_pushnil(L);
+  kuv_rawstore(L, 1);
+  EXPECT_EQ(keysof(L).size(), 4u);
+  // Removing the key being visited during the traversal.
+  kuv_pushnil(L);
+  int n = 0;
+  while (kuv_nextpair(L, 1)) {
+    kuv_pop(L, 1);
+    kuv_pushcopy(L, -1);
+    kuv_pushnil(L);
+    kuv_rawstore(L, 1);
+    n++;
+  }
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(keysof(L), "");
+}
+
+TEST_F(Tables, NextWithUnknownKeyRaises) {
+  auto body = [](kuv_State *L) -> int {
+    kuv_pushemptytable(L);
+    kuv_pushcstring(L, "never");
+    kuv_nextpair(L, -2);
+    return 0;
+  };
+  ASSERT_EQ(kuv_callnativeprotected(L, body, nullptr), KUV_STATUS_RUNTIME);
+  EXPECT_EQ(popmessage(L), "invalid key for `next'");
+}
+
+TEST_F(Tables, IndexAddedToMetatableIsFound) {
+  openhelpers(L);
+  EXPECT_EQ(eval("local mt = {} local t = setmetatable({}, mt) local x = t.k "
+                 "mt.__index = function() return 'found' end return t.k"),
+            "found");
+}
+
+}  // namespace
+}  // namespace runtime_test

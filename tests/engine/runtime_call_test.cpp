@@ -111,7 +111,7 @@ TEST_F(Calls, VarargsWithMissingFixedParameters) {
 
 TEST_F(Calls, VarargsWithManyMissingParametersGrowTheStackFirst) {
   std::string params, src = "return function(";
-  for (int i = 1; i <= 90; i++) params += "p" + std::to_string(i) + ", ";
+  for (int i = 1; i <= 90; i++) params += numbered("p", i) + ", ";
   src += params + "...) return p90 == nil and arg.n == 0 end";
   ASSERT_EQ(run(src, 1), 0) << popmessage(L);
   // Called with no arguments from a frame with little room left.
@@ -200,6 +200,10 @@ TEST_F(Calls, MalformedOperandsRaiseErrors) {
             "made:0: list fill of a number value");
   EXPECT_EQ(runcode(L, {kuv_mkabx(KUV_OP_LISTFILLOPEN, 1, 0), kuv_mkabc(KUV_OP_LEAVE, 0, 1, 0)}),
             "made:0: list fill of a nil value");
+  EXPECT_EQ(runcode(L, {kuv_mkabc(KUV_OP_MAKETABLE, 0, 0x1FF, 0), kuv_mkabc(KUV_OP_LEAVE, 0, 1, 0)}),
+            "made:0: table overflow");
+  EXPECT_EQ(runcode(L, {kuv_mkabc(KUV_OP_MAKETABLE, 0, 0, 30), kuv_mkabc(KUV_OP_LEAVE, 0, 1, 0)}),
+            "made:0: table overflow");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kuvaux.h"
 #include "kuvlib.h"
 #include "libnumeric.h"
+#include "libscratch.h"
 #include "strmatch.h"
 
 namespace {
@@ -64,11 +65,16 @@ int str_rep(kuv_State *L) {
   size_t l;
   const char *s = kuvL_check_string(L, 1, &l);
   long long n = numtopos(kuvL_check_number(L, 2));
-  kuvL_StrBuf b;
-  kuvL_bufstart(L, &b);
-  if (l > 0)
-    while (n-- > 0) kuvL_bufaddbytes(&b, s, l);
-  kuvL_bufpush(&b);
+  if (n <= 0 || l == 0) {
+    kuv_pushbytes(L, "", 0);
+    return 1;
+  }
+  size_t count = static_cast<size_t>(n);
+  // An impossible size saturates, and the allocator refuses it with its own error.
+  size_t total = count > static_cast<size_t>(-1) / l ? static_cast<size_t>(-1) : count * l;
+  char *buf = kuv_pushscratch(L, total);
+  for (size_t i = 0; i < count; i++) std::memcpy(buf + i * l, s, l);
+  kuv_scratchtostring(L, buf, total);
   return 1;
 }
 

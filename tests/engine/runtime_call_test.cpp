@@ -171,6 +171,23 @@ TEST_F(Calls, ErrorInCoroutineLeavesItDead) {
   EXPECT_EQ(popmessage(co), "cannot resume dead coroutine");
 }
 
+void yieldinghook(kuv_State *L, kuv_DebugInfo *) { kuv_yieldthread(L, 0); }
+
+TEST_F(Calls, CountHookYieldsAndTheCoroutineContinues) {
+  kuv_State *co = kuv_pushnewthread(L);
+  ASSERT_EQ(load(co, "local s = 0 for i = 1, 10 do s = s + i end return s"), 0);
+  kuv_installhook(co, yieldinghook, KUV_ON_COUNT, 3);
+  int resumes = 0;
+  int status;
+  // Suspended in the hook until the function has returned to the base record.
+  while ((status = kuv_resumethread(co, 0)) == 0 && co->ci != co->cibase && resumes < 1000)
+    resumes++;
+  ASSERT_EQ(status, 0);
+  EXPECT_GT(resumes, 10);
+  ASSERT_EQ(kuv_topindex(co), 1);
+  EXPECT_EQ(kuv_tonumber(co, 1), 55);
+}
+
 // Runs hand-made code (with one number constant) and returns the error message.
 std::string runcode(kuv_State *L, std::initializer_list<kuv_Instruction> code) {
   kuv_FuncProto *p = kuvfunc_newproto(L);

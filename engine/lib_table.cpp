@@ -1,5 +1,6 @@
 // The table library: arrays over the auxiliary library's table sizes (concat, foreach,
 // foreachi, getn, setn, insert, remove) and an in-place quicksort.
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -90,10 +91,10 @@ int tab_foreachi(kuv_State *L) {
   checktable(L, 1);
   int n = kuvL_getn(L, 1);
   kuvL_check_valuetype(L, 2, KUV_TYPE_FUNCTION);
-  for (int i = 1; i <= n; i++) {
+  for (long long i = 1; i <= n; i++) {
     kuv_pushcopy(L, 2);
-    kuv_pushnumber(L, i);
-    kuv_rawfetchint(L, 1, i);
+    kuv_pushnumber(L, static_cast<kuv_Num>(i));
+    kuv_rawfetchint(L, 1, static_cast<int>(i));
     kuv_callunprotected(L, 2, 1);
     if (kuv_typeat(L, -1) != KUV_TYPE_NIL) return 1;
     kuv_pop(L, 1);
@@ -236,6 +237,8 @@ void auxsort(kuv_State *L, int lo, int hi) {
 int tab_sort(kuv_State *L) {
   checktable(L, 1);
   int n = kuvL_getn(L, 1);
+  // The partition may look one slot past either end; keep those slots inside the int range.
+  if (n > INT_MAX - 2) n = INT_MAX - 2;
   kuvL_check_stackroom(L, 40, "");
   if (kuv_typeat(L, 2) > KUV_TYPE_NIL) kuvL_check_valuetype(L, 2, KUV_TYPE_FUNCTION);
   kuv_settopindex(L, 2);

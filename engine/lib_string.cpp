@@ -11,6 +11,7 @@
 #include "kuvlib.h"
 #include "libnumeric.h"
 #include "libscratch.h"
+#include "strformat.h"
 #include "strmatch.h"
 
 namespace {
@@ -383,17 +384,18 @@ int str_format(kuv_State *L) {
     switch (conv) {
       case 'c': case 'd': case 'i': {
         checkgiven(L, arg, nargs, "number");
-        int32_t v = static_cast<int32_t>(low32(kuvL_check_number(L, arg)));
-        if (conv != 'c' && form[2] == '\0')  // a plain "%d" needs no sprintf
-          addformatted(&b, buff, kuv_numbertotext(buff, v));
-        else
-          addformatted(&b, buff, std::snprintf(buff, sizeof buff, form, static_cast<int>(v)));
+        uint32_t bits = low32(kuvL_check_number(L, arg));
+        int n = conv == 'c' ? -1 : kuv_formatinteger(buff, sizeof buff, form, bits);
+        if (n < 0) n = std::snprintf(buff, sizeof buff, form, static_cast<int>(static_cast<int32_t>(bits)));
+        addformatted(&b, buff, n);
         break;
       }
       case 'o': case 'u': case 'x': case 'X': {
         checkgiven(L, arg, nargs, "number");
-        unsigned v = low32(kuvL_check_number(L, arg));
-        addformatted(&b, buff, std::snprintf(buff, sizeof buff, form, v));
+        uint32_t bits = low32(kuvL_check_number(L, arg));
+        int n = kuv_formatinteger(buff, sizeof buff, form, bits);
+        if (n < 0) n = std::snprintf(buff, sizeof buff, form, static_cast<unsigned>(bits));
+        addformatted(&b, buff, n);
         break;
       }
       case 'e': case 'E': case 'f': case 'g': case 'G': {

@@ -3,8 +3,7 @@
 
 #include "kuvaux.h"
 
-// Turns a stack-relative index into an absolute one (pseudo-indices stay as they are).
-static int absindex(kuv_State *L, int idx) {
+int kuvL_absindex(kuv_State *L, int idx) {
   return (idx <= 0 && idx > KUV_REGISTRY_SLOT) ? kuv_topindex(L) + idx + 1 : idx;
 }
 
@@ -28,7 +27,7 @@ void kuvL_pushnamedmetatable(kuv_State *L, const char *tname) {
 }
 
 void *kuvL_check_typeduserdata(kuv_State *L, int idx, const char *tname) {
-  idx = absindex(L, idx);
+  idx = kuvL_absindex(L, idx);
   if (!kuv_pushmetatable(L, idx)) return nullptr;
   kuv_rawfetch(L, KUV_REGISTRY_SLOT);
   bool same = false;
@@ -41,7 +40,7 @@ void *kuvL_check_typeduserdata(kuv_State *L, int idx, const char *tname) {
 }
 
 int kuvL_pushmetafield(kuv_State *L, int idx, const char *event) {
-  idx = absindex(L, idx);
+  idx = kuvL_absindex(L, idx);
   if (!kuv_pushmetatable(L, idx)) return 0;
   kuv_pushcstring(L, event);
   kuv_rawfetch(L, -2);
@@ -54,7 +53,7 @@ int kuvL_pushmetafield(kuv_State *L, int idx, const char *event) {
 }
 
 int kuvL_callmetamethod(kuv_State *L, int idx, const char *event) {
-  idx = absindex(L, idx);
+  idx = kuvL_absindex(L, idx);
   if (!kuvL_pushmetafield(L, idx, event)) return 0;
   kuv_pushcopy(L, idx);
   kuv_callunprotected(L, 1, 1);

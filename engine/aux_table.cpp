@@ -4,10 +4,6 @@
 // Registry key of the table-size table.
 static constexpr int SIZES_KEY = 2;
 
-static int absindex(kuv_State *L, int idx) {
-  return (idx <= 0 && idx > KUV_REGISTRY_SLOT) ? kuv_topindex(L) + idx + 1 : idx;
-}
-
 // Pushes the number on the stack top as a size when it is one (a number or numeric string of at
 // least 0); pops it either way. Returns -1 when it is not a size.
 static int popsize(kuv_State *L) {
@@ -42,7 +38,7 @@ static void pushsizes(kuv_State *L, bool create) {
 }
 
 int kuvL_getn(kuv_State *L, int idx) {
-  idx = absindex(L, idx);
+  idx = kuvL_absindex(L, idx);
   pushfieldn(L, idx);
   int n = popsize(L);
   if (n >= 0) return n;
@@ -63,7 +59,7 @@ int kuvL_getn(kuv_State *L, int idx) {
 }
 
 void kuvL_storen(kuv_State *L, int idx, int n) {
-  idx = absindex(L, idx);
+  idx = kuvL_absindex(L, idx);
   pushfieldn(L, idx);
   if (popsize(L) >= 0) {
     kuv_pushbytes(L, "n", 1);
@@ -79,7 +75,7 @@ void kuvL_storen(kuv_State *L, int idx, int n) {
 }
 
 int kuvL_makeref(kuv_State *L, int idx) {
-  idx = absindex(L, idx);
+  idx = kuvL_absindex(L, idx);
   if (kuv_typeat(L, -1) == KUV_TYPE_NIL) {
     kuv_pop(L, 1);
     return KUV_REF_NIL;
@@ -101,7 +97,7 @@ int kuvL_makeref(kuv_State *L, int idx) {
 
 void kuvL_dropref(kuv_State *L, int idx, int ref) {
   if (ref < 0) return;
-  idx = absindex(L, idx);
+  idx = kuvL_absindex(L, idx);
   kuv_rawfetchint(L, idx, 1);
   kuv_rawstoreint(L, idx, ref);
   kuv_pushnumber(L, ref);

@@ -4,23 +4,30 @@
 #include "kgc.h"
 #include "kmem.h"
 
-kuv_NativeClosure *kuvfunc_newnative(kuv_State *L, int nupvals) {
-  auto *c = static_cast<kuv_NativeClosure *>(kuvmem_alloc(L, kuv_sizenativeclosure(nupvals)));
+namespace {
+
+// Allocates and links a closure of the given size and fills the common header.
+template <class T>
+T *newclosure(kuv_State *L, size_t size, bool native, int nupvals) {
+  auto *c = static_cast<T *>(kuvmem_alloc(L, size));
   kuvgc_link(L, c, KUV_TYPE_FUNCTION);
-  c->isnative = 1;
+  c->isnative = native ? 1 : 0;
   c->nupvals = static_cast<uint8_t>(nupvals);
   c->graylink = nullptr;
+  return c;
+}
+
+}  // namespace
+
+kuv_NativeClosure *kuvfunc_newnative(kuv_State *L, int nupvals) {
+  auto *c = newclosure<kuv_NativeClosure>(L, kuv_sizenativeclosure(nupvals), true, nupvals);
   c->fn = nullptr;
   for (int i = 0; i < nupvals; i++) kuv_setnil(&c->upvals()[i]);
   return c;
 }
 
 kuv_ScriptClosure *kuvfunc_newscript(kuv_State *L, int nupvals, const kuv_TaggedValue *env) {
-  auto *c = static_cast<kuv_ScriptClosure *>(kuvmem_alloc(L, kuv_sizescriptclosure(nupvals)));
-  kuvgc_link(L, c, KUV_TYPE_FUNCTION);
-  c->isnative = 0;
-  c->nupvals = static_cast<uint8_t>(nupvals);
-  c->graylink = nullptr;
+  auto *c = newclosure<kuv_ScriptClosure>(L, kuv_sizescriptclosure(nupvals), false, nupvals);
   c->proto = nullptr;
   c->env = *env;
   for (int i = 0; i < nupvals; i++) c->cells()[i] = nullptr;

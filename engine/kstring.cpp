@@ -36,7 +36,7 @@ kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
   uint32_t h = kuvstr_hash(s, len);
   for (kuv_Object *o = tb.buckets[h & (tb.nbuckets - 1)]; o; o = o->next) {
     kuv_StringObj *ts = static_cast<kuv_StringObj *>(o);
-    if (ts->len == len && std::memcmp(s, ts->chars(), len) == 0) return ts;
+    if (ts->hash == h && ts->len == len && std::memcmp(s, ts->chars(), len) == 0) return ts;
   }
   if (len >= KUV_MAX_BLOCK - sizeof(kuv_StringObj)) kuvmem_alloc(L, KUV_MAX_BLOCK);
   kuv_StringObj *ts = static_cast<kuv_StringObj *>(kuvmem_alloc(L, kuvstr_size(len)));

@@ -43,6 +43,10 @@ kuv_Num kuvL_opt_number(kuv_State *L, int n, kuv_Num def);
 void kuvL_check_stackroom(kuv_State *L, int n, const char *msg);
 int kuvL_stringindex(const char *name, const char *const list[]);
 
+// An index that stays valid when the stack grows: a stack-relative index (-9999 .. 0) becomes
+// top + idx + 1; positive and pseudo-indices are returned unchanged.
+int kuvL_absindex(kuv_State *L, int idx);
+
 // Converts a number to int by truncation, saturating at the int range (NaN gives 0), so that
 // callers never convert an out-of-range double directly.
 int kuvL_numtoint(kuv_Num x);

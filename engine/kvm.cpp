@@ -122,6 +122,7 @@ reentry:
         break;
       }
       case KUV_OP_MAKETABLE:
+        if ((kuv_getb(i) >> 3) > KUV_MAX_HASH_LOG) kuvdbg_runerror(L, "table overflow");
         kuv_setobjt(ra, kuvtab_new(L, kuv_fb2int(kuv_getb(i)), kuv_getc(i)));
         kuvgc_check(L);
         base = L->base;

@@ -2,12 +2,14 @@
 #include "lexer.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstring>
 
 #include "kdo.h"
 #include "kmem.h"
 #include "kmeta.h"
 #include "kparse.h"
+#include "kstate.h"
 #include "kstring.h"
 
 namespace {
@@ -284,7 +286,7 @@ int kuvlex_scan(kuv_LexerState *ls, kuv_TokenValue *value) {
         }
         if (std::iscntrl(c)) {
           kuvlex_errornear(ls, "invalid control char",
-                           kuvmeta_pushformatted(ls->L, "char(%d)", c));
+                           kuvlex_format(ls, "char(%d)", c));
         }
         next(ls);
         return c;
@@ -307,15 +309,25 @@ void kuvlex_lookahead(kuv_LexerState *ls) {
   ls->lookahead.kind = kuvlex_scan(ls, &ls->lookahead.value);
 }
 
+const char *kuvlex_format(kuv_LexerState *ls, const char *fmt, ...) {
+  // A formatted push takes a slot per piece before it joins them.
+  kuvstate_checkstack(ls->L, 2 * KUV_MIN_NATIVE_SLOTS);
+  va_list argp;
+  va_start(argp, fmt);
+  const char *s = kuvmeta_pushvformatted(ls->L, fmt, argp);
+  va_end(argp);
+  return s;
+}
+
 const char *kuvlex_tokentext(kuv_LexerState *ls, int kind) {
   if (kind >= KUV_FIRST_RESERVED) return kTokenNames[kind - KUV_FIRST_RESERVED];
-  return kuvmeta_pushformatted(ls->L, "%c", kind);
+  return kuvlex_format(ls, "%c", kind);
 }
 
 void kuvlex_errornear(kuv_LexerState *ls, const char *msg, const char *near) {
   char id[kChunkIdRoom];
   kuvmeta_chunkid(id, ls->source->chars(), kChunkIdRoom);
-  kuvmeta_pushformatted(ls->L, "%s:%d: %s near `%s'", id, ls->line, msg, near);
+  kuvlex_format(ls, "%s:%d: %s near `%s'", id, ls->line, msg, near);
   kuvdo_throw(ls->L, KUV_STATUS_SYNTAX);
 }
 
@@ -337,5 +349,5 @@ void kuvlex_syntaxerror(kuv_LexerState *ls, const char *msg) {
 
 void kuvlex_checklimit(kuv_LexerState *ls, int value, int limit, const char *what) {
   if (value > limit)
-    kuvlex_syntaxerror(ls, kuvmeta_pushformatted(ls->L, "too many %s (limit=%d)", what, limit));
+    kuvlex_syntaxerror(ls, kuvlex_format(ls, "too many %s (limit=%d)", what, limit));
 }

@@ -82,5 +82,7 @@ void kuvlex_lookahead(kuv_LexerState *ls);
 [[noreturn]] void kuvlex_errornear(kuv_LexerState *ls, const char *msg, const char *near);
 void kuvlex_checklimit(kuv_LexerState *ls, int value, int limit, const char *what);
 const char *kuvlex_tokentext(kuv_LexerState *ls, int kind);
+// The formatted push of a message part, with stack room made for it first.
+const char *kuvlex_format(kuv_LexerState *ls, const char *fmt, ...);
 
 #endif

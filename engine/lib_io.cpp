@@ -12,6 +12,7 @@
 #include "kuvlib.h"
 #include "lib_os.h"
 #include "libnumeric.h"
+#include "libscratch.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ bool readchars(kuv_State *L, FILE *f, size_t n) {
     return got > 0;
   }
   size_t cap = n < 65536 ? n : 65536;
-  char *buf = static_cast<char *>(kuv_pushnewuserdata(L, cap));
+  char *buf = kuv_pushscratch(L, cap);
   size_t len = 0;
   for (;;) {
     size_t want = cap - len;
@@ -142,14 +143,13 @@ bool readchars(kuv_State *L, FILE *f, size_t n) {
     len += got;
     if (got < want || len == n) break;
     size_t ncap = cap <= n / 2 ? cap * 2 : n;
-    char *nbuf = static_cast<char *>(kuv_pushnewuserdata(L, ncap));
+    char *nbuf = kuv_pushscratch(L, ncap);
     std::memcpy(nbuf, buf, len);
     kuv_removeslot(L, -2);
     buf = nbuf;
     cap = ncap;
   }
-  kuv_pushbytes(L, buf, len);
-  kuv_removeslot(L, -2);
+  kuv_scratchtostring(L, buf, len);
   return len > 0;
 }
 

@@ -10,6 +10,8 @@
 #include "kuvaux.h"
 #include "kuvlib.h"
 #include "libnumeric.h"
+#include "libscratch.h"
+#include "strformat.h"
 #include "strmatch.h"
 
 namespace {
@@ -64,11 +66,16 @@ int str_rep(kuv_State *L) {
   size_t l;
   const char *s = kuvL_check_string(L, 1, &l);
   long long n = numtopos(kuvL_check_number(L, 2));
-  kuvL_StrBuf b;
-  kuvL_bufstart(L, &b);
-  if (l > 0)
-    while (n-- > 0) kuvL_bufaddbytes(&b, s, l);
-  kuvL_bufpush(&b);
+  if (n <= 0 || l == 0) {
+    kuv_pushbytes(L, "", 0);
+    return 1;
+  }
+  size_t count = static_cast<size_t>(n);
+  // An impossible size saturates, and the allocator refuses it with its own error.
+  size_t total = count > static_cast<size_t>(-1) / l ? static_cast<size_t>(-1) : count * l;
+  char *buf = kuv_pushscratch(L, total);
+  for (size_t i = 0; i < count; i++) std::memcpy(buf + i * l, s, l);
+  kuv_scratchtostring(L, buf, total);
   return 1;
 }
 
@@ -377,17 +384,18 @@ int str_format(kuv_State *L) {
     switch (conv) {
       case 'c': case 'd': case 'i': {
         checkgiven(L, arg, nargs, "number");
-        int32_t v = static_cast<int32_t>(low32(kuvL_check_number(L, arg)));
-        if (conv != 'c' && form[2] == '\0')  // a plain "%d" needs no sprintf
-          addformatted(&b, buff, kuv_numbertotext(buff, v));
-        else
-          addformatted(&b, buff, std::snprintf(buff, sizeof buff, form, static_cast<int>(v)));
+        uint32_t bits = low32(kuvL_check_number(L, arg));
+        int n = conv == 'c' ? -1 : kuv_formatinteger(buff, sizeof buff, form, bits);
+        if (n < 0) n = std::snprintf(buff, sizeof buff, form, static_cast<int>(static_cast<int32_t>(bits)));
+        addformatted(&b, buff, n);
         break;
       }
       case 'o': case 'u': case 'x': case 'X': {
         checkgiven(L, arg, nargs, "number");
-        unsigned v = low32(kuvL_check_number(L, arg));
-        addformatted(&b, buff, std::snprintf(buff, sizeof buff, form, v));
+        uint32_t bits = low32(kuvL_check_number(L, arg));
+        int n = kuv_formatinteger(buff, sizeof buff, form, bits);
+        if (n < 0) n = std::snprintf(buff, sizeof buff, form, static_cast<unsigned>(bits));
+        addformatted(&b, buff, n);
         break;
       }
       case 'e': case 'E': case 'f': case 'g': case 'G': {

@@ -1,42 +1,74 @@
 // The table library: arrays over the auxiliary library's table sizes (concat, foreach,
 // foreachi, getn, setn, insert, remove) and an in-place quicksort.
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "kuv.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
 #include "libnumeric.h"
+#include "libscratch.h"
 
 namespace {
 
 void checktable(kuv_State *L, int n) { kuvL_check_valuetype(L, n, KUV_TYPE_TABLE); }
 
+// The length of element i of the table at 1 as concat writes it; raises for other values.
+size_t elementlength(kuv_State *L, int i) {
+  kuv_rawfetchint(L, 1, i);
+  size_t len;
+  int t = kuv_typeat(L, -1);
+  if (t == KUV_TYPE_STRING) {
+    len = kuv_stringlength(L, -1);
+  } else if (t == KUV_TYPE_NUMBER) {
+    char text[KUV_NUMBERTEXT_SIZE];
+    len = static_cast<size_t>(kuv_numbertotext(text, kuv_tonumber(L, -1)));
+  } else {
+    kuvL_badargument(L, 1, "table contains non-strings");
+  }
+  kuv_pop(L, 1);
+  return len;
+}
+
+// Measures the result first, then copies every element once into a block of that size.
 int tab_concat(kuv_State *L) {
   size_t lsep;
   const char *sep = kuvL_opt_text(L, 2, "", &lsep);
-  int i = kuvL_opt_int(L, 3, 1);
+  int first = kuvL_opt_int(L, 3, 1);
   int last = kuvL_opt_int(L, 4, 0);
   checktable(L, 1);
   if (last == 0) last = kuvL_getn(L, 1);
-  kuvL_StrBuf b;
-  kuvL_bufstart(L, &b);
-  for (; i <= last; i++) {
-    kuv_rawfetchint(L, 1, i);
-    int t = kuv_typeat(L, -1);
-    if (t == KUV_TYPE_NUMBER) {  // written as its text, without making a string of it
-      char text[KUV_NUMBERTEXT_SIZE];
-      int len = kuv_numbertotext(text, kuv_tonumber(L, -1));
-      kuv_pop(L, 1);
-      kuvL_bufaddbytes(&b, text, static_cast<size_t>(len));
-    } else if (t == KUV_TYPE_STRING) {
-      kuvL_bufaddtop(&b);
-    } else {
-      kuvL_badargument(L, 1, "table contains non-strings");
-    }
-    if (i != last) kuvL_bufaddbytes(&b, sep, lsep);
-    if (i == last) break;  // i + 1 would overflow at the top of the int range
+  if (first > last) {
+    kuv_pushbytes(L, "", 0);
+    return 1;
   }
-  kuvL_bufpush(&b);
+  size_t total = 0;
+  for (long long i = first; i <= last; i++) {
+    size_t add = elementlength(L, static_cast<int>(i)) + (i < last ? lsep : 0);
+    total = (total + add < total) ? static_cast<size_t>(-1) : total + add;
+  }
+  char *buf = kuv_pushscratch(L, total);
+  char *p = buf;
+  for (long long i = first; i <= last; i++) {
+    kuv_rawfetchint(L, 1, static_cast<int>(i));
+    if (kuv_typeat(L, -1) == KUV_TYPE_NUMBER) {
+      char text[KUV_NUMBERTEXT_SIZE];  // the text's terminating zero must not reach buf
+      size_t len = static_cast<size_t>(kuv_numbertotext(text, kuv_tonumber(L, -1)));
+      std::memcpy(p, text, len);
+      p += len;
+    } else {
+      size_t len = kuv_stringlength(L, -1);
+      std::memcpy(p, kuv_tostring(L, -1), len);
+      p += len;
+    }
+    kuv_pop(L, 1);
+    if (i < last) {
+      std::memcpy(p, sep, lsep);
+      p += lsep;
+    }
+  }
+  kuv_scratchtostring(L, buf, total);
   return 1;
 }
 
@@ -59,10 +91,10 @@ int tab_foreachi(kuv_State *L) {
   checktable(L, 1);
   int n = kuvL_getn(L, 1);
   kuvL_check_valuetype(L, 2, KUV_TYPE_FUNCTION);
-  for (int i = 1; i <= n; i++) {
+  for (long long i = 1; i <= n; i++) {
     kuv_pushcopy(L, 2);
-    kuv_pushnumber(L, i);
-    kuv_rawfetchint(L, 1, i);
+    kuv_pushnumber(L, static_cast<kuv_Num>(i));
+    kuv_rawfetchint(L, 1, static_cast<int>(i));
     kuv_callunprotected(L, 2, 1);
     if (kuv_typeat(L, -1) != KUV_TYPE_NIL) return 1;
     kuv_pop(L, 1);
@@ -205,6 +237,8 @@ void auxsort(kuv_State *L, int lo, int hi) {
 int tab_sort(kuv_State *L) {
   checktable(L, 1);
   int n = kuvL_getn(L, 1);
+  // The partition may look one slot past either end; keep those slots inside the int range.
+  if (n > INT_MAX - 2) n = INT_MAX - 2;
   kuvL_check_stackroom(L, 40, "");
   if (kuv_typeat(L, 2) > KUV_TYPE_NIL) kuvL_check_valuetype(L, 2, KUV_TYPE_FUNCTION);
   kuv_settopindex(L, 2);

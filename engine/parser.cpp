@@ -5,7 +5,6 @@
 #include "codegen.h"
 #include "kfunc.h"
 #include "kmem.h"
-#include "kmeta.h"
 #include "kparse.h"
 #include "kstring.h"
 #include "ktable.h"
@@ -74,7 +73,7 @@ class Parser {
   void leavelevel() { ls_->nestlevel--; }
 
   [[noreturn]] void errorexpected(int kind) {
-    error(kuvmeta_pushformatted(L(), "`%s' expected", kuvlex_tokentext(ls_, kind)));
+    error(kuvlex_format(ls_, "`%s' expected", kuvlex_tokentext(ls_, kind)));
   }
   bool testnext(int kind) {
     if (token() != kind) return false;
@@ -93,7 +92,7 @@ class Parser {
     if (where == ls_->line) errorexpected(what);
     const char *w = kuvlex_tokentext(ls_, what);
     const char *o = kuvlex_tokentext(ls_, who);
-    error(kuvmeta_pushformatted(L(), "`%s' expected (to close `%s' at line %d)", w, o, where));
+    error(kuvlex_format(ls_, "`%s' expected (to close `%s' at line %d)", w, o, where));
   }
   kuv_StringObj *checkname() {
     if (token() != KUV_TK_NAME) error("<name> expected");

@@ -154,4 +154,41 @@ TEST(AllocFailure, CoroutinesMetatablesAndErrors) {
       "assert(acc:get() == 465 and (acc .. acc) == '465|465')\n");
 }
 
+// pcall hands a failure inside it to the script as false and "not enough memory"; the script
+// then goes on in a sound state, or fails with status 4 when the failure hits outside pcall.
+TEST(AllocFailure, ProtectedCallsHandTheFailureToTheScript) {
+  FailureGuard guard;
+  const std::string source =
+      "local ok, e = pcall(function()\n"
+      "  local t = {}\n"
+      "  for i = 1, 50 do t[i] = {i, tostring(i)} end\n"
+      "  return t\n"
+      "end)\n"
+      "if not ok then assert(e == 'not enough memory', e); caught = (caught or 0) + 1 end\n"
+      "local after = {}\n"
+      "for i = 1, 20 do after[i] = i .. '' end\n"
+      "assert(after[20] == '20')\n";
+  int caught = 0, passed = 0;
+  for (long n = 1; n < 5000 && passed < 20; n++) {
+    kuv_State *L = kuv_openstate();
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(kuv_callnativeprotected(L, openlibraries, nullptr), 0);
+    RunResult r = run(L, source, n);
+    if (r.status == 0) {
+      passed++;
+      kuv_pushglobal(L, "caught");
+      if (kuv_truthof(L, -1)) caught++;
+      kuv_settopindex(L, 0);
+    } else {
+      EXPECT_EQ(r.status, KUV_STATUS_MEMORY) << "allocation " << n << ": " << r.message;
+      EXPECT_EQ(r.message, "not enough memory") << "allocation " << n;
+    }
+    expectusable(L);
+    kuv_closestate(L);
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(caught, 0) << "no failure was ever caught by pcall";
+  EXPECT_EQ(passed, 20);
+}
+
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(Calls, VarargsWithMissingFixedParameters) {
 
 TEST_F(Calls, VarargsWithManyMissingParametersGrowTheStackFirst) {
   std::string params, src = "return function(";
-  for (int i = 1; i <= 90; i++) params += "p" + std::to_string(i) + ", ";
+  for (int i = 1; i <= 90; i++) params += numbered("p", i) + ", ";
   src += params + "...) return p90 == nil and arg.n == 0 end";
   ASSERT_EQ(run(src, 1), 0) << popmessage(L);
   // Called with no arguments from a frame with little room left.
@@ -171,6 +171,23 @@ TEST_F(Calls, ErrorInCoroutineLeavesItDead) {
   EXPECT_EQ(popmessage(co), "cannot resume dead coroutine");
 }
 
+void yieldinghook(kuv_State *L, kuv_DebugInfo *) { kuv_yieldthread(L, 0); }
+
+TEST_F(Calls, CountHookYieldsAndTheCoroutineContinues) {
+  kuv_State *co = kuv_pushnewthread(L);
+  ASSERT_EQ(load(co, "local s = 0 for i = 1, 10 do s = s + i end return s"), 0);
+  kuv_installhook(co, yieldinghook, KUV_ON_COUNT, 3);
+  int resumes = 0;
+  int status;
+  // Suspended in the hook until the function has returned to the base record.
+  while ((status = kuv_resumethread(co, 0)) == 0 && co->ci != co->cibase && resumes < 1000)
+    resumes++;
+  ASSERT_EQ(status, 0);
+  EXPECT_GT(resumes, 10);
+  ASSERT_EQ(kuv_topindex(co), 1);
+  EXPECT_EQ(kuv_tonumber(co, 1), 55);
+}
+
 // Runs hand-made code (with one number constant) and returns the error message.
 std::string runcode(kuv_State *L, std::initializer_list<kuv_Instruction> code) {
   kuv_FuncProto *p = kuvfunc_newproto(L);
@@ -200,6 +217,10 @@ TEST_F(Calls, MalformedOperandsRaiseErrors) {
             "made:0: list fill of a number value");
   EXPECT_EQ(runcode(L, {kuv_mkabx(KUV_OP_LISTFILLOPEN, 1, 0), kuv_mkabc(KUV_OP_LEAVE, 0, 1, 0)}),
             "made:0: list fill of a nil value");
+  EXPECT_EQ(runcode(L, {kuv_mkabc(KUV_OP_MAKETABLE, 0, 0x1FF, 0), kuv_mkabc(KUV_OP_LEAVE, 0, 1, 0)}),
+            "made:0: table overflow");
+  EXPECT_EQ(runcode(L, {kuv_mkabc(KUV_OP_MAKETABLE, 0, 0, 30), kuv_mkabc(KUV_OP_LEAVE, 0, 1, 0)}),
+            "made:0: table overflow");
 }
 
 }  // namespace

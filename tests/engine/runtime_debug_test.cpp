@@ -109,7 +109,7 @@ std::vector<std::string> events;
 void recordhook(kuv_State *L, kuv_DebugInfo *ar) {
   static const char *names[] = {"call", "return", "line", "count", "tail return"};
   std::string e = names[ar->event];
-  if (ar->event == KUV_EVENT_LINE) e += " " + std::to_string(ar->currentline);
+  if (ar->event == KUV_EVENT_LINE) e += numbered(" ", ar->currentline);
   if (ar->event == KUV_EVENT_CALL) {
     kuv_getinfo(L, "S", ar);
     e += std::string(" ") + ar->what;
@@ -181,17 +181,17 @@ TEST_F(Debug, LocalVariablesThroughTheDebugInterface) {
 
 TEST(ChunkId, ShortSourceNames) {
   std::string longname(70, 'n');
-  std::string path = "@" + std::string(60, 'p') + "/file.kuv";
+  std::string path = std::string("@") + std::string(60, 'p') + "/file.kuv";
   struct Case {
     std::string source, id;
   } cases[] = {
       {"=stdin", "stdin"},
-      {"=" + longname, std::string(59, 'n')},
+      {std::string("=") + longname, std::string(59, 'n')},
       {"@short.kuv", "short.kuv"},
-      {path, "..." + path.substr(path.size() - 52)},
+      {path, std::string("...") + path.substr(path.size() - 52)},
       {"x = 1", "[string \"x = 1\"]"},
       {"line1\nline2", "[string \"line1...\"]"},
-      {std::string(50, 's'), "[string \"" + std::string(43, 's') + "...\"]"},
+      {std::string(50, 's'), std::string("[string \"") + std::string(43, 's') + "...\"]"},
   };
   for (const Case &c : cases) {
     char out[KUV_SHORTSRC_SIZE];

@@ -51,6 +51,24 @@ TEST(CollectorClose, OpenAndCloseFreeEveryByte) {
   EXPECT_EQ(kuvmem_leftatclose(), 0);
 }
 
+TEST(CollectorClose, OpeningThatRunsOutOfMemoryLeavesNothing) {
+  size_t before = kuvmem_totalbytes();
+  kuv_State *L = nullptr;
+  long n = 1;
+  for (; n < 10000 && L == nullptr; n++) {
+    kuvmem_failafter(n);
+    L = kuv_openstate();
+    kuvmem_failafter(0);
+    if (L == nullptr) {
+      ASSERT_EQ(kuvmem_totalbytes(), before) << "failing allocation " << n;
+    }
+  }
+  ASSERT_NE(L, nullptr);
+  EXPECT_GT(n, 10) << "opening makes many allocations";
+  kuv_closestate(L);
+  EXPECT_EQ(kuvmem_totalbytes(), before);
+}
+
 TEST(CollectorClose, BusyStateFreesEveryByteAtClose) {
   size_t before = kuvmem_totalbytes();
   kuv_State *L = kuv_openstate();

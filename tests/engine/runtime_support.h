@@ -38,6 +38,13 @@ inline std::string popmessage(kuv_State *L) {
   return r;
 }
 
+// prefix followed by the decimal digits of n.
+inline std::string numbered(const char *prefix, long n) {
+  std::string s(prefix);
+  s += std::to_string(n);
+  return s;
+}
+
 // A few script functions for the tests: setmetatable(t, mt), collect(), yield(...).
 inline void openhelpers(kuv_State *L) {
   kuv_registernative(L, "setmetatable", [](kuv_State *L) -> int {

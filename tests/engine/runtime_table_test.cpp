@@ -36,7 +36,7 @@ TEST_F(Tables, StringTableDoublesWhenFull) {
   kuv_StringTable &tb = L2->shared->strings;
   size_t before = tb.nbuckets;
   for (size_t i = 0; tb.count <= before; i++) {
-    std::string s = "fresh" + std::to_string(i);
+    std::string s = numbered("fresh", i);
     kuvstr_intern(L2, s.data(), s.size());
   }
   EXPECT_EQ(tb.nbuckets, 2 * before);
@@ -73,7 +73,7 @@ TEST_F(Tables, ManyKeysOfMixedKindsSurviveRehashes) {
   kuv_TableObj *t = newtable(L);
   kuv_TaggedValue k;
   for (int i = 0; i < 2000; i++) {
-    std::string s = "k" + std::to_string(i);
+    std::string s = numbered("k", i);
     kuv_setobjt(&k, kuvstr_intern(L, s.data(), s.size()));
     kuv_setnum(kuvtab_set(L, t, &k), i);
     kuv_setnum(kuvtab_setint(L, t, i + 1), -i);
@@ -81,7 +81,7 @@ TEST_F(Tables, ManyKeysOfMixedKindsSurviveRehashes) {
     kuv_setnum(kuvtab_set(L, t, &k), i);
   }
   for (int i = 0; i < 2000; i++) {
-    std::string s = "k" + std::to_string(i);
+    std::string s = numbered("k", i);
     ASSERT_EQ(kuvtab_getstr(t, kuvstr_intern(L, s.data(), s.size()))->v.num, i);
     ASSERT_EQ(kuvtab_getint(t, i + 1)->v.num, -i);
     kuv_setnum(&k, i + 0.5);

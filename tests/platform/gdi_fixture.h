@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <win32/gdi.h>
+#include <win32/testing.h>
 
 #include "gdi/bridge.h"
 

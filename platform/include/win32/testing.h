@@ -114,3 +114,26 @@ const std::vector<PlatTraceEntry>& plat_test_trace();
 // The trace as lines "NAME hwnd-index wParam lParam" for messages of `hwnd` (null: all).
 std::vector<std::string> plat_test_trace_names(HWND hwnd);
 const char* plat_test_message_name(UINT message);
+
+// ---- GDI: pixels, PNG dumps, object counts, display depth ---------------------------------------
+// Pixels as COLORREF values, row-major, top row first.
+struct PlatPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> px;
+  COLORREF at(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+};
+// The client area (or, with whole_window, the whole window) of a window as it stands on its
+// top-level surface: what is on screen there, children and overlapping windows included.
+PlatPixels plat_test_window_pixels(HWND hwnd, bool whole_window = false);
+// The pixels of a bitmap (a monochrome bitmap reads as black and white).
+PlatPixels plat_test_bitmap_pixels(HBITMAP bitmap);
+// The pixels of whatever a DC draws on (a memory DC's bitmap, a window's area).
+PlatPixels plat_test_dc_pixels(HDC hdc);
+// Writes pixels as an RGB PNG file; false (and nothing left behind) on failure.
+bool plat_test_write_png(const PlatPixels& pixels, const char* path);
+// Live GDI objects of one type (OBJ_PEN, OBJ_BRUSH, OBJ_FONT, OBJ_BITMAP, OBJ_REGION, OBJ_PAL,
+// OBJ_DC for every DC), or of all object types but DCs for 0. Stock objects are not counted.
+int plat_test_gdi_objects(UINT obj_type);
+// Display depth: 32 (default) or 8, the palette mode with 20 static colours.
+void plat_test_set_screen_bpp(int bpp);

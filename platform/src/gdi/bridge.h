@@ -27,6 +27,8 @@ struct WindowGeometry {
   POINT origin{0, 0};          // where the DC's (0, 0) lies on the surface
   std::vector<RECT> visible;   // the visible area: rectangles (overlaps allowed), already
                                // honouring WS_CLIPCHILDREN/WS_CLIPSIBLINGS, hidden windows, ...
+  SIZE extent{0, 0};           // size of the DC's area (client area or whole window), used to
+                               // read a window's pixels back
 };
 // USER registers the function that computes the geometry of a window's DC: the client area
 // (whole_window false) or the whole window including the non-client area (true). It returns

@@ -3,6 +3,7 @@
 #include "dc.h"
 
 #include "handle_slot.h"
+#include "paint.h"
 
 #include <algorithm>
 
@@ -51,7 +52,7 @@ Surface* screen_surface() {
 }
 
 bool DC::mono() const { return kind == DcKind::Memory && st.bitmap && st.bitmap->surf->bpp == 1; }
-int DC::bits_pixel() const { return mono() ? 1 : 32; }
+int DC::bits_pixel() const { return mono() ? 1 : kind == DcKind::Memory ? 32 : screen_bpp(); }
 
 Region DC::visible_area() {
   const Target* t = target();
@@ -90,6 +91,12 @@ const DC::Target* DC::target() {
   target_.box = target_.clip.box();
   target_.simple = target_.clip.complexity() == SIMPLEREGION;
   return &target_;
+}
+
+SIZE window_dc_extent(DC& dc) {
+  WindowGeometry geo;
+  if (dc.kind != DcKind::Window || !g().provider || !g().provider(dc.hwnd, dc.whole_window, &geo)) return SIZE{0, 0};
+  return geo.extent;
 }
 
 std::shared_ptr<DC> dc_of(HDC hdc) { return lookup_as<DC>((HGDIOBJ)hdc, OBJ_DC); }
@@ -158,6 +165,7 @@ void reset() {
   d.screen.reset();
   d.screen_w = 1024;
   d.screen_h = 768;
+  set_screen_bpp(32);
   d.version++;
 }
 
@@ -232,11 +240,13 @@ int GetDeviceCaps(HDC hdc, int index) {
     case NUMPENS:
     case NUMCOLORS: return -1;
     case NUMFONTS: return 0;
-    case RASTERCAPS: return RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB |
+             (dc->bits_pixel() == 8 ? RC_PALETTE : 0);
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
-    case SIZEPALETTE:
-    case NUMRESERVED: return 0;
+    case SIZEPALETTE: return dc->bits_pixel() == 8 ? 256 : 0;
+    case NUMRESERVED: return dc->bits_pixel() == 8 ? 20 : 0;
     case COLORRES: return 24;
     default: return 0;
   }

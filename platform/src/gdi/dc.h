@@ -73,6 +73,8 @@ struct DC : Object {
 // The DC behind a handle (last error set when stale), selected-object bookkeeping.
 std::shared_ptr<DC> dc_of(HDC hdc);
 unsigned geometry_version();
+// The size of a window DC's area as USER reports it (0 x 0 when unknown).
+SIZE window_dc_extent(DC& dc);
 Surface* screen_surface();
 
 }  // namespace gdi

@@ -53,17 +53,14 @@ uint32_t rop3_apply(BYTE rop, uint32_t p, uint32_t s, uint32_t d) {
 }
 
 uint32_t color_pixel(DC& dc, COLORREF c) {
-  (void)dc;
-  if (c & 0x01000000) {  // PALETTEINDEX: the entry of the default palette
-    auto pal = std::static_pointer_cast<Palette>(stock(DEFAULT_PALETTE));
+  if ((c >> 24) == 0x01) {  // PALETTEINDEX: an entry of the DC's palette
+    const auto& entries = dc.st.palette->entries;
     unsigned i = c & 0xFFFF;
-    if (i < pal->entries.size()) {
-      const PALETTEENTRY& e = pal->entries[i];
-      return ((uint32_t)e.peRed << 16) | ((uint32_t)e.peGreen << 8) | e.peBlue;
-    }
-    return 0;
+    if (i >= entries.size()) return 0;
+    const PALETTEENTRY& e = entries[i];
+    return ((uint32_t)e.peRed << 16) | ((uint32_t)e.peGreen << 8) | e.peBlue;
   }
-  return pixel_of(c & 0xFFFFFF);
+  return palette_snap(dc, pixel_of(c & 0xFFFFFF));
 }
 
 BrushPaint solid_paint(uint32_t px) {

@@ -12,8 +12,13 @@ uint32_t rop3_apply(BYTE rop3, uint32_t pat, uint32_t src, uint32_t dst);
 constexpr bool rop3_uses_src(BYTE r) { return ((r >> 2) & 0x33) != (r & 0x33); }
 constexpr bool rop3_uses_pat(BYTE r) { return ((r >> 4) & 0x0F) != (r & 0x0F); }
 
-// A colour as a DC draws it: PALETTERGB/PALETTEINDEX flags dropped.
+// A colour as a DC draws it: PALETTERGB/PALETTEINDEX resolved, snapped to the palette in
+// the 8-bit display mode.
 uint32_t color_pixel(DC& dc, COLORREF c);
+// The 8-bit display mode (32 by default): palettes realise, window and screen DCs snap.
+void set_screen_bpp(int bpp);
+int screen_bpp();
+uint32_t palette_snap(DC& dc, uint32_t px);
 
 // What a brush paints on one DC, resolved once per primitive.
 struct BrushPaint {

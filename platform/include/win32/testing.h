@@ -137,3 +137,6 @@ bool plat_test_write_png(const PlatPixels& pixels, const char* path);
 int plat_test_gdi_objects(UINT obj_type);
 // Display depth: 32 (default) or 8, the palette mode with 20 static colours.
 void plat_test_set_screen_bpp(int bpp);
+
+// ---- controls: model state, scroll-bar actions, clipboard --------------------------------------
+#include <win32/testing_controls.h>

@@ -381,8 +381,8 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH br, int w, int h) {
   Region area;
   if (!dc || !b || !region_device(*dc, rgn, &area) || w < 1 || h < 1) return FALSE;
   Region inner = area;
-  for (int dx = -w + 1; dx < w; dx++) {
-    for (int dy = -h + 1; dy < h; dy++) {
+  for (int dx = -w; dx <= w; dx++) {  // pixels within w x h of the outside form the frame
+    for (int dy = -h; dy <= h; dy++) {
       Region s = area;
       s.offset(dx, dy);
       inner = inner & s;

@@ -33,10 +33,15 @@ void Surface::resize(int w, int h, uint32_t fill) {
 Surface* surface_create(int width, int height, COLORREF fill) {
   return new Surface(width, height, 32, pixel_of(fill));
 }
+// Window DCs may hold on to a surface: any change makes them look again.
 void surface_resize(Surface* s, int width, int height, COLORREF fill) {
   if (s) s->resize(width, height, pixel_of(fill));
+  geometry_changed();
 }
-void surface_destroy(Surface* s) { delete s; }
+void surface_destroy(Surface* s) {
+  delete s;
+  geometry_changed();
+}
 int surface_width(const Surface* s) { return s ? s->width : 0; }
 int surface_height(const Surface* s) { return s ? s->height : 0; }
 const uint32_t* surface_pixels(const Surface* s) { return s ? s->px.data() : nullptr; }

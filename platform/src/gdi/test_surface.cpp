@@ -27,13 +27,6 @@ PlatPixels read_surface(const Surface* s, int x0, int y0, int w, int h) {
 
 }  // namespace
 
-PlatPixels plat_test_window_pixels(HWND hwnd, bool whole_window) {
-  HDC hdc = window_dc_create(hwnd, whole_window, false);
-  PlatPixels out = plat_test_dc_pixels(hdc);
-  window_dc_destroy(hdc);
-  return out;
-}
-
 PlatPixels plat_test_bitmap_pixels(HBITMAP bitmap) {
   auto b = lookup_as<Bitmap>((HGDIOBJ)bitmap, OBJ_BITMAP);
   if (!b) return {};

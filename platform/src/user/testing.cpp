@@ -178,7 +178,8 @@ void plat_test_pump() {
       break;
     }
     HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    if (root && IsDialogMessageA(root, &msg)) continue;
+    if (root && (GetWindowLongA(root, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && IsDialogMessageA(root, &msg))
+      continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }

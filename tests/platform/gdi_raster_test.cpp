@@ -2,6 +2,8 @@
 // pens and brushes, mix modes.
 #include "gdi_fixture.h"
 
+#include "gdi/stroke.h"
+
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -304,6 +306,62 @@ TEST_F(Raster, MonoPatternBrushTakesTextAndBackgroundColoursWhenDrawing) {
   EXPECT_EQ(cv.at(3, 1), kRed);
   SelectObject(cv.dc, GetStockObject(WHITE_BRUSH));
   DeleteObject(br);
+}
+
+}  // namespace
+
+namespace {
+
+// Far-off and huge coordinates cost no more than the visible pixels and never overflow.
+TEST_F(Raster, ExtremeCoordinatesStayCheap) {
+  Canvas cv(16, 16);
+  HPEN wide = CreatePen(PS_SOLID, 7, kWhite);
+  LOGBRUSH lb{BS_SOLID, kRed, 0};
+  HPEN dashed = ExtCreatePen(PS_GEOMETRIC | PS_DASH, 3, &lb, 0, nullptr);
+  HPEN dotted = CreatePen(PS_DOT, 1, kWhite);
+  const int big = 2000000000;
+  for (HPEN pen : {dotted, wide, dashed}) {
+    HGDIOBJ old = SelectObject(cv.dc, pen);
+    MoveToEx(cv.dc, -big, -big, nullptr);
+    LineTo(cv.dc, big, big);
+    const POINT far[] = {{-big, -big}, {big, -big / 2}, {big / 3, big}};
+    Polygon(cv.dc, far, 3);
+    Ellipse(cv.dc, -big, -big, big, big);
+    Pie(cv.dc, -big, -big, big, big, big, 0, 0, -big);
+    Rectangle(cv.dc, -big, -big, big, big);
+    SelectObject(cv.dc, old);
+  }
+  RECT huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  FillRect(cv.dc, &huge, (HBRUSH)GetStockObject(GRAY_BRUSH));
+  EXPECT_EQ(cv.count(RGB(128, 128, 128)), 16 * 16);
+  PatBlt(cv.dc, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, WHITENESS);
+  StretchBlt(cv.dc, 0, 0, INT32_MAX, INT32_MAX, cv.dc, 0, 0, 2, 2, SRCCOPY);
+  BitBlt(cv.dc, -big, -big, INT32_MAX, INT32_MAX, cv.dc, big, big, SRCCOPY);
+  SetViewportOrgEx(cv.dc, INT32_MAX, INT32_MIN, nullptr);
+  SetWindowOrgEx(cv.dc, INT32_MIN, INT32_MAX, nullptr);
+  TextOutA(cv.dc, INT32_MAX, INT32_MAX, "far", 3);
+  IntersectClipRect(cv.dc, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  HRGN r = CreateRectRgn(0, 0, 4, 4);
+  EXPECT_NE(OffsetRgn(r, INT32_MAX, INT32_MAX), ERROR);
+  EXPECT_NE(CreateEllipticRgn(-big, -big, big, big), nullptr);
+  DeleteObject(r);
+  DeleteObject(wide);
+  DeleteObject(dashed);
+  DeleteObject(dotted);
+}
+
+TEST_F(Raster, LineClippedToTheTargetKeepsItsPixels) {
+  // the visible part of a long line is the same pixels as that of the line drawn whole
+  Canvas small(20, 20), whole(20, 20);
+  for (Canvas* cv : {&small, &whole}) SelectObject(cv->dc, GetStockObject(WHITE_PEN));
+  MoveToEx(small.dc, -1000, -440, nullptr);
+  LineTo(small.dc, 1000, 460);
+  std::vector<POINT> px;
+  gdi::line_pixels({-1000, -440}, {1000, 460}, px, RECT{-2000, -2000, 2000, 2000});
+  for (POINT p : px)
+    if (p.x >= 0 && p.y >= 0 && p.x < 20 && p.y < 20) SetPixelV(whole.dc, p.x, p.y, RGB(255, 255, 255));
+  EXPECT_EQ(small.art(), whole.art());
+  EXPECT_GT(small.count(RGB(255, 255, 255)), 10);
 }
 
 }  // namespace

@@ -9,32 +9,32 @@ namespace gdi {
 namespace {
 
 struct Axis {
-  int start = 0, len = 0;  // normalised destination range [start, start + len)
+  long long start = 0, len = 0;  // normalised destination range [start, start + len)
   bool mirror = false;
-  int src0 = 0, slen = 0;  // normalised source range
-  int src(int d) const {   // source index of destination step d
-    long long i = slen == len ? d : ((2LL * d + 1) * slen) / (2LL * len);
+  long long src0 = 0, slen = 0;  // normalised source range
+  long long src(long long d) const {  // source index of destination step d
+    long long i = slen == len ? d : ((2 * d + 1) * slen) / (2 * len);
     if (mirror) i = slen - 1 - i;
-    return src0 + (int)i;
+    return src0 + i;
   }
 };
 
-Axis axis(int d, int dl, int s, int sl) {
+Axis axis(long long d, long long dl, long long s, long long sl) {
   Axis a;
   a.mirror = (dl < 0) != (sl < 0);
   a.start = dl < 0 ? d + dl : d;
-  a.len = std::abs(dl);
+  a.len = std::min<long long>(std::llabs(dl), 2LL * kCoordLimit);
   a.src0 = sl < 0 ? s + sl : s;
-  a.slen = std::abs(sl);
+  a.slen = std::min<long long>(std::llabs(sl), 2LL * kCoordLimit);
   return a;
 }
 
 }  // namespace
 
-void blit(DC& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop4, const Surface* mask,
-          int mx, int my) {
+void blit(DC& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop4, const Surface* mask, int mx,
+          int my) {
   const DC::Target* t = dst.target();
-  if (!t || w == 0 || h == 0) return;
+  if (!t || w == 0 || h == 0 || t->clip.empty()) return;
   BYTE fore = (BYTE)((rop4 >> 16) & 0xFF), back = (BYTE)((rop4 >> 24) & 0xFF);
   if (!mask) back = fore;
   bool need_src = rop3_uses_src(fore) || rop3_uses_src(back);
@@ -44,38 +44,50 @@ void blit(DC& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop4
   Axis ax = axis(x, w, need_src ? src->x : 0, need_src ? src->w : w);
   Axis ay = axis(y, h, need_src ? src->y : 0, need_src ? src->h : h);
   if (need_src && (ax.slen == 0 || ay.slen == 0)) return;
-  // Copy the source block first: it may be the destination surface itself.
+  // Destination steps that land in the clip box.
+  long long i0 = std::max<long long>(0, t->box.left - ax.start), i1 = std::min<long long>(ax.len, t->box.right - ax.start);
+  long long j0 = std::max<long long>(0, t->box.top - ay.start), j1 = std::min<long long>(ay.len, t->box.bottom - ay.start);
+  if (i0 >= i1 || j0 >= j1) return;
+  // Copy the source pixels first (converted for the destination): the source may be the
+  // destination surface itself. Only the part on the source surface is kept; the rest reads 0.
   std::vector<uint32_t> block;
-  int bw = 0;
+  long long bx0 = 0, by0 = 0, bw = 0, bh = 0;
   if (need_src) {
-    bw = ax.slen;
-    block.resize((size_t)ax.slen * ay.slen);
     const Surface& ss = *src->surface;
+    bx0 = std::max<long long>(ax.src0, 0);
+    by0 = std::max<long long>(ay.src0, 0);
+    bw = std::max<long long>(0, std::min<long long>(ax.src0 + ax.slen, ss.width) - bx0);
+    bh = std::max<long long>(0, std::min<long long>(ay.src0 + ay.slen, ss.height) - by0);
+    block.resize((size_t)(bw * bh));
     uint32_t text = color_pixel(dst, dst.st.text_color), bk = color_pixel(dst, dst.st.bk_color);
-    for (int j = 0; j < ay.slen; j++)
-      for (int i = 0; i < ax.slen; i++) {
-        int sx = ax.src0 + i, sy = ay.src0 + j;
-        uint32_t v = ss.contains(sx, sy) ? ss.get(sx, sy) : 0;
+    for (long long j = 0; j < bh; j++)
+      for (long long i = 0; i < bw; i++) {
+        uint32_t v = ss.get((int)(bx0 + i), (int)(by0 + j));
         if (ss.bpp == 1 && !dmono) v = v ? bk : text;  // 0 bits: text colour, 1 bits: background
         else if (ss.bpp != 1 && dmono) v = v == src->bk ? 0xFFFFFF : 0;
-        block[(size_t)j * bw + i] = v;
+        block[(size_t)(j * bw + i)] = v;
       }
   }
+  auto source = [&](long long sx, long long sy) -> uint32_t {
+    sx -= bx0;
+    sy -= by0;
+    return sx >= 0 && sy >= 0 && sx < bw && sy < bh ? block[(size_t)(sy * bw + sx)] : 0;
+  };
   BrushPaint pat = brush_paint(dst, *dst.st.brush);
   pat.opaque = true;
   bool need_pat = rop3_uses_pat(fore) || rop3_uses_pat(back);
-  for (int j = 0; j < ay.len; j++) {
-    int dy = ay.start + j;
-    for (int i = 0; i < ax.len; i++) {
-      int dx = ax.start + i;
+  for (long long j = j0; j < j1; j++) {
+    int dy = (int)(ay.start + j);
+    for (long long i = i0; i < i1; i++) {
+      int dx = (int)(ax.start + i);
       if (!clip_has(*t, dx, dy)) continue;
       BYTE rop = fore;
       if (mask) {
-        int qx = mx + i, qy = my + j;
-        rop = mask->contains(qx, qy) && mask->get(qx, qy) ? fore : back;
+        long long qx = mx + i, qy = my + j;
+        rop = qx >= 0 && qy >= 0 && qx < mask->width && qy < mask->height && mask->get((int)qx, (int)qy) ? fore : back;
       }
       uint32_t s = 0, p = 0;
-      if (need_src) s = block[(size_t)(ay.src(j) - ay.src0) * bw + (ax.src(i) - ax.src0)];
+      if (need_src) s = source(ax.src(i), ay.src(j));
       if (need_pat && !pat.at(dx, dy, &p)) p = 0;
       if (dmono && need_pat) p = Surface::to_mono(p);
       int px = dx + t->ox, py = dy + t->oy;
@@ -96,8 +108,8 @@ bool source_of(HDC hsrc, int xs, int ys, int ws, int hs, BlitSource* out) {
   const DC::Target* st = src->target();
   if (!st) return false;
   out->surface = st->surface;
-  out->x = xs + src->dx() + st->ox;
-  out->y = ys + src->dy() + st->oy;
+  out->x = clamp_coord((long long)xs + src->dx() + st->ox);
+  out->y = clamp_coord((long long)ys + src->dy() + st->oy);
   out->w = ws;
   out->h = hs;
   out->bk = color_pixel(*src, src->st.bk_color);
@@ -110,7 +122,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   auto dc = dc_of(hdc);
   if (!dc) return FALSE;
   if (rop3_uses_src((BYTE)(rop >> 16))) return FALSE;
-  blit(*dc, x + dc->dx(), y + dc->dy(), w, h, nullptr, rop);
+  blit(*dc, dc->devx(x), dc->devy(y), w, h, nullptr, rop);
   return TRUE;
 }
 
@@ -120,7 +132,7 @@ BOOL StretchBlt(HDC hdc, int x, int y, int w, int h, HDC hsrc, int xs, int ys, i
   BlitSource src;
   bool need = rop3_uses_src((BYTE)(rop >> 16));
   if (need && !source_of(hsrc, xs, ys, ws, hs, &src)) return FALSE;
-  blit(*dc, x + dc->dx(), y + dc->dy(), w, h, need ? &src : nullptr, rop);
+  blit(*dc, dc->devx(x), dc->devy(y), w, h, need ? &src : nullptr, rop);
   return TRUE;
 }
 
@@ -141,7 +153,7 @@ BOOL MaskBlt(HDC hdc, int x, int y, int w, int h, HDC hsrc, int xs, int ys, HBIT
   bool need = rop3_uses_src((BYTE)(rop4 >> 16)) || (mask && rop3_uses_src((BYTE)(rop4 >> 24)));
   if (need && !source_of(hsrc, xs, ys, w, h, &src)) return FALSE;
   DWORD rop = mask ? rop4 : (rop4 & 0x00FFFFFF);
-  blit(*dc, x + dc->dx(), y + dc->dy(), w, h, need ? &src : nullptr, rop, mask ? mask->surf.get() : nullptr, xm, ym);
+  blit(*dc, dc->devx(x), dc->devy(y), w, h, need ? &src : nullptr, rop, mask ? mask->surf.get() : nullptr, xm, ym);
   return TRUE;
 }
 
@@ -158,18 +170,22 @@ BOOL PlgBlt(HDC hdc, const POINT* pts, HDC hsrc, int xs, int ys, int w, int h, H
   const DC::Target* t = dc->target();
   if (!t) return TRUE;
   // Destination parallelogram: pts[0] upper left, pts[1] upper right, pts[2] lower left.
-  double ox = pts[0].x + dc->dx(), oy = pts[0].y + dc->dy();
+  double ox = dc->devx(pts[0].x), oy = dc->devy(pts[0].y);
   double ux = pts[1].x - pts[0].x, uy = pts[1].y - pts[0].y, vx = pts[2].x - pts[0].x, vy = pts[2].y - pts[0].y;
   double det = ux * vy - uy * vx;
   if (std::fabs(det) < 1e-9) return FALSE;
   POINT corners[4] = {pts[0], pts[1], {pts[1].x + pts[2].x - pts[0].x, pts[1].y + pts[2].y - pts[0].y}, pts[2]};
   int minx = INT32_MAX, miny = INT32_MAX, maxx = INT32_MIN, maxy = INT32_MIN;
   for (POINT c : corners) {
-    minx = std::min<int>(minx, c.x + dc->dx());
-    maxx = std::max<int>(maxx, c.x + dc->dx());
-    miny = std::min<int>(miny, c.y + dc->dy());
-    maxy = std::max<int>(maxy, c.y + dc->dy());
+    minx = std::min<int>(minx, dc->devx(c.x));
+    maxx = std::max<int>(maxx, dc->devx(c.x));
+    miny = std::min<int>(miny, dc->devy(c.y));
+    maxy = std::max<int>(maxy, dc->devy(c.y));
   }
+  minx = std::max<int>(minx, t->box.left);
+  maxx = std::min<int>(maxx, t->box.right);
+  miny = std::max<int>(miny, t->box.top);
+  maxy = std::min<int>(maxy, t->box.bottom);
   uint32_t text = color_pixel(*dc, dc->st.text_color), bk = color_pixel(*dc, dc->st.bk_color);
   Surface& ds = *t->surface;
   for (int y = miny; y < maxy; y++)

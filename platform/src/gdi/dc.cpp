@@ -335,12 +335,10 @@ bool set_point(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT old, bool r
   auto dc = dc_of(hdc);
   if (!dc) return false;
   if (old) *old = dc->st.*field;
-  if (relative) {
-    (dc->st.*field).x += x;
-    (dc->st.*field).y += y;
-  } else {
-    dc->st.*field = POINT{x, y};
-  }
+  POINT& p = dc->st.*field;
+  // origins stay within half the coordinate range so that their difference cannot overflow
+  auto half = [](long long v) { return (LONG)std::clamp<long long>(v, -kCoordLimit / 2, kCoordLimit / 2); };
+  p = relative ? POINT{half((long long)p.x + x), half((long long)p.y + y)} : POINT{half(x), half(y)};
   return true;
 }
 

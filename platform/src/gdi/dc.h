@@ -59,6 +59,8 @@ struct DC : Object {
   // Logical -> device offset (viewport origin minus window origin).
   int dx() const { return st.vp_org.x - st.win_org.x; }
   int dy() const { return st.vp_org.y - st.win_org.y; }
+  int devx(long long x) const { return clamp_coord(x + dx()); }
+  int devy(long long y) const { return clamp_coord(y + dy()); }
   // Device bounds and the area visible before the clip region (device coordinates).
   Region visible_area();
   bool mono() const;  // draws on a monochrome bitmap

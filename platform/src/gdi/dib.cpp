@@ -226,7 +226,7 @@ int StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int w
   int top = f.top_down ? ys : f.h - ys - hs;
   BlitSource src{&img, xs, top, ws, hs, 0xFFFFFF};
   if (hs < 0) src.y = f.top_down ? ys : f.h - ys;
-  blit(*dc, xd + dc->dx(), yd + dc->dy(), wd, hd, &src, rop);
+  blit(*dc, dc->devx(xd), dc->devy(yd), wd, hd, &src, rop);
   return std::abs(hs);
 }
 
@@ -237,18 +237,17 @@ int SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD w, DWORD h, int xs, int ys,
   if (!dc || !bits || !read_format(dc.get(), bmi, usage, &f)) return 0;
   Surface img(f.w, f.h, 32, 0);
   decode_into(f, bits, start, lines, img, false);
-  int top = f.top_down ? ys : f.h - ys - (int)h;
-  BlitSource src{&img, xs, top, (int)w, (int)h, 0xFFFFFF};
+  int top = clamp_coord(f.top_down ? (long long)ys : (long long)f.h - ys - h);
+  BlitSource src{&img, xs, top, (int)std::min<DWORD>(w, 1u << 27), (int)std::min<DWORD>(h, 1u << 27), 0xFFFFFF};
   // only the scanlines supplied are drawn
   int first = f.top_down ? (int)start : f.h - (int)(start + lines);
   int last = first + (int)lines;
-  for (int j = 0; j < (int)h; j++) {
-    int sy = top + j;
-    if (sy < first || sy >= last) continue;
+  long long end = std::min<long long>((long long)top + h, last);
+  for (long long sy = std::max(top, first); sy < end; sy++) {
     BlitSource row = src;
-    row.y = sy;
+    row.y = (int)sy;
     row.h = 1;
-    blit(*dc, xd + dc->dx(), yd + j + dc->dy(), (int)w, 1, &row, SRCCOPY);
+    blit(*dc, dc->devx(xd), dc->devy(yd + (sy - top)), (int)std::min<DWORD>(w, 1u << 27), 1, &row, SRCCOPY);
   }
   return (int)lines;
 }

@@ -8,6 +8,10 @@
 namespace gdi {
 
 Region Region::rect(int l, int t, int r, int b) {
+  l = clamp_coord(l);
+  t = clamp_coord(t);
+  r = clamp_coord(r);
+  b = clamp_coord(b);
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   Region g;
@@ -127,10 +131,22 @@ int Region::complexity() const {
 
 void Region::offset(int dx, int dy) {
   for (Band& b : bands_) {
-    b.y0 += dy;
-    b.y1 += dy;
-    for (int& x : b.xs) x += dx;
+    b.y0 = clamp_coord((long long)b.y0 + dy);
+    b.y1 = clamp_coord((long long)b.y1 + dy);
+    for (int& x : b.xs) x = clamp_coord((long long)x + dx);
   }
+  // far offsets clamp at the coordinate limit, which can empty a band
+  Region keep;
+  for (Band& b : bands_) {
+    std::vector<int> xs;
+    for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
+      if (b.xs[i] < b.xs[i + 1]) xs.insert(xs.end(), {b.xs[i], b.xs[i + 1]});
+    if (b.y0 < b.y1 && !xs.empty() && (keep.bands_.empty() || keep.bands_.back().y1 <= b.y0)) {
+      keep.bands_.push_back({b.y0, b.y1, std::move(xs)});
+      keep.coalesce_last();
+    }
+  }
+  bands_ = std::move(keep.bands_);
 }
 
 bool Region::operator==(const Region& o) const {
@@ -142,7 +158,7 @@ bool Region::operator==(const Region& o) const {
   return true;
 }
 
-Region Region::polygon(const POINT* pts, const int* counts, int polys, int mode) {
+Region Region::polygon(const POINT* pts, const int* counts, int polys, int mode, const RECT& limit) {
   struct Edge { double x0, y0, x1, y1; int dir; };
   std::vector<Edge> edges;
   int ymin = INT_MAX, ymax = INT_MIN;
@@ -164,6 +180,8 @@ Region Region::polygon(const POINT* pts, const int* counts, int polys, int mode)
   if (edges.empty()) return out;
   struct Hit { double x; int dir; };
   std::vector<Hit> hits;
+  ymin = std::max<int>(ymin, limit.top);
+  ymax = std::min<int>(ymax, limit.bottom);
   for (int y = ymin; y < ymax; y++) {
     hits.clear();
     for (const Edge& e : edges)
@@ -172,6 +190,8 @@ Region Region::polygon(const POINT* pts, const int* counts, int polys, int mode)
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.x < b.x; });
     std::vector<int> xs;
     auto add = [&](double xl, double xr) {
+      xl = std::clamp(xl, (double)limit.left, (double)limit.right);
+      xr = std::clamp(xr, (double)limit.left, (double)limit.right);
       int x0 = (int)std::ceil(xl - 1e-9), x1 = (int)std::ceil(xr - 1e-9);  // [x0, x1)
       if (x0 >= x1) return;
       if (!xs.empty() && xs.back() >= x0) xs.back() = std::max(xs.back(), x1);
@@ -191,19 +211,20 @@ Region Region::polygon(const POINT* pts, const int* counts, int polys, int mode)
   return out;
 }
 
-Region Region::ellipse(int l, int t, int r, int b) {
+Region Region::ellipse(int l, int t, int r, int b, const RECT& limit) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   Region out;
   double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
   double rx = (r - l) / 2.0 + 0.5, ry = (b - t) / 2.0 + 0.5;
-  for (int y = t; y <= b; y++) {
+  int y0 = std::max<int>(t, limit.top), y1 = std::min<int>(b, limit.bottom - 1);
+  for (int y = y0; y <= y1; y++) {
     double dy = (y - cy) / ry;
     double q = 1.0 - dy * dy;
     if (q < 0) continue;
     double half = rx * std::sqrt(q);
-    int x0 = std::max(l, (int)std::ceil(cx - half - 1e-9));
-    int x1 = std::min(r, (int)std::floor(cx + half + 1e-9));
+    int x0 = std::max({l, (int)limit.left, (int)std::ceil(cx - half - 1e-9)});
+    int x1 = std::min({r, (int)limit.right - 1, (int)std::floor(cx + half + 1e-9)});
     if (x0 <= x1) out.push_row(y, {x0, x1 + 1});
   }
   return out;

@@ -8,6 +8,14 @@
 
 namespace gdi {
 
+// Coordinates are kept within 27 bits, as the platform does; rasterising never looks outside
+// the limit rectangle it is given.
+constexpr int kCoordLimit = 1 << 27;
+constexpr int clamp_coord(long long v) {
+  return (int)(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v);
+}
+constexpr RECT kRasterLimit{-32768, -32768, 32768, 32768};
+
 struct Band {
   int y0, y1;            // rows [y0, y1)
   std::vector<int> xs;   // sorted pairs x0 < x1: spans [x0, x1)
@@ -20,9 +28,10 @@ class Region {
   static Region from_rects(const std::vector<RECT>& rects);
   // Pixels filled by a polygon with the given rule (ALTERNATE or WINDING); pixel (x, y) is
   // in when its point is inside, left/top edges in, right/bottom edges out.
-  static Region polygon(const POINT* pts, const int* counts, int polys, int mode);
+  static Region polygon(const POINT* pts, const int* counts, int polys, int mode,
+                        const RECT& limit = kRasterLimit);
   // Pixels of the ellipse inscribed in the inclusive box [l, r] x [t, b].
-  static Region ellipse(int l, int t, int r, int b);
+  static Region ellipse(int l, int t, int r, int b, const RECT& limit = kRasterLimit);
 
   bool empty() const { return bands_.empty(); }
   bool contains(int x, int y) const;

@@ -128,7 +128,7 @@ int GetClipBox(HDC hdc, LPRECT rc) {
     return NULLREGION;
   }
   RECT b = t->clip.box();
-  *rc = RECT{b.left - dc->dx(), b.top - dc->dy(), b.right - dc->dx(), b.bottom - dc->dy()};
+  *rc = RECT{b.left - dc->dx(), b.top - dc->dy(), b.right - dc->dx(), b.bottom - dc->dy()};  // within 2^28
   return t->clip.complexity();
 }
 
@@ -144,21 +144,21 @@ int GetClipRgn(HDC hdc, HRGN rgn) {
 int IntersectClipRect(HDC hdc, int l, int t, int r, int b) {
   auto dc = dc_of(hdc);
   if (!dc) return ERROR;
-  Region rc = Region::rect(l + dc->dx(), t + dc->dy(), r + dc->dx(), b + dc->dy());
+  Region rc = Region::rect(dc->devx(l), dc->devy(t), dc->devx(r), dc->devy(b));
   return apply_clip(*dc, &rc, RGN_AND);
 }
 
 int ExcludeClipRect(HDC hdc, int l, int t, int r, int b) {
   auto dc = dc_of(hdc);
   if (!dc) return ERROR;
-  Region rc = Region::rect(l + dc->dx(), t + dc->dy(), r + dc->dx(), b + dc->dy());
+  Region rc = Region::rect(dc->devx(l), dc->devy(t), dc->devx(r), dc->devy(b));
   return apply_clip(*dc, &rc, RGN_DIFF);
 }
 
 int OffsetClipRgn(HDC hdc, int dx, int dy) {
   auto dc = dc_of(hdc);
   if (!dc) return ERROR;
-  if (dc->st.clip) dc->st.clip->offset(dx, dy);
+  if (dc->st.clip) dc->st.clip->offset(clamp_coord(dx), clamp_coord(dy));
   dc->invalidate_target();
   const DC::Target* t = dc->target();
   return t ? t->clip.complexity() : NULLREGION;
@@ -168,7 +168,7 @@ BOOL PtVisible(HDC hdc, int x, int y) {
   auto dc = dc_of(hdc);
   if (!dc) return FALSE;
   const DC::Target* t = dc->target();
-  return t && t->clip.contains(x + dc->dx(), y + dc->dy());
+  return t && t->clip.contains(dc->devx(x), dc->devy(y));
 }
 
 BOOL RectVisible(HDC hdc, const RECT* rc) {
@@ -176,6 +176,6 @@ BOOL RectVisible(HDC hdc, const RECT* rc) {
   if (!dc || !rc) return FALSE;
   const DC::Target* t = dc->target();
   if (!t) return FALSE;
-  RECT d{rc->left + dc->dx(), rc->top + dc->dy(), rc->right + dc->dx(), rc->bottom + dc->dy()};
+  RECT d{dc->devx(rc->left), dc->devy(rc->top), dc->devx(rc->right), dc->devy(rc->bottom)};
   return t->clip.intersects(d);
 }

@@ -11,7 +11,18 @@ using namespace gdi;
 
 namespace {
 
-POINT to_device(const DC& dc, int x, int y) { return POINT{x + dc.dx(), y + dc.dy()}; }
+POINT to_device(const DC& dc, int x, int y) {
+  return POINT{clamp_coord((long long)x + dc.dx()), clamp_coord((long long)y + dc.dy())};
+}
+
+// The area worth rasterising for a DC: its clip box grown by a pixel (so that outlines computed
+// from neighbours stay right at the edge), or nothing.
+bool raster_limit(DC& dc, RECT* out) {
+  const DC::Target* t = dc.target();
+  if (!t || t->clip.empty()) return false;
+  *out = RECT{t->box.left - 1, t->box.top - 1, t->box.right + 1, t->box.bottom + 1};
+  return true;
+}
 
 std::vector<POINT> to_device(const DC& dc, const POINT* pts, int n) {
   std::vector<POINT> out((size_t)n);
@@ -97,7 +108,7 @@ POINT on_ellipse(const Ellipse& e, double a) {
 // Samples the ellipse curve over a sweep as a polyline (for wide pens).
 std::vector<POINT> sample_arc(const Ellipse& e, const Sweep& sw) {
   double span = sw.full ? 2 * std::numbers::pi : sw.span;
-  int n = std::max(8, (int)((e.rx + e.ry) * span));
+  int n = (int)std::clamp((e.rx + e.ry) * span, 8.0, 20000.0);
   std::vector<POINT> pts;
   for (int i = 0; i <= n; i++) {
     double a = sw.start + (sw.ccw ? 1 : -1) * span * i / n;
@@ -142,9 +153,11 @@ BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys,
     B = q.y - 1;
   }
   if (R < o.x || B < o.y) return TRUE;
+  RECT lim;
+  if (!raster_limit(*dc, &lim)) return TRUE;
   Ellipse el{(o.x + R) / 2.0, (o.y + B) / 2.0, (R - o.x) / 2.0, (B - o.y) / 2.0};
   Sweep sw = kind == Curve::Ellipse ? Sweep{0, 0, true, true} : make_sweep(el, s, e, ccw);
-  Region full = Region::ellipse(o.x, o.y, R, B);
+  Region full = Region::ellipse(o.x, o.y, R, B, lim);
   auto in_shape = [&](int x, int y) {
     if (kind == Curve::Ellipse || sw.full) return true;
     if (kind == Curve::Pie || kind == Curve::Arc) return sw.has(el.angle(x, y)) || (x == std::lround(el.cx) && y == std::lround(el.cy) && kind == Curve::Pie);
@@ -163,7 +176,7 @@ BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys,
         if (kind == Curve::Pie) path.push_back(POINT{(LONG)std::lround(el.cx), (LONG)std::lround(el.cy)});
         closed = true;
       }
-      outline = wide_coverage(pen, path, closed);
+      outline = wide_coverage(pen, path, closed, lim);
     } else {
       Region ring = boundary(full);
       outline = sw.full ? ring : filter(ring, [&](int x, int y) { return sw.has(el.angle(x, y)); });
@@ -172,11 +185,11 @@ BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys,
         std::vector<POINT> px;
         if (kind == Curve::Pie) {
           POINT c{(LONG)std::lround(el.cx), (LONG)std::lround(el.cy)};
-          line_pixels(c, ps, px);
-          line_pixels(c, pe, px);
+          line_pixels(c, ps, px, lim);
+          line_pixels(c, pe, px, lim);
           px.push_back(c);
         } else {
-          line_pixels(ps, pe, px);
+          line_pixels(ps, pe, px, lim);
         }
         px.push_back(ps);
         px.push_back(pe);
@@ -268,7 +281,9 @@ BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys) {
     total += counts[i];
   }
   std::vector<POINT> dev = to_device(*dc, pts, total);
-  Region fill = Region::polygon(dev.data(), counts, polys, dc->st.poly_fill);
+  RECT lim;
+  if (!raster_limit(*dc, &lim)) return TRUE;
+  Region fill = Region::polygon(dev.data(), counts, polys, dc->st.poly_fill, lim);
   PenPaint pen = pen_paint(*dc);
   Region outline;
   if (!pen.null) {
@@ -277,10 +292,10 @@ BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys) {
       std::vector<POINT> ring(dev.begin() + (long)at, dev.begin() + (long)at + counts[i]);
       at += (size_t)counts[i];
       if (pen.wide) {
-        outline = outline | wide_coverage(pen, ring, true);
+        outline = outline | wide_coverage(pen, ring, true, lim);
       } else {
         std::vector<POINT> px;
-        for (size_t k = 0; k < ring.size(); k++) line_pixels(ring[k], ring[(k + 1) % ring.size()], px);
+        for (size_t k = 0; k < ring.size(); k++) line_pixels(ring[k], ring[(k + 1) % ring.size()], px, lim);
         outline = outline | pixels_region(px);
       }
     }
@@ -312,7 +327,9 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
     Region box = Region::rect(o.x, o.y, q.x, q.y);
     outline = box - Region::rect(o.x + w, o.y + w, q.x - w, q.y - w);
   } else if (pen.wide) {
-    outline = wide_coverage(pen, {{o.x, o.y}, {q.x - 1, o.y}, {q.x - 1, q.y - 1}, {o.x, q.y - 1}}, true);
+    RECT lim;
+    if (!raster_limit(*dc, &lim)) return TRUE;
+    outline = wide_coverage(pen, {{o.x, o.y}, {q.x - 1, o.y}, {q.x - 1, q.y - 1}, {o.x, q.y - 1}}, true, lim);
   } else {
     outline = Region::rect(o.x, o.y, q.x, q.y) - Region::rect(o.x + 1, o.y + 1, q.x - 1, q.y - 1);
     if (!pen.dashes.empty()) {  // styled outlines run around the frame
@@ -380,13 +397,22 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH br, int w, int h) {
   auto b = lookup_as<Brush>((HGDIOBJ)br, OBJ_BRUSH);
   Region area;
   if (!dc || !b || !region_device(*dc, rgn, &area) || w < 1 || h < 1) return FALSE;
-  Region inner = area;
-  for (int dx = -w; dx <= w; dx++) {  // pixels within w x h of the outside form the frame
-    for (int dy = -h; dy <= h; dy++) {
-      Region s = area;
-      s.offset(dx, dy);
-      inner = inner & s;
-    }
+  // The frame: pixels within w across or h down of the outside (erosion by a w x h box,
+  // done one axis at a time).
+  RECT box = area.box();
+  w = std::min<int>(w, box.right - box.left);
+  h = std::min<int>(h, box.bottom - box.top);
+  Region across = area;
+  for (int dx = -w; dx <= w; dx++) {
+    Region s = area;
+    s.offset(dx, 0);
+    across = across & s;
+  }
+  Region inner = across;
+  for (int dy = -h; dy <= h; dy++) {
+    Region s = across;
+    s.offset(0, dy);
+    inner = inner & s;
   }
   fill_region(*dc, area - inner, brush_paint(*dc, *b), 0);
   return TRUE;

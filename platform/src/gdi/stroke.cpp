@@ -44,41 +44,43 @@ PenPaint pen_paint(DC& dc) {
   return pp;
 }
 
-void line_pixels(POINT a, POINT b, std::vector<POINT>& out) {
-  int x = a.x, y = a.y;
-  int dx = std::abs((int)b.x - x), dy = std::abs((int)b.y - y);
-  int sx = b.x > x ? 1 : -1, sy = b.y > y ? 1 : -1;
-  if (dx >= dy) {  // x-major: one pixel per column
-    int err = dx / 2;
-    for (int i = 0; i < dx; i++) {
-      out.push_back({x, y});
-      x += sx;
-      err -= dy;
-      if (err < 0) {
-        y += sy;
-        err += dx;
-      }
-    }
-  } else {
-    int err = dy / 2;
-    for (int i = 0; i < dy; i++) {
-      out.push_back({x, y});
-      y += sy;
-      err -= dx;
-      if (err < 0) {
-        x += sx;
-        err += dy;
-      }
-    }
+long long line_pixels(POINT a, POINT b, std::vector<POINT>& out, const RECT& limit,
+                      std::vector<long long>* steps, long long base) {
+  long long dx = std::llabs((long long)b.x - a.x), dy = std::llabs((long long)b.y - a.y);
+  int sx = b.x > a.x ? 1 : -1, sy = b.y > a.y ? 1 : -1;
+  bool xmajor = dx >= dy;
+  long long n = xmajor ? dx : dy, m = xmajor ? dy : dx, e0 = n / 2;
+  long long major0 = xmajor ? a.x : a.y, minor0 = xmajor ? a.y : a.x;
+  int smaj = xmajor ? sx : sy, smin = xmajor ? sy : sx;
+  long long lo = xmajor ? limit.left : limit.top, hi = xmajor ? limit.right : limit.bottom;
+  long long mlo = xmajor ? limit.top : limit.left, mhi = xmajor ? limit.bottom : limit.right;
+  // steps whose major coordinate major0 + smaj * i lies in [lo, hi)
+  long long i0 = smaj > 0 ? lo - major0 : major0 - hi + 1;
+  long long i1 = smaj > 0 ? hi - major0 : major0 - lo + 1;
+  i0 = std::max(i0, 0LL);
+  i1 = std::min(i1, n);
+  for (long long i = i0; i < i1; i++) {
+    // the minor coordinate after i steps of the midpoint walk that starts with error n / 2
+    long long k = i * m <= e0 ? 0 : (i * m - e0 + n - 1) / n;
+    long long minor = minor0 + smin * k;
+    if (minor < mlo || minor >= mhi) continue;
+    long long major = major0 + smaj * i;
+    out.push_back(xmajor ? POINT{(LONG)major, (LONG)minor} : POINT{(LONG)minor, (LONG)major});
+    if (steps) steps->push_back(base + i);
   }
+  return n;
 }
 
 namespace {
 
 void capsule(std::vector<std::vector<int>>& rows, int y0, double ax, double ay, double bx, double by,
-             double r, double off) {
-  int top = (int)std::floor(std::min(ay, by) - r - 1), bot = (int)std::ceil(std::max(ay, by) + r + 1);
-  int left = (int)std::floor(std::min(ax, bx) - r - 1), right = (int)std::ceil(std::max(ax, bx) + r + 1);
+             double r, double off, const RECT& lim) {
+  int top = (int)std::max<double>(std::floor(std::min(ay, by) - r - 1), lim.top);
+  int bot = (int)std::min<double>(std::ceil(std::max(ay, by) + r + 1), lim.bottom - 1);
+  int left = (int)std::max<double>(std::floor(std::min(ax, bx) - r - 1), lim.left);
+  int right = (int)std::min<double>(std::ceil(std::max(ax, bx) + r + 1), lim.right - 1);
+  if (top - y0 < 0) top = y0;
+  if (bot - y0 >= (int)rows.size()) bot = y0 + (int)rows.size() - 1;
   double vx = bx - ax, vy = by - ay, len2 = vx * vx + vy * vy;
   double r2 = r * r + 1e-9;
   for (int y = top; y <= bot; y++) {
@@ -119,74 +121,100 @@ Region rows_to_region(std::vector<std::vector<int>>& rows, int y0) {
 
 }  // namespace
 
-Region wide_coverage(const PenPaint& pen, const std::vector<POINT>& pts, bool closed) {
+Region wide_coverage(const PenPaint& pen, const std::vector<POINT>& pts, bool closed, const RECT& limit) {
   if (pts.empty()) return {};
-  double r = pen.width / 2.0, off = pen.width % 2 ? 0.0 : 0.5;
-  int ymin = INT32_MAX, ymax = INT32_MIN;
+  int width = std::min(pen.width, 1 << 14);
+  double r = width / 2.0, off = width % 2 ? 0.0 : 0.5;
+  long long ymin = INT32_MAX, ymax = INT32_MIN;
   for (POINT p : pts) {
-    ymin = std::min<int>(ymin, p.y);
-    ymax = std::max<int>(ymax, p.y);
+    ymin = std::min<long long>(ymin, p.y);
+    ymax = std::max<long long>(ymax, p.y);
   }
-  int y0 = ymin - pen.width - 2;
-  std::vector<std::vector<int>> rows((size_t)(ymax - ymin + 2 * pen.width + 6));
+  ymin = std::max<long long>(ymin - width - 2, limit.top);
+  ymax = std::min<long long>(ymax + width + 2, limit.bottom);
+  if (ymin >= ymax) return {};
+  int y0 = (int)ymin;
+  std::vector<std::vector<int>> rows((size_t)(ymax - ymin));
   std::vector<POINT> path = pts;
   if (closed && pts.size() > 1) path.push_back(pts.front());
   if (path.size() == 1) path.push_back(path.front());
-  // Dashes run along the path by length.
-  size_t di = 0;
-  double left = pen.dashes.empty() ? 1e300 : pen.dashes[0];
-  bool on = true;
+  // Dashes run along the path by length; only the part of each segment near the limit is walked.
+  double period = 0;
+  for (int d : pen.dashes) period += d;
+  double ex0 = limit.left - r - 1, ex1 = limit.right + r + 1, ey0 = limit.top - r - 1, ey1 = limit.bottom + r + 1;
+  double s_before = 0;  // path length before the current segment
   for (size_t i = 0; i + 1 < path.size(); i++) {
     double ax = path[i].x, ay = path[i].y, bx = path[i + 1].x, by = path[i + 1].y;
-    double seg = std::hypot(bx - ax, by - ay), done = 0;
+    double vx = bx - ax, vy = by - ay, seg = std::hypot(vx, vy);
     if (seg == 0) {
-      if (on) capsule(rows, y0, ax, ay, ax, ay, r, off);
+      if (period == 0 || std::fmod(s_before, period) < pen.dashes[0])
+        capsule(rows, y0, ax, ay, ax, ay, r, off, limit);
       continue;
     }
-    while (done < seg) {
-      double step = std::min(left, seg - done);
-      if (on) {
-        double t0 = done / seg, t1 = (done + step) / seg;
-        capsule(rows, y0, ax + (bx - ax) * t0, ay + (by - ay) * t0, ax + (bx - ax) * t1,
-                ay + (by - ay) * t1, r, off);
-      }
-      done += step;
-      left -= step;
-      if (left <= 0 && !pen.dashes.empty()) {
-        di = (di + 1) % pen.dashes.size();
-        left = std::max(pen.dashes[di], 1);
-        on = !on;
+    // the parameter range [u0, u1] (0..1) inside the widened limit
+    double u0 = 0, u1 = 1;
+    auto clip = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      double t = q / p;
+      if (p < 0) u0 = std::max(u0, t);
+      else u1 = std::min(u1, t);
+      return true;
+    };
+    bool in = clip(-vx, ax - ex0) && clip(vx, ex1 - ax) && clip(-vy, ay - ey0) && clip(vy, ey1 - ay) && u0 <= u1;
+    if (in) {
+      auto piece = [&](double a, double b) {
+        capsule(rows, y0, ax + vx * a, ay + vy * a, ax + vx * b, ay + vy * b, r, off, limit);
+      };
+      if (period == 0) {
+        piece(u0, u1);
+      } else {
+        double u = u0;
+        while (u < u1) {
+          double phase = std::fmod(s_before + u * seg, period), cum = 0;
+          size_t d = 0;
+          while (d + 1 < pen.dashes.size() && phase >= cum + pen.dashes[d]) cum += pen.dashes[d++];
+          double rest = std::max((cum + pen.dashes[d] - phase) / seg, 1e-9);
+          double next = std::min(u1, u + rest);
+          if (d % 2 == 0) piece(u, next);
+          u = next;
+        }
       }
     }
+    s_before += seg;
   }
   return rows_to_region(rows, y0);
 }
 
 void stroke_path(DC& dc, const PenPaint& pen, const std::vector<POINT>& pts, bool closed) {
   if (pen.null || pts.empty()) return;
-  if (pen.wide) {
-    fill_region(dc, wide_coverage(pen, pts, closed), solid_paint(pen.color), pen.rop2);
-    return;
-  }
   const DC::Target* t = dc.target();
   if (!t) return;
+  if (pen.wide) {
+    fill_region(dc, wide_coverage(pen, pts, closed, t->box), solid_paint(pen.color), pen.rop2);
+    return;
+  }
   std::vector<POINT> px;
-  for (size_t i = 0; i + 1 < pts.size(); i++) line_pixels(pts[i], pts[i + 1], px);
-  if (closed && pts.size() > 1) line_pixels(pts.back(), pts.front(), px);
-  size_t di = 0;
-  int left = pen.dashes.empty() ? 0 : pen.dashes[0];
-  bool on = true;
-  for (POINT p : px) {
-    if (!pen.dashes.empty()) {
-      while (left <= 0) {
-        di = (di + 1) % pen.dashes.size();
-        left = pen.dashes[di];
-        on = di % 2 == 0;
+  std::vector<long long> steps;
+  long long base = 0;
+  for (size_t i = 0; i + 1 < pts.size(); i++) base += line_pixels(pts[i], pts[i + 1], px, t->box, &steps, base);
+  if (closed && pts.size() > 1) line_pixels(pts.back(), pts.front(), px, t->box, &steps, base);
+  // The style runs on along the whole path: a pixel's place in it follows from its step.
+  long long period = 0;
+  for (int d : pen.dashes) period += d;
+  for (size_t k = 0; k < px.size(); k++) {
+    bool on = true;
+    if (period > 0) {
+      long long phase = steps[k] % period;
+      for (size_t d = 0; d < pen.dashes.size(); d++) {
+        if (phase < pen.dashes[d]) {
+          on = d % 2 == 0;
+          break;
+        }
+        phase -= pen.dashes[d];
       }
-      left--;
     }
-    if (on) plot(*t, p.x, p.y, pen.color, pen.rop2);
-    else if (pen.opaque_gaps) plot(*t, p.x, p.y, pen.bk, pen.rop2);
+    if (on) plot(*t, px[k].x, px[k].y, pen.color, pen.rop2);
+    else if (pen.opaque_gaps) plot(*t, px[k].x, px[k].y, pen.bk, pen.rop2);
   }
 }
 

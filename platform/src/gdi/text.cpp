@@ -74,17 +74,19 @@ BOOL text_out(HDC hdc, int x, int y, UINT options, const RECT* rc, const char* s
   }
   double a = dc->st.font->lf.lfEscapement * 3.14159265358979323846 / 1800.0;
   double c = std::cos(a), sn = std::sin(a);
-  double bx = x + dc->dx() + hx * c + vy * sn, by = y + dc->dy() - hx * sn + vy * c;
+  double bx = dc->devx(x) + hx * c + vy * sn, by = dc->devy(y) - hx * sn + vy * c;
+  bx = std::clamp(bx, -(double)kCoordLimit, (double)kCoordLimit);
+  by = std::clamp(by, -(double)kCoordLimit, (double)kCoordLimit);
   if (align & TA_UPDATECP) {
     int nx = x + ((align & TA_CENTER) == TA_RIGHT ? -cx : (align & TA_CENTER) == TA_CENTER ? 0 : cx);
     dc->st.pos = POINT{nx, y};
   }
   std::optional<Region> clip_rc;
   if (rc && (options & ETO_CLIPPED))
-    clip_rc = Region::rect(rc->left + dc->dx(), rc->top + dc->dy(), rc->right + dc->dx(), rc->bottom + dc->dy());
+    clip_rc = Region::rect(dc->devx(rc->left), dc->devy(rc->top), dc->devx(rc->right), dc->devy(rc->bottom));
   uint32_t bk = color_pixel(*dc, dc->st.bk_color);
   if (rc && (options & ETO_OPAQUE)) {
-    fill_region(*dc, Region::rect(rc->left + dc->dx(), rc->top + dc->dy(), rc->right + dc->dx(), rc->bottom + dc->dy()),
+    fill_region(*dc, Region::rect(dc->devx(rc->left), dc->devy(rc->top), dc->devx(rc->right), dc->devy(rc->bottom)),
                 solid_paint(bk), 0);
   } else if (dc->st.bk_mode == OPAQUE && n > 0) {
     // the cell box behind the text
@@ -330,9 +332,10 @@ int DrawTextA(HDC hdc, LPCSTR s, int n, LPRECT rc, UINT fmt) {
       int ux = x + extent(f, l.text.data(), l.underline);
       int uw = f.glyph((uint8_t)l.text[(size_t)l.underline]).advance;
       int uy = y + tm.tmAscent + f.underline_pos;
-      Region r = Region::rect(ux + dc->dx(), uy + dc->dy(), ux + uw + dc->dx(), uy + f.underline_thickness + dc->dy());
+      Region r = Region::rect(dc->devx(ux), dc->devy(uy), dc->devx((long long)ux + uw),
+                              dc->devy((long long)uy + f.underline_thickness));
       if (!(fmt & DT_NOCLIP))
-        r = r & Region::rect(rc->left + dc->dx(), rc->top + dc->dy(), rc->right + dc->dx(), rc->bottom + dc->dy());
+        r = r & Region::rect(dc->devx(rc->left), dc->devy(rc->top), dc->devx(rc->right), dc->devy(rc->bottom));
       fill_region(*dc, r, solid_paint(color_pixel(*dc, dc->st.text_color)), 0);
     }
     y += tm.tmHeight;

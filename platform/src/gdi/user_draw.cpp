@@ -10,7 +10,13 @@ using namespace gdi;
 
 namespace {
 
-RECT normalised(const RECT& r) {
+// Rectangles arrive as anything; inside they stay within the coordinate limit.
+RECT clamped(const RECT& r) {
+  return RECT{clamp_coord(r.left), clamp_coord(r.top), clamp_coord(r.right), clamp_coord(r.bottom)};
+}
+
+RECT normalised(const RECT& in) {
+  RECT r = clamped(in);
   return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
               std::max(r.top, r.bottom)};
 }
@@ -23,13 +29,13 @@ std::shared_ptr<Brush> brush_arg(HBRUSH br) {
 }
 
 void fill(DC& dc, const RECT& r, const Brush& b) {
-  fill_region(dc, Region::rect(r.left + dc.dx(), r.top + dc.dy(), r.right + dc.dx(), r.bottom + dc.dy()),
+  fill_region(dc, Region::rect(dc.devx(r.left), dc.devy(r.top), dc.devx(r.right), dc.devy(r.bottom)),
               brush_paint(dc, b), 0);
 }
 
 void fill_color(DC& dc, int l, int t, int r, int b, int sys) {
   if (l >= r || t >= b) return;
-  fill_region(dc, Region::rect(l + dc.dx(), t + dc.dy(), r + dc.dx(), b + dc.dy()),
+  fill_region(dc, Region::rect(dc.devx(l), dc.devy(t), dc.devx(r), dc.devy(b)),
               solid_paint(pixel_of(GetSysColor(sys))), 0);
 }
 
@@ -60,7 +66,7 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH br) {
   auto dc = dc_of(hdc);
   auto b = brush_arg(br);
   if (!dc || !rc || !b) return 0;
-  fill(*dc, *rc, *b);
+  fill(*dc, clamped(*rc), *b);
   return 1;
 }
 
@@ -68,7 +74,7 @@ int FrameRect(HDC hdc, const RECT* rc, HBRUSH br) {
   auto dc = dc_of(hdc);
   auto b = brush_arg(br);
   if (!dc || !rc || !b) return 0;
-  RECT r = *rc;
+  RECT r = clamped(*rc);
   if (r.right <= r.left || r.bottom <= r.top) return 0;
   Region frame = Region::rect(r.left, r.top, r.right, r.bottom) -
                  Region::rect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
@@ -81,7 +87,7 @@ BOOL InvertRect(HDC hdc, const RECT* rc) {
   auto dc = dc_of(hdc);
   if (!dc || !rc) return FALSE;
   RECT r = normalised(*rc);
-  blit(*dc, r.left + dc->dx(), r.top + dc->dy(), r.right - r.left, r.bottom - r.top, nullptr, DSTINVERT);
+  blit(*dc, dc->devx(r.left), dc->devy(r.top), r.right - r.left, r.bottom - r.top, nullptr, DSTINVERT);
   return TRUE;
 }
 
@@ -111,7 +117,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rc) {
 BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags) {
   auto dc = dc_of(hdc);
   if (!dc || !rc) return FALSE;
-  RECT r = *rc;
+  RECT r = clamped(*rc);
   // Colours of the outer and inner lines: {top-left, bottom-right}.
   struct Pair { int tl, br; };
   auto pick = [&](bool outer) -> Pair {
@@ -147,6 +153,8 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags) {
 BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updated) {
   auto dc = dc_of(hdc);
   if (!dc) return FALSE;
+  dx = clamp_coord(dx);
+  dy = clamp_coord(dy);
   const DC::Target* t = dc->target();
   RECT src;
   if (scroll) {

@@ -47,6 +47,10 @@ HRGN CreateRectRgnIndirect(const RECT* rc) {
 HRGN CreateEllipticRgn(int l, int t, int r, int b) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
+  l = clamp_coord(l);
+  t = clamp_coord(t);
+  r = clamp_coord(r);
+  b = clamp_coord(b);
   return make_region(r - l < 2 || b - t < 2 ? Region{} : Region::ellipse(l, t, r - 2, b - 2));
 }
 HRGN CreateEllipticRgnIndirect(const RECT* rc) {

@@ -53,15 +53,6 @@ void handle_slot_free(HGDIOBJ h) {
 
 bool handle_slot_live(HGDIOBJ h) { return in_range(h) && gdi_kind(plat::handle_kind(plat::handle_value(h))); }
 
-}  // namespace gdi
-
-// Weak until KERNEL's last-error store is linked in every configuration.
-void SetLastError(DWORD err) __attribute__((weak));
-
-namespace gdi {
-
-void set_invalid_handle() {
-  if (&SetLastError) SetLastError(ERROR_INVALID_HANDLE);
-}
+void set_invalid_handle() { SetLastError(ERROR_INVALID_HANDLE); }
 
 }  // namespace gdi

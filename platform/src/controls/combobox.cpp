@@ -27,6 +27,7 @@ struct Combo {
   int dropped_width = 0;
   int sel_before_drop = -1;
   bool resizing = false;
+  bool filling = false;  // the combo itself is setting its edit's text
   HFONT font = nullptr;
 };
 
@@ -115,12 +116,19 @@ int cur_sel(const Combo* c) {
   return c->list ? static_cast<int>(SendMessageA(c->list, LB_GETCURSEL, 0, 0)) : -1;
 }
 
+// Sets the edit field's text without the edit's change reaching the parent as a user edit.
+void fill_edit(HWND hwnd, Combo* c, const std::string& text) {
+  c->filling = true;
+  SendMessageA(c->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  if ((c = g_combos.get(hwnd)) != nullptr) c->filling = false;
+}
+
 // Shows the selected item in the field: the edit gets its text, selected whole.
 void show_selection(HWND hwnd, Combo* c) {
   const int i = cur_sel(c);
   if (c->edit) {
-    const std::string t = i >= 0 ? item_text(c->list, i) : std::string();
-    SendMessageA(c->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    fill_edit(hwnd, c, i >= 0 ? item_text(c->list, i) : std::string());
+    if (!(c = g_combos.get(hwnd))) return;
     SendMessageA(c->edit, EM_SETSEL, 0, -1);
   }
   InvalidateRect(hwnd, nullptr, FALSE);
@@ -428,8 +436,12 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           }
           break;
         }
-        case EN_CHANGE: notify_parent(hwnd, CBN_EDITCHANGE); break;
-        case EN_UPDATE: notify_parent(hwnd, CBN_EDITUPDATE); break;
+        case EN_CHANGE:
+          if (!c->filling) notify_parent(hwnd, CBN_EDITCHANGE);
+          break;
+        case EN_UPDATE:
+          if (!c->filling) notify_parent(hwnd, CBN_EDITUPDATE);
+          break;
         default: break;
       }
       return 0;
@@ -502,7 +514,7 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case CB_RESETCONTENT:
       to_list(c, LB_RESETCONTENT, 0, 0);
-      if (c->edit) SendMessageA(c->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+      if (c->edit) fill_edit(hwnd, c, "");
       InvalidateRect(hwnd, nullptr, FALSE);
       return CB_OKAY;
     case CB_GETCOUNT: return to_list(c, LB_GETCOUNT, 0, 0);

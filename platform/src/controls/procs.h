@@ -20,6 +20,8 @@ LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Registers "Button", "Static", "Edit", "ListBox", "ComboBox", "ComboLBox" (the system classes,
 // found whatever instance a caller names). Idempotent.
 void register_system_classes();
+// Lets the window manager draw window scroll bars and pass presses on them to us.
+void install_scrollbar_frame();
 // Registers "tooltips_class32" (InitCommonControls).
 void register_common_classes();
 // Drops every control's state (test reset).

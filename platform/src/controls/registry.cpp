@@ -39,6 +39,7 @@ void reset_hook() {
 
 void register_system_classes() {
   plat::register_reset(plat::kResetControls, reset_hook);
+  install_scrollbar_frame();
   static const ClassDef defs[] = {
       {"Button", button_proc, kBase | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
       {"Static", static_proc, CS_GLOBALCLASS, IDC_ARROW},

@@ -3,6 +3,7 @@
 // TTF_SUBCLASS tools are watched through a message hook of the thread, so the tool window's own
 // procedure chain stays exactly as its owner set it.
 #include <win32/comctl.h>
+#include <win32/kernel.h>
 
 #include <algorithm>
 #include <cstring>
@@ -209,7 +210,7 @@ LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SetWindowLongA(hwnd, GWL_STYLE,
                      (style & ~(WS_CHILD | WS_CAPTION | WS_THICKFRAME)) | WS_POPUP | WS_BORDER);
       SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
-      tip->hook = SetWindowsHookExA(WH_GETMESSAGE, tooltip_hook, nullptr, 0);
+      tip->hook = SetWindowsHookExA(WH_GETMESSAGE, tooltip_hook, nullptr, GetCurrentThreadId());
       return DefWindowProcA(hwnd, msg, wp, lp);
     }
     case WM_NCDESTROY:

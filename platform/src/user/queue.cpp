@@ -66,7 +66,10 @@ bool peek_core(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
     if (remove) s.posted.erase(it);
     return true;
   }
+  size_t posted_before = s.posted.size();
   if (input_take(out, filter, min, max, remove)) return true;
+  // Routing may post a WM_MOUSELEAVE that must come out ahead of the input.
+  if (s.posted.size() != posted_before) return peek_core(out, filter, min, max, remove);
   if (s.quit) {
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(s.quit_code), 0, kernel::clock_now(), cursor_pos()};
     if (remove) s.quit = false;

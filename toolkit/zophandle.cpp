@@ -1,0 +1,187 @@
+// Element record: creation, destruction, linking and navigation, and the field accessors.
+#include "zophandle.h"
+
+#include <cstdlib>
+#include <unordered_set>
+
+#include "zopattrib.h"
+#include "zopclass.h"
+#include "zopregistry.h"
+#include "win/zopwin.h"
+
+namespace {
+#define ZOP_CLASS_TEXT(n) constexpr char k_##n[] = #n;
+ZOP_CLASS_NAMES(ZOP_CLASS_TEXT)
+#undef ZOP_CLASS_TEXT
+
+// Every element that exists.
+std::unordered_set<const Zhandle*>& alive() {
+  static std::unordered_set<const Zhandle*> set;
+  return set;
+}
+}  // namespace
+
+const ZopClassNames zopClassName = {
+#define ZOP_CLASS_INIT(n) k_##n,
+    ZOP_CLASS_NAMES(ZOP_CLASS_INIT)
+#undef ZOP_CLASS_INIT
+};
+
+Zhandle* zopHandleCreate() {
+  auto* element = static_cast<Zhandle*>(std::calloc(1, sizeof(Zhandle)));
+  if (!element) return nullptr;
+  element->attributes = zopTableNew(ZTABLE_STRING_KEYS);
+  if (!element->attributes) {
+    std::free(element);
+    return nullptr;
+  }
+  try {
+    alive().insert(element);
+  } catch (...) {
+    zopTableDestroy(element->attributes);
+    std::free(element);
+    return nullptr;
+  }
+  element->id = -1;
+  element->className = zopClassName.unknown;
+  return element;
+}
+
+int zopHandleDestroy(Zhandle* element) {
+  if (!element) return 0;
+  ZopDetach(element);
+  zopMethodDestroy(element);
+  while (element->firstChild) zopHandleDestroy(element->firstChild);
+  if (element->nativeHandle) zopwinUnmap(element);
+  if (element->className == zopClassName.dialog) {
+    zopDialogListRemove(element);
+  } else if (element->className == zopClassName.image && element->data) {
+    std::free(element->data);
+    element->data = nullptr;
+  } else if (element->className == zopClassName.keyaction) {
+    zopTableDestroy(static_cast<Ztable*>(element->data));  // the key table stays with its element
+    element->data = nullptr;
+  }
+  zopNamesRelease(element);
+  zopTableDestroy(element->attributes);
+  alive().erase(element);
+  std::free(element);
+  return 0;
+}
+
+int zopHandleIsAlive(const Zhandle* element) { return element && alive().count(element) ? 1 : 0; }
+
+Zhandle* zopHandleAnyRoot() {
+  for (const Zhandle* e : alive())
+    if (!e->parent) return const_cast<Zhandle*>(e);
+  return nullptr;
+}
+
+int ZopDestroy(Zhandle* element) { return zopHandleDestroy(element); }
+
+void ZopDetach(Zhandle* element) {
+  if (!element || !element->parent) return;
+  Zhandle** link = &element->parent->firstChild;
+  while (*link && *link != element) link = &(*link)->brother;
+  if (!*link) return;
+  *link = element->brother;
+  element->brother = nullptr;
+  element->parent = nullptr;
+}
+
+Zhandle* zopChildAppend(Zhandle* container, Zhandle* child) {
+  if (!container || !child) return nullptr;
+  // An element appended inside its own subtree would make a cycle.
+  for (Zhandle* e = container; e; e = e->parent)
+    if (e == child) return nullptr;
+  // A child still linked elsewhere moves here.
+  ZopDetach(child);
+  Zhandle** link = &container->firstChild;
+  while (*link) link = &(*link)->brother;
+  *link = child;
+  child->parent = container;
+  return container;
+}
+
+Zhandle* ZopAppend(Zhandle* container, Zhandle* child) { return zopChildAppend(container, child); }
+
+Zhandle* zopChildLast(Zhandle* container) {
+  if (!container || !container->firstChild) return nullptr;
+  Zhandle* child = container->firstChild;
+  while (child->brother) child = child->brother;
+  return child;
+}
+
+Zhandle* ZopGetNextChild(Zhandle* container, Zhandle* child) {
+  if (child) return child->brother;
+  return container ? container->firstChild : nullptr;
+}
+
+Zhandle* ZopGetBrother(Zhandle* element) { return element ? element->brother : nullptr; }
+Zhandle* ZopGetParent(Zhandle* element) { return element ? element->parent : nullptr; }
+Zhandle* ZopGetFirstChild(Zhandle* element) { return element ? element->firstChild : nullptr; }
+
+Zhandle* ZopGetDialog(Zhandle* element) {
+  if (!element) return nullptr;
+  Zhandle* root = element;
+  while (root->parent) root = root->parent;
+  if (root->className == zopClassName.dialog) return root;
+  if (root->className != zopClassName.menu) return nullptr;
+  for (Zhandle* dialog = zopDialogListFirst(); dialog; dialog = zopDialogListNext()) {
+    const char* menu = ZopGetAttribute(dialog, "MENU");
+    if (menu && ZopGetHandle(menu) == root) return dialog;
+  }
+  return nullptr;
+}
+
+const char* ZopGetType(Zhandle* element) {
+  if (!element) return nullptr;
+  if (element->userClass) return zopClassGetName(element->userClass);
+  return element->className;
+}
+
+Zhandle* zopGetRadio(Zhandle* element) {
+  for (Zhandle* e = element; e; e = e->parent)
+    if (ZopGetType(e) == zopClassName.radio) return e;
+  return nullptr;
+}
+
+namespace {
+Zhandle* findBelow(Zhandle* root, Zhandle* node, int (*predicate)(Zhandle*, Zhandle*)) {
+  for (Zhandle* child = node->firstChild; child; child = child->brother) {
+    if (predicate(root, child)) return child;
+    if (Zhandle* found = findBelow(root, child, predicate)) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+Zhandle* zopTreeFind(Zhandle* root, int (*predicate)(Zhandle*, Zhandle*)) {
+  if (!root || !predicate) return nullptr;
+  return findBelow(root, root, predicate);
+}
+
+void* zopGetImagePixels(Zhandle* element) { return element->data; }
+void* zopGetNativeHandle(Zhandle* element) { return element->nativeHandle; }
+Zhandle* zopSetNativeHandle(Zhandle* element, void* handle) {
+  element->nativeHandle = handle;
+  return element;
+}
+int zopGetPositionX(Zhandle* element) { return element->x; }
+int zopGetPositionY(Zhandle* element) { return element->y; }
+void zopSetPositionX(Zhandle* element, int x) { element->x = x; }
+void zopSetPositionY(Zhandle* element, int y) { element->y = y; }
+int zopGetNaturalWidth(Zhandle* element) { return element->naturalWidth; }
+int zopGetNaturalHeight(Zhandle* element) { return element->naturalHeight; }
+void zopSetNaturalWidth(Zhandle* element, int width) { element->naturalWidth = width; }
+void zopSetNaturalHeight(Zhandle* element, int height) { element->naturalHeight = height; }
+int zopGetCurrentWidth(Zhandle* element) { return element->currentWidth; }
+int zopGetCurrentHeight(Zhandle* element) { return element->currentHeight; }
+Zhandle* zopSetCurrentWidth(Zhandle* element, int width) {
+  element->currentWidth = width;
+  return element;
+}
+Zhandle* zopSetCurrentHeight(Zhandle* element, int height) {
+  element->currentHeight = height;
+  return element;
+}

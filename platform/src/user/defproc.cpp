@@ -110,7 +110,7 @@ void paint_frame(HWND hwnd) {
   if ((w->style & WS_CAPTION) == WS_CAPTION) {
     int ch = GetSystemMetrics((w->exstyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
     RECT cap{r.left, r.top, r.right, r.top + ch};
-    bool act = active() == root_of(hwnd);
+    bool act = w->nc_active;
     FillRect(dc, &cap, GetSysColorBrush(act ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     if (!w->text.empty()) {
       int mode = SetBkMode(dc, TRANSPARENT);
@@ -186,6 +186,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       user::paint_frame(hwnd);
       return 0;
     case WM_NCACTIVATE:
+      w->nc_active = wp != 0;
       if (w->style & WS_CAPTION) {
         w->ncpaint = true;
         if (user::visible_chain(w)) {

@@ -54,6 +54,7 @@ struct Window {
   bool foreign = false;     // belongs to "another thread"
   bool destroying = false;  // DestroyWindow has started
   bool created = false;     // WM_CREATE has returned
+  bool nc_active = false;   // the caption shows the active colours (WM_NCACTIVATE)
   // show state
   RECT normal{};  // rectangle to restore to
   bool restore_maximized = false;

@@ -223,3 +223,17 @@ TEST_F(ButtonTest, BitmapPushLikeToggleShowsItsImageAndLooksPressedWhenChecked) 
   EXPECT_NE(px.at(0, 0), top_left_up);  // the raised edge became a sunken one
   DeleteObject(red);
 }
+
+TEST_F(ButtonTest, AParentlessDisabledButtonWorksAsAPlainWindow) {
+  HWND b = CreateWindowExA(0, "BUTTON", "dummy", WS_DISABLED, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(text_of(b), "dummy");
+  EXPECT_FALSE(IsWindowEnabled(b));
+  SendMessageA(b, WM_ENABLE, TRUE, 0);
+  SendMessageA(b, WM_LBUTTONDOWN, MK_LBUTTON, 0);  // no parent to tell: nothing breaks
+  SendMessageA(b, WM_LBUTTONUP, 0, 0);
+  InvalidateRect(b, nullptr, TRUE);
+  UpdateWindow(b);
+  EXPECT_TRUE(DestroyWindow(b));
+  EXPECT_FALSE(plat_test_button_state(b, nullptr));
+}

@@ -50,6 +50,8 @@ TEST_F(ComboTest, SubWindowsByKind) {
     ASSERT_NE(info.hwndList, nullptr);
     EXPECT_EQ(class_of(info.hwndList), "ComboLBox");
     EXPECT_EQ((GetWindowLongA(info.hwndList, GWL_STYLE) & WS_CHILD) != 0, c.list_is_child);
+    EXPECT_EQ(GetWindowLongA(combo, GWL_STYLE) & WS_VSCROLL, 0);  // the bar belongs to the list
+    EXPECT_NE(GetWindowLongA(info.hwndList, GWL_STYLE) & WS_VSCROLL, 0);
     HWND edit = GetDlgItem(combo, 1001);
     EXPECT_EQ(edit != nullptr, c.edit) << "style " << c.style;
     if (edit) {

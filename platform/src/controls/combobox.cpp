@@ -282,7 +282,7 @@ void create_children(HWND hwnd, Combo* c, const CREATESTRUCTA* cs) {
     c->edit = CreateWindowExA(0, "Edit", "", es, 0, 0, 0, 0, hwnd,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), inst, nullptr);
   }
-  DWORD ls = WS_VSCROLL | LBS_NOTIFY;
+  DWORD ls = LBS_NOTIFY | (style & (WS_VSCROLL | WS_HSCROLL));
   if (style & CBS_SORT) ls |= LBS_SORT;
   if (style & CBS_NOINTEGRALHEIGHT) ls |= LBS_NOINTEGRALHEIGHT;
   if (kind == CBS_SIMPLE) {
@@ -323,9 +323,14 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Combo* c = g_combos.get(hwnd);
   if (!c && msg != WM_NCCREATE) return DefWindowProcA(hwnd, msg, wp, lp);
   switch (msg) {
-    case WM_NCCREATE:
+    case WM_NCCREATE: {
       g_combos.create(hwnd);
+      // The scroll-bar styles are the list's: the combo itself never shows bars.
+      const LONG style = style_of(hwnd);
+      if (style & (WS_VSCROLL | WS_HSCROLL))
+        SetWindowLongA(hwnd, GWL_STYLE, style & ~(WS_VSCROLL | WS_HSCROLL));
       return DefWindowProcA(hwnd, msg, wp, lp);
+    }
     case WM_CREATE: {
       auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lp);
       if (!cs) return -1;

@@ -9,7 +9,7 @@
 #include <memory>
 
 namespace controls {
-void register_system_classes() __attribute__((weak));
+void register_system_classes();  // the predefined controls
 }
 
 namespace user {
@@ -41,7 +41,7 @@ void ensure_system_classes() {
   ClassTable& t = table();
   if (t.system_registered) return;
   t.system_registered = true;
-  if (controls::register_system_classes) controls::register_system_classes();
+  controls::register_system_classes();
 }
 
 WindowClass* find_class(LPCSTR name) {

@@ -14,10 +14,6 @@
 #include "user/metrics.h"
 #include "user/queue.h"
 
-namespace controls {
-void reset_all() __attribute__((weak));
-}
-
 namespace user {
 void reset_trace();
 void reset_messageboxes();
@@ -28,7 +24,6 @@ void plat_test_reset() {
   user::reset_queue();
   user::reset_windows();
   plat::run_resets();
-  if (controls::reset_all) controls::reset_all();
   user::reset_timers();
   user::reset_focus();
   user::reset_input();

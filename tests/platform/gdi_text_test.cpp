@@ -240,3 +240,58 @@ TEST_F(Text, WordBreakWrapsAtSpaces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Text, ExtTextOutOpaqueRectangleClippingAndAdvances) {
+  Canvas cv(80, 30);
+  FontScope f(cv.dc, -14, "Arial");
+  SetBkColor(cv.dc, kRed);
+  SetTextColor(cv.dc, kWhite);
+  RECT rc{5, 5, 30, 25};
+  ASSERT_TRUE(ExtTextOutA(cv.dc, 10, 8, ETO_OPAQUE | ETO_CLIPPED, &rc, "WWWWWW", 6, nullptr));
+  EXPECT_EQ(cv.bounds(), rc);  // the rectangle is filled, the text clipped to it
+  EXPECT_GT(cv.count(kWhite), 0);
+  // given advances place each glyph
+  Canvas a(80, 30), b(80, 30);
+  for (Canvas* c : {&a, &b}) {
+    SelectObject(c->dc, f.font);
+    SetBkMode(c->dc, TRANSPARENT);
+    SetTextColor(c->dc, kWhite);
+  }
+  const INT dx[2] = {20, 20};
+  ExtTextOutA(a.dc, 5, 5, 0, nullptr, "ii", 2, dx);
+  TextOutA(b.dc, 5, 5, "i", 1);
+  TextOutA(b.dc, 25, 5, "i", 1);
+  EXPECT_EQ(a.art(), b.art());
+  SelectObject(a.dc, GetStockObject(SYSTEM_FONT));
+  SelectObject(b.dc, GetStockObject(SYSTEM_FONT));
+}
+
+TEST_F(Text, UpdateCpAdvancesTheCurrentPosition) {
+  Canvas cv(100, 30);
+  FontScope f(cv.dc, -14, "Arial");
+  SetTextAlign(cv.dc, TA_UPDATECP);
+  MoveToEx(cv.dc, 7, 3, nullptr);
+  TextOutA(cv.dc, 0, 0, "Kuv", 3);
+  SIZE sz;
+  GetTextExtentPoint32A(cv.dc, "Kuv", 3, &sz);
+  POINT p;
+  GetCurrentPositionEx(cv.dc, &p);
+  EXPECT_EQ(p.x, 7 + sz.cx);
+  EXPECT_EQ(p.y, 3);
+  EXPECT_EQ(cv.bounds().left, 7);
+}
+
+TEST_F(Text, EndEllipsisCutsASingleLine) {
+  Canvas cv(8, 8);
+  FontScope f(cv.dc, -12, "Arial");
+  SIZE full;
+  GetTextExtentPoint32A(cv.dc, "A long caption", 14, &full);
+  RECT rc{0, 0, full.cx / 2, 20};
+  DrawTextA(cv.dc, "A long caption", -1, &rc, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
+  EXPECT_LE(rc.right, full.cx / 2);
+  EXPECT_GT(rc.right, 0);
+}
+
+}  // namespace

@@ -306,6 +306,16 @@ int DrawTextA(HDC hdc, LPCSTR s, int n, LPRECT rc, UINT fmt) {
       while (start < l.text.size() && l.text[start] == ' ') start++;
     }
   }
+  if ((fmt & DT_END_ELLIPSIS) && (fmt & DT_SINGLELINE) && !lines.empty()) {
+    // cut the line so that it and "..." fit the rectangle
+    Line& l = lines.front();
+    if (extent(f, l.text.data(), (int)l.text.size()) > width) {
+      int dots = extent(f, "...", 3);
+      while (!l.text.empty() && extent(f, l.text.data(), (int)l.text.size()) + dots > width) l.text.pop_back();
+      if (l.underline >= (int)l.text.size()) l.underline = -1;
+      l.text += "...";
+    }
+  }
   int height = (int)lines.size() * tm.tmHeight;
   int max_w = 0;
   for (const Line& l : lines) max_w = std::max(max_w, extent(f, l.text.data(), (int)l.text.size()));

@@ -144,3 +144,25 @@ TEST_F(ScrollTest, ClicksOnTheBarGoThroughTheInputPath) {
   plat_test_pump();
   EXPECT_EQ(scrolls, (std::vector<std::pair<int, int>>{{SB_PAGEUP, 0}, {SB_ENDSCROLL, 0}}));
 }
+
+TEST_F(ScrollTest, DraggingTheThumbWithTheMouseTracksUntilRelease) {
+  set(0, 100, 10, 0);
+  RECT cr;
+  GetClientRect(target, &cr);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const POINT thumb = at(target, cr.right + bar / 2, bar + 3);  // the thumb sits at the top
+  plat_test_mouse_down(0, thumb.x, thumb.y);
+  plat_test_mouse_move(thumb.x, thumb.y + 30);
+  plat_test_mouse_move(thumb.x, thumb.y + 1000);  // far past the end
+  plat_test_mouse_up(0, thumb.x, thumb.y + 1000);
+  plat_test_pump();
+  ASSERT_EQ(scrolls.size(), 4u);
+  EXPECT_EQ(scrolls[0].first, SB_THUMBTRACK);
+  EXPECT_GT(scrolls[0].second, 0);
+  EXPECT_LT(scrolls[0].second, 91);
+  EXPECT_EQ(scrolls[1], (std::pair<int, int>{SB_THUMBTRACK, 91}));  // max - (page - 1)
+  EXPECT_EQ(scrolls[2], (std::pair<int, int>{SB_THUMBPOSITION, 91}));
+  EXPECT_EQ(scrolls[3], (std::pair<int, int>{SB_ENDSCROLL, 0}));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(get().nPos, 0);  // the owner did not set it
+}

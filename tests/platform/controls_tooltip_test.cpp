@@ -44,10 +44,12 @@ TEST_F(TooltipTest, ItIsAnInactiveTopmostPopup) {
 }
 
 TEST_F(TooltipTest, ToolsAddUpdateAndDelete) {
+  const LONG_PTR proc = GetWindowLongPtrA(tool, GWLP_WNDPROC);
   TTTOOLINFOA ti = info("first");
   ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)));
   ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)));  // a second one
   EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
+  EXPECT_EQ(GetWindowLongPtrA(tool, GWLP_WNDPROC), proc);  // watched, not subclassed
   ti.lpszText = const_cast<char*>("second");
   SendMessageA(tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
   PlatTooltipState st = state();

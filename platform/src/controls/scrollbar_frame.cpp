@@ -109,7 +109,61 @@ void paint_bars(HWND hwnd, HDC window_dc) {
   }
 }
 
-// A press on a bar: an arrow scrolls a line, the trough a page, the thumb reports its place.
+// The position a thumb dragged by `delta` pixels from where it was pressed stands for.
+int dragged_pos(const Parts& p, const ScrollModel& m, int pressed_pos, int delta) {
+  const int thumb = p.vertical ? p.thumb.bottom - p.thumb.top : p.thumb.right - p.thumb.left;
+  const int travel = (p.track_end - p.track_start) - thumb;
+  const int range = m.max_pos() - m.min;
+  if (travel <= 0 || range <= 0) return pressed_pos;
+  const int from = (p.vertical ? p.thumb.top : p.thumb.left) - p.track_start + delta;
+  const long at = m.min + (static_cast<long>(std::clamp(from, 0, travel)) * range + travel / 2) / travel;
+  return m.clamp(static_cast<int>(at));
+}
+
+// Drags the thumb: a loop of its own takes the mouse until the button comes up, sending
+// SB_THUMBTRACK for each new position, then SB_THUMBPOSITION and SB_ENDSCROLL.
+void drag_thumb(HWND hwnd, int bar, POINT pressed, const Parts& parts) {
+  ScrollModel* m = const_cast<ScrollModel*>(scrollbar_model(hwnd, bar));
+  if (!m) return;
+  const ScrollModel at_press = *m;
+  m->tracking = true;
+  m->track_pos = m->pos;
+  SetCapture(hwnd);
+  MSG msg;
+  bool quit = false;
+  for (;;) {
+    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+      quit = true;
+      break;
+    }
+    if (msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONUP) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+      if (!scrollbar_model(hwnd, bar)) return;  // the window went away
+      continue;
+    }
+    POINT pt{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+    ClientToScreen(msg.hwnd, &pt);
+    const int delta = parts.vertical ? pt.y - pressed.y : pt.x - pressed.x;
+    const int next = dragged_pos(parts, at_press, at_press.pos, delta);
+    if (!(m = const_cast<ScrollModel*>(scrollbar_model(hwnd, bar)))) return;
+    if (next != m->track_pos) {
+      m->track_pos = next;
+      SendMessageA(hwnd, bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(next)), 0);
+    }
+    if (msg.message == WM_LBUTTONUP) break;
+  }
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (!(m = const_cast<ScrollModel*>(scrollbar_model(hwnd, bar)))) return;
+  const int final_pos = m->track_pos;
+  m->tracking = false;
+  const UINT sm = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
+  SendMessageA(hwnd, sm, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(final_pos)), 0);
+  SendMessageA(hwnd, sm, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+  if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
+}
+
+// A press on a bar: an arrow scrolls a line, the trough a page, the thumb is dragged.
 void track(HWND hwnd, int bar, POINT screen) {
   RECT r, wr;
   const ScrollModel* m = scrollbar_model(hwnd, bar);
@@ -121,8 +175,8 @@ void track(HWND hwnd, int bar, POINT screen) {
   } else if (PtInRect(&p.forward, pt)) {
     scrollbar_arrow(hwnd, bar, true, 1);
   } else if (PtInRect(&p.thumb, pt)) {
-    const int at = m->pos;
-    scrollbar_drag(hwnd, bar, &at, 1);
+    if (m->disabled) return;
+    drag_thumb(hwnd, bar, screen, p);
   } else {
     const int along = p.vertical ? pt.y : pt.x;
     const int thumb_start = p.vertical ? p.thumb.top : p.thumb.left;

@@ -158,15 +158,19 @@ int point_to_pos(HWND hwnd, HDC hdc, const Edit* e, int x, int y) {
   const std::string_view text = e->t.line(line);
   const int lw = col_x(hdc, e, text, static_cast<int>(text.size()));
   const int tx = x - kMargin - align_shift(hwnd, lw) + e->x_offset;
-  int best = 0;
-  int best_d = 1 << 30;
-  for (int col = 0; col <= static_cast<int>(text.size()); ++col) {
-    const int d = std::abs(col_x(hdc, e, text, col) - tx);
-    if (d < best_d) {
-      best_d = d;
-      best = col;
-    }
+  // Boundaries grow left to right: find the first at or right of tx, then the nearer of it and
+  // the one before.
+  int lo = 0;
+  int hi = static_cast<int>(text.size());
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (col_x(hdc, e, text, mid) < tx)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
+  int best = lo;
+  if (lo > 0 && tx - col_x(hdc, e, text, lo - 1) <= col_x(hdc, e, text, lo) - tx) best = lo - 1;
   return e->t.line_index(line) + best;
 }
 

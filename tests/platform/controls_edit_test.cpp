@@ -292,3 +292,25 @@ TEST_F(EditTest, ClicksPlaceTheCaretAndDoubleClickSelectsAWord) {
   EXPECT_EQ(st.sel_start, 4);
   EXPECT_EQ(st.sel_end, 7);
 }
+
+TEST_F(EditTest, TabsExpandToTabStopsInDialogUnits) {
+  HWND e = child("EDIT", "a\tb", ES_MULTILINE | ES_AUTOHSCROLL, 10, 10, 200, 60, 51);
+  HDC dc = GetDC(e);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(e, dc);
+  ASSERT_GT(tm.tmAveCharWidth, 0);
+  SetFocus(e);
+  SendMessageA(e, EM_SETSEL, 2, 2);  // just after the tab
+  POINT p{0, 0};
+  GetCaretPos(&p);
+  EXPECT_EQ(p.x, 1 + 32 * tm.tmAveCharWidth / 4);  // default: every 32 dialog units
+  int interval = 16;
+  EXPECT_TRUE(SendMessageA(e, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&interval)));
+  GetCaretPos(&p);
+  EXPECT_EQ(p.x, 1 + 16 * tm.tmAveCharWidth / 4);
+  HWND single = child("EDIT", "", ES_AUTOHSCROLL, 10, 80, 100, 20, 52);
+  EXPECT_FALSE(SendMessageA(single, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&interval)));
+}

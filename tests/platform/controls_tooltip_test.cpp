@@ -94,6 +94,8 @@ TEST_F(TooltipTest, AMaximumWidthHonoursLineBreaks) {
   RECT rc;
   GetWindowRect(tip, &rc);
   EXPECT_GT(rc.bottom - rc.top, 2 * 10);  // two rows of text
+  hover(parent, 0);  // leaving the tool hides it
+  EXPECT_FALSE(state().shown);
 }
 
 TEST_F(TooltipTest, HiddenOrInactiveTipsKeepTheirTools) {

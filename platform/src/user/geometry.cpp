@@ -195,18 +195,7 @@ BOOL set_window_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT fl
 namespace {
 
 RECT maximized_rect(Window* w) {
-  const Screen& s = screen();
-  MINMAXINFO mmi{};
-  mmi.ptMaxSize = {width(s.work), height(s.work)};
-  mmi.ptMaxPosition = {s.work.left, s.work.top};
-  mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-  mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
-  if (w->parent) {
-    Window* p = get(w->parent);
-    mmi.ptMaxSize = {width(p->client), height(p->client)};
-    mmi.ptMaxPosition = {0, 0};
-  }
-  send(w->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  MINMAXINFO mmi = query_minmax(w->hwnd);
   return RECT{mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
               mmi.ptMaxPosition.y + mmi.ptMaxSize.y};
 }

@@ -346,17 +346,11 @@ HWND CreateWindowExA(DWORD exstyle, LPCSTR cls_name, LPCSTR name, DWORD style, i
 
   // Minimum and maximum tracking size, for windows that can be sized by the user.
   if (!(raw->style & WS_CHILD)) {
-    MINMAXINFO mmi{};
-    mmi.ptMaxSize = {scr.work.right - scr.work.left, scr.work.bottom - scr.work.top};
-    mmi.ptMaxPosition = {scr.work.left, scr.work.top};
-    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-    mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
-    user::send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    MINMAXINFO mmi = user::query_minmax(hwnd);
     raw = get(hwnd);
     if (!raw) return nullptr;
     if ((raw->style & WS_THICKFRAME) || overlapped) {
-      cx = std::clamp<int>(cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
-      cy = std::clamp<int>(cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+      user::clamp_to_track(mmi, &cx, &cy);
       raw->rect = RECT{x, y, x + cx, y + cy};
       raw->client = raw->rect;
     }
@@ -712,6 +706,19 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
   return old;
 }
 
+namespace {
+// The 32-bit extra-bytes slot at index, or null (with the last error set).
+char* extra_long(HWND hwnd, int index) {
+  Window* w = user::checked(hwnd);
+  if (!w) return nullptr;
+  if (!extra_slot(w, index, sizeof(LONG))) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return nullptr;
+  }
+  return w->extra.data() + index;
+}
+}  // namespace
+
 // The 32-bit forms refuse the pointer-sized slots, as on a 64-bit system.
 LONG GetWindowLongA(HWND hwnd, int index) {
   if (index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT) {
@@ -719,14 +726,9 @@ LONG GetWindowLongA(HWND hwnd, int index) {
     return 0;
   }
   if (index >= 0) {
-    Window* w = user::checked(hwnd);
-    if (!w) return 0;
-    if (!extra_slot(w, index, sizeof(LONG))) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG v;
-    std::memcpy(&v, w->extra.data() + index, sizeof v);
+    char* slot = extra_long(hwnd, index);
+    LONG v = 0;
+    if (slot) std::memcpy(&v, slot, sizeof v);
     return v;
   }
   return static_cast<LONG>(GetWindowLongPtrA(hwnd, index));
@@ -738,15 +740,11 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
     return 0;
   }
   if (index >= 0) {
-    Window* w = user::checked(hwnd);
-    if (!w) return 0;
-    if (!extra_slot(w, index, sizeof(LONG))) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG old;
-    std::memcpy(&old, w->extra.data() + index, sizeof old);
-    std::memcpy(w->extra.data() + index, &value, sizeof value);
+    char* slot = extra_long(hwnd, index);
+    LONG old = 0;
+    if (!slot) return 0;
+    std::memcpy(&old, slot, sizeof old);
+    std::memcpy(slot, &value, sizeof value);
     return old;
   }
   if (index == GWL_STYLE || index == GWL_EXSTYLE)

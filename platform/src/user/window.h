@@ -90,6 +90,12 @@ RECT screen_client(const Window* w);
 // Non-client model: the client rectangle of a window rectangle for these styles.
 RECT nc_client_rect(const RECT& window, DWORD style, DWORD exstyle, bool has_menu, bool minimized);
 
+// The tracking limits of a window: the defaults (work area, SM_C?MINTRACK, SM_C?MAXTRACK; a
+// child's maximum is its parent's client area) as WM_GETMINMAXINFO leaves them.
+MINMAXINFO query_minmax(HWND hwnd);
+// Clamps a size to the minimum and maximum tracking size.
+void clamp_to_track(const MINMAXINFO& mmi, int* cx, int* cy);
+
 // Internal flags of WINDOWPOS.flags passed to WM_WINDOWPOSCHANGED.
 constexpr UINT kSwpNoClientSize = 0x0800;
 constexpr UINT kSwpNoClientMove = 0x1000;

@@ -243,9 +243,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     case SW_HIDE:
       if (!was_visible) return FALSE;
       user::send(hwnd, WM_SHOWWINDOW, FALSE, 0);
-      return user::set_window_pos(hwnd, nullptr, 0, 0, 0, 0,
-                                  SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE,
-                                  false) ? TRUE : TRUE;
+      user::set_window_pos(hwnd, nullptr, 0, 0, 0, 0,
+                           SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE, false);
+      return TRUE;
     case SW_SHOWMINNOACTIVE:
     case SW_MINIMIZE:
     case SW_FORCEMINIMIZE:

@@ -38,6 +38,28 @@ RECT nc_client_rect(const RECT& wr, DWORD style, DWORD exstyle, bool has_menu, b
   return r;
 }
 
+MINMAXINFO query_minmax(HWND hwnd) {
+  const Screen& s = screen();
+  MINMAXINFO mmi{};
+  mmi.ptMaxSize = {s.work.right - s.work.left, s.work.bottom - s.work.top};
+  mmi.ptMaxPosition = {s.work.left, s.work.top};
+  mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  Window* w = get(hwnd);
+  if (w && w->parent) {
+    Window* p = get(w->parent);
+    mmi.ptMaxSize = {p->client.right - p->client.left, p->client.bottom - p->client.top};
+    mmi.ptMaxPosition = {0, 0};
+  }
+  send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  return mmi;
+}
+
+void clamp_to_track(const MINMAXINFO& mmi, int* cx, int* cy) {
+  *cx = std::clamp<int>(*cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+  *cy = std::clamp<int>(*cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+}
+
 namespace {
 
 int width(const RECT& r) { return r.right - r.left; }

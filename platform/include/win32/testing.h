@@ -78,6 +78,17 @@ struct PlatMessageBoxCall {
 };
 const std::vector<PlatMessageBoxCall>& plat_test_messagebox_log();
 
+// Choices for the next menus shown (TrackPopupMenu, the menu bar through SC_MOUSEMENU or
+// SC_KEYMENU), in order: an item id, or 0 to cancel. Unanswered, a menu chooses nothing.
+void plat_test_choose_menu_item(UINT id);
+struct PlatMenuCall {
+  HMENU menu;
+  HWND owner;
+  UINT flags;   // TrackPopupMenu flags; 0 for the menu bar
+  UINT chosen;  // 0: nothing
+};
+const std::vector<PlatMenuCall>& plat_test_menu_log();
+
 // ---- observation (USER) -------------------------------------------------------------------------
 struct PlatWindowInfo {
   HWND hwnd;

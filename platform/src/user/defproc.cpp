@@ -307,7 +307,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
         case SC_CLOSE: user::send(hwnd, WM_CLOSE, 0, 0); break;
-        default: break;  // menu, move and size loops are not run
+        case SC_MOUSEMENU:
+        case SC_KEYMENU: user::menu_bar_loop(user::root_of(hwnd)); break;
+        default: break;  // the move and size loops are not run
       }
       return 0;
     case WM_CLOSE:

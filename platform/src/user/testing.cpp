@@ -28,6 +28,7 @@ void plat_test_reset() {
   user::reset_focus();
   user::reset_input();
   user::reset_caret_cursor();
+  user::reset_menus();
   user::reset_classes();
   user::reset_metrics();
   user::reset_messageboxes();

@@ -56,6 +56,7 @@ void link(Window* w) {
 void free_window(HWND hwnd) {
   Window* w = get(hwnd);
   if (!w) return;
+  destroy_window_menus(w);
   if (w->own_dc) gdi::window_dc_destroy(w->own_dc);
   if (w->surface) gdi::surface_destroy(w->surface);
   w->cls->windows--;

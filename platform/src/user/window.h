@@ -133,6 +133,9 @@ void reset_input();
 void reset_metrics();
 void reset_timers();
 void reset_caret_cursor();
+void reset_menus();
+void destroy_window_menus(Window* w);
+void menu_bar_loop(HWND hwnd);  // DefWindowProc(SC_MOUSEMENU / SC_KEYMENU)
 void reset_focus();
 void reset_classes();
 

@@ -89,6 +89,21 @@ struct PlatMenuCall {
 };
 const std::vector<PlatMenuCall>& plat_test_menu_log();
 
+// ---- shell -------------------------------------------------------------------------------------
+// Drops files at a screen point: WM_DROPFILES is posted to the window there, or the nearest
+// ancestor, that accepts files (DragAcceptFiles); false when none does.
+bool plat_test_drop_files(int x, int y, const std::vector<std::string>& files);
+struct PlatShellExecuteCall {
+  HWND hwnd;
+  std::string op, file, params, dir;
+  int show;
+  INT_PTR result;
+};
+// ShellExecute starts nothing: it checks the file and records the call. Extensions it knows
+// (".txt", ".htm", ".html", ".pdf", ".chm", ".hlp" by default) give 42, others SE_ERR_NOASSOC.
+const std::vector<PlatShellExecuteCall>& plat_test_shell_log();
+void plat_test_set_shell_associations(const std::vector<std::string>& extensions);
+
 // ---- observation (USER) -------------------------------------------------------------------------
 struct PlatWindowInfo {
   HWND hwnd;

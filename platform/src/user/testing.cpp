@@ -14,6 +14,10 @@
 #include "user/metrics.h"
 #include "user/queue.h"
 
+namespace shell {
+void reset();
+}
+
 namespace user {
 void reset_trace();
 void reset_messageboxes();
@@ -29,6 +33,7 @@ void plat_test_reset() {
   user::reset_input();
   user::reset_caret_cursor();
   user::reset_menus();
+  shell::reset();
   user::reset_classes();
   user::reset_metrics();
   user::reset_messageboxes();

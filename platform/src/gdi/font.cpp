@@ -64,18 +64,28 @@ const char* map_family(const LOGFONTA& lf) {
 
 namespace {
 
+std::string lookup_file(const char* family, bool bold, bool italic);
+
+// FreeType, and the font files of the three families looked up once with fontconfig (which is
+// shut down right after, so that it keeps nothing).
 struct FontSystem {
   FT_Library lib = nullptr;
-  bool fc_ready = false;
-  std::map<std::string, std::string> files;  // "family|bold|italic" -> path
+  std::map<std::string, std::string> files;  // "family|bold|italic" -> path ("" when missing)
   std::map<std::string, std::unique_ptr<RealFont>> realized;
   FontSystem() {
     if (FT_Init_FreeType(&lib)) lib = nullptr;
-    fc_ready = FcInit();
+    if (!FcInit()) return;
+    for (const char* fam : {"Liberation Sans", "Liberation Serif", "Liberation Mono"})
+      for (int style = 0; style < 4; style++)
+        files[key(fam, style & 1, style & 2)] = lookup_file(fam, style & 1, style & 2);
+    FcFini();
   }
   ~FontSystem() {
     realized.clear();
     if (lib) FT_Done_FreeType(lib);
+  }
+  static std::string key(const char* family, bool bold, bool italic) {
+    return std::string(family) + (bold ? "|b" : "|r") + (italic ? "i" : "n");
   }
 };
 
@@ -84,34 +94,38 @@ FontSystem& fs() {
   return f;
 }
 
+std::string lookup_file(const char* family, bool bold, bool italic) {
+  std::string path;
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res;
+  if (FcPattern* m = FcFontMatch(nullptr, pat, &res)) {
+    FcChar8* file = nullptr;
+    FcChar8* got = nullptr;
+    int weight = 0, slant = 0;
+    // only the family itself counts, in the style asked for
+    if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch &&
+        FcPatternGetString(m, FC_FAMILY, 0, &got) == FcResultMatch &&
+        lower(reinterpret_cast<const char*>(got)) == lower(family) &&
+        FcPatternGetInteger(m, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+        FcPatternGetInteger(m, FC_SLANT, 0, &slant) == FcResultMatch &&
+        (weight >= FC_WEIGHT_DEMIBOLD) == bold && (slant != FC_SLANT_ROMAN) == italic)
+      path = reinterpret_cast<const char*>(file);
+    FcPatternDestroy(m);
+  }
+  FcPatternDestroy(pat);
+  return path;
+}
+
 std::string find_file(const char* family, bool bold, bool italic) {
   auto& f = fs();
-  std::string key = std::string(family) + (bold ? "|b" : "|r") + (italic ? "i" : "n");
-  auto it = f.files.find(key);
-  if (it != f.files.end()) return it->second;
-  std::string path;
-  if (f.fc_ready) {
-    FcPattern* pat = FcPatternCreate();
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult res;
-    if (FcPattern* m = FcFontMatch(nullptr, pat, &res)) {
-      FcChar8* file = nullptr;
-      FcChar8* got = nullptr;
-      if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch &&
-          FcPatternGetString(m, FC_FAMILY, 0, &got) == FcResultMatch &&
-          lower(reinterpret_cast<const char*>(got)) == lower(family))
-        path = reinterpret_cast<const char*>(file);
-      FcPatternDestroy(m);
-    }
-    FcPatternDestroy(pat);
-  }
-  f.files[key] = path;
-  return path;
+  auto it = f.files.find(FontSystem::key(family, bold, italic));
+  return it == f.files.end() ? std::string() : it->second;
 }
 
 int round_div(long long a, long long b) { return (int)std::llround((double)a / (double)b); }

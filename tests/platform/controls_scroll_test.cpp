@@ -166,3 +166,28 @@ TEST_F(ScrollTest, DraggingTheThumbWithTheMouseTracksUntilRelease) {
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_EQ(get().nPos, 0);  // the owner did not set it
 }
+
+TEST_F(ScrollTest, RedrawingABarLeavesTheClientAreaAlone) {
+  set(0, 100, 10, 0);
+  plat_test_pump();
+  RECT cr;
+  GetClientRect(target, &cr);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const POINT top = at(target, cr.right + bar / 2, bar + 3);
+  const POINT bottom = at(target, cr.right + bar / 2, cr.bottom - bar - 3);
+  RECT wr;
+  GetWindowRect(target, &wr);
+  // The trough is a checkerboard, the thumb a plain face: neighbours differ only in the trough.
+  auto trough = [&](POINT p) {
+    const PlatPixels px = plat_test_window_pixels(target, true);
+    return px.at(p.x - wr.left, p.y - wr.top) != px.at(p.x - wr.left + 1, p.y - wr.top);
+  };
+  EXPECT_FALSE(trough(top));
+  EXPECT_TRUE(trough(bottom));
+  plat_test_trace_start();
+  set(0, 100, 10, 91);
+  plat_test_pump();
+  for (const PlatTraceEntry& e : plat_test_trace()) EXPECT_FALSE(e.hwnd == target && e.message == WM_PAINT);
+  EXPECT_TRUE(trough(top));  // the thumb moved to the bottom
+  EXPECT_FALSE(trough(bottom));
+}

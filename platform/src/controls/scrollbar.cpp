@@ -34,7 +34,7 @@ Bars* bars_of(HWND hwnd) {
   return &g_bars[hwnd];
 }
 
-void redraw_frame(HWND hwnd) { RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE); }
+void redraw_frame(HWND hwnd) { scrollbar_redraw(hwnd); }
 
 UINT scroll_message(int bar) { return bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL; }
 

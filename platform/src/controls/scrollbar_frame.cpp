@@ -83,12 +83,30 @@ void draw_arrow(HDC hdc, RECT r, int bar, bool forward, bool enabled) {
   DeleteObject(pen);
 }
 
+// The classic trough: a checkerboard of the scroll-bar colour and the highlight colour.
+void fill_trough(HDC hdc, const RECT& r) {
+  static const WORD rows[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+  HBITMAP bits = CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH br = bits ? CreatePatternBrush(bits) : nullptr;
+  if (!br) {
+    FillRect(hdc, &r, GetSysColorBrush(COLOR_SCROLLBAR));
+  } else {
+    const COLORREF text = SetTextColor(hdc, GetSysColor(COLOR_SCROLLBAR));
+    const COLORREF back = SetBkColor(hdc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    FillRect(hdc, &r, br);
+    SetTextColor(hdc, text);
+    SetBkColor(hdc, back);
+    DeleteObject(br);
+  }
+  if (bits) DeleteObject(bits);
+}
+
 void paint_bar(HWND hwnd, HDC hdc, int bar) {
   RECT r;
   const ScrollModel* m = scrollbar_model(hwnd, bar);
   if (!m || !bar_rect(hwnd, bar, &r)) return;
   const Parts p = parts_of(r, bar, *m);
-  FillRect(hdc, &r, GetSysColorBrush(COLOR_SCROLLBAR));
+  fill_trough(hdc, r);
   const bool enabled = !m->disabled;
   draw_arrow(hdc, p.back, bar, false, enabled);
   draw_arrow(hdc, p.forward, bar, true, enabled);
@@ -185,6 +203,14 @@ void track(HWND hwnd, int bar, POINT screen) {
 }
 
 }  // namespace
+
+void scrollbar_redraw(HWND hwnd) {
+  if (!IsWindowVisible(hwnd)) return;
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return;
+  paint_bars(hwnd, dc);
+  ReleaseDC(hwnd, dc);
+}
 
 void install_scrollbar_frame() { user::set_scrollbar_hooks(user::ScrollBarHooks{paint_bars, track}); }
 

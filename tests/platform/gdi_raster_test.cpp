@@ -8,6 +8,7 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 struct PenScope {
   HDC dc;
@@ -288,10 +289,7 @@ TEST_F(Raster, HatchBrushIsAlignedToTheDeviceOrigin) {
 }
 
 TEST_F(Raster, MonoPatternBrushTakesTextAndBackgroundColoursWhenDrawing) {
-  const WORD rows[2] = {0x4000, 0x8000};  // 2x2: row 0 "01", row 1 "10" (word-aligned rows)
-  BYTE bytes[4];
-  memcpy(bytes, rows, 4);
-  const BYTE bits[4] = {0x40, 0, 0x80, 0};
+  const BYTE bits[4] = {0x40, 0, 0x80, 0};  // 2x2: row 0 "01", row 1 "10" (word-aligned rows)
   HBITMAP mono = CreateBitmap(2, 2, 1, 1, bits);
   HBRUSH br = CreatePatternBrush(mono);
   DeleteObject(mono);  // the brush keeps its own copy
@@ -304,6 +302,12 @@ TEST_F(Raster, MonoPatternBrushTakesTextAndBackgroundColoursWhenDrawing) {
   EXPECT_EQ(cv.at(1, 0), kWhite);
   EXPECT_EQ(cv.at(0, 1), kWhite);
   EXPECT_EQ(cv.at(3, 1), kRed);
+  // both colours are painted in transparent mode too, and follow later colour changes
+  SetBkMode(cv.dc, TRANSPARENT);
+  SetBkColor(cv.dc, kBlue);
+  PatBlt(cv.dc, 0, 0, 4, 2, PATCOPY);
+  EXPECT_EQ(cv.at(1, 0), kBlue);
+  EXPECT_EQ(cv.at(0, 0), kRed);
   SelectObject(cv.dc, GetStockObject(WHITE_BRUSH));
   DeleteObject(br);
 }

@@ -1,6 +1,8 @@
 // The pixel pipeline: clipping, brushes and raster operations.
 #include "paint.h"
 
+#include <algorithm>
+
 namespace gdi {
 
 namespace {
@@ -144,6 +146,10 @@ void fill_region(DC& dc, const Region& shape, const BrushPaint& bp, int rop2) {
     for (int y = b.y0; y < b.y1; y++) {
       uint32_t* row = &s.px[(size_t)(y + t->oy) * s.width + t->ox];
       for (size_t i = 0; i + 1 < b.xs.size(); i += 2) {
+        if (bp.kind == BrushPaint::Solid && !mix) {  // the common case: a plain fill
+          std::fill(row + b.xs[i], row + b.xs[i + 1], s.bpp == 1 ? Surface::to_mono(bp.color) : bp.color);
+          continue;
+        }
         for (int x = b.xs[i]; x < b.xs[i + 1]; x++) {
           uint32_t c;
           if (!bp.at(x, y, &c)) continue;

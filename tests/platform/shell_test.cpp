@@ -5,6 +5,7 @@
 #include <win32/shell.h>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 using ShellTest = UserTest;
@@ -59,4 +60,34 @@ TEST_F(ShellTest, ShellExecuteChecksTheFileAndRecordsTheCall) {
   std::remove(txt.c_str());
   std::remove(odd.c_str());
   ::close(fd);
+}
+
+TEST_F(ShellTest, TrayIconsAreARegistryWhoseEventsReachTheCallback) {
+  HWND dlg = Top(WS_POPUP, 0, 0, 10, 10);
+  NOTIFYICONDATAA nid{};
+  nid.cbSize = sizeof nid;
+  nid.hWnd = dlg;
+  nid.uID = 1000;
+  nid.uFlags = NIF_MESSAGE;
+  nid.uCallbackMessage = WM_USER + 102;
+  EXPECT_FALSE(plat_test_tray_event(dlg, 1000, WM_LBUTTONDOWN));
+  EXPECT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));  // no icon needed
+  EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &nid));
+  nid.uFlags = NIF_TIP;
+  std::memset(nid.szTip, 'x', sizeof nid.szTip);  // unterminated: 63 are kept
+  EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &nid));
+  PlatTrayIcon icon;
+  ASSERT_TRUE(plat_test_tray_icon(dlg, 1000, &icon));
+  EXPECT_EQ(icon.tip.size(), 63u);
+  EXPECT_EQ(icon.callback, static_cast<UINT>(WM_USER + 102));
+  log.clear();
+  EXPECT_TRUE(plat_test_tray_event(dlg, 1000, WM_RBUTTONUP));
+  Pump();
+  const Logged* cb = Last(dlg, WM_USER + 102);
+  ASSERT_TRUE(cb);
+  EXPECT_EQ(cb->wp, 1000u);
+  EXPECT_EQ(cb->lp, static_cast<LPARAM>(WM_RBUTTONUP));
+  EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &nid));
+  EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &nid));  // fails quietly
+  EXPECT_FALSE(plat_test_tray_icon(dlg, 1000, nullptr));
 }

@@ -131,3 +131,41 @@ TEST_F(PaintTest, TheFrameShowsACaptionInTheActiveColour) {
   EXPECT_EQ(px.at(60, y), GetSysColor(COLOR_INACTIVECAPTION));
   (void)other;
 }
+
+TEST_F(PaintTest, TheCaretHidesDuringPaintingAndCountsNesting) {
+  HWND w = Top(WS_POPUP | WS_VISIBLE, 0, 0, 40, 30);
+  Pump();
+  bool visible = true;
+  EXPECT_FALSE(plat_test_caret(nullptr, nullptr, nullptr, &visible));
+  ASSERT_TRUE(CreateCaret(w, nullptr, 1, 13));
+  EXPECT_TRUE(plat_test_caret(nullptr, nullptr, nullptr, &visible));
+  EXPECT_FALSE(visible);  // created hidden
+  ShowCaret(w);
+  SetCaretPos(7, 3);
+  HWND owner = nullptr;
+  POINT pos{};
+  SIZE size{};
+  plat_test_caret(&owner, &pos, &size, &visible);
+  EXPECT_EQ(owner, w);
+  EXPECT_EQ(pos.x, 7);
+  EXPECT_EQ(size.cy, 13);
+  EXPECT_TRUE(visible);
+  InvalidateRect(w, nullptr, FALSE);
+  PAINTSTRUCT ps;
+  BeginPaint(w, &ps);
+  plat_test_caret(nullptr, nullptr, nullptr, &visible);
+  EXPECT_FALSE(visible);
+  EndPaint(w, &ps);
+  plat_test_caret(nullptr, nullptr, nullptr, &visible);
+  EXPECT_TRUE(visible);
+  HideCaret(w);
+  HideCaret(w);
+  ShowCaret(w);
+  plat_test_caret(nullptr, nullptr, nullptr, &visible);
+  EXPECT_FALSE(visible);  // hidden twice, shown once
+  POINT p;
+  EXPECT_TRUE(GetCaretPos(&p));
+  EXPECT_EQ(p.y, 3);
+  DestroyWindow(w);
+  EXPECT_FALSE(plat_test_caret(nullptr, nullptr, nullptr, nullptr));
+}

@@ -30,3 +30,23 @@ void DragFinish(HDROP drop);
 void DragAcceptFiles(HWND hwnd, BOOL accept);
 HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR op, LPCSTR file, LPCSTR params, LPCSTR dir, INT show);
 #define ShellExecute ShellExecuteA
+
+// The notification area (tray).
+#define NIM_ADD 0x00000000
+#define NIM_MODIFY 0x00000001
+#define NIM_DELETE 0x00000002
+#define NIF_MESSAGE 0x00000001
+#define NIF_ICON 0x00000002
+#define NIF_TIP 0x00000004
+typedef struct _NOTIFYICONDATAA {
+  DWORD cbSize;
+  HWND hWnd;
+  UINT uID;
+  UINT uFlags;
+  UINT uCallbackMessage;
+  HICON hIcon;
+  CHAR szTip[64];
+} NOTIFYICONDATAA, *PNOTIFYICONDATAA;
+typedef NOTIFYICONDATAA NOTIFYICONDATA;
+BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data);
+#define Shell_NotifyIcon Shell_NotifyIconA

@@ -104,6 +104,18 @@ struct PlatShellExecuteCall {
 const std::vector<PlatShellExecuteCall>& plat_test_shell_log();
 void plat_test_set_shell_associations(const std::vector<std::string>& extensions);
 
+// Tray icons, keyed by (window, id).
+struct PlatTrayIcon {
+  UINT flags = 0;
+  UINT callback = 0;
+  HICON icon = nullptr;
+  std::string tip;
+};
+bool plat_test_tray_icon(HWND hwnd, UINT id, PlatTrayIcon* out);
+// A mouse event on a tray icon: posts its callback message (wParam id, lParam the mouse
+// message, e.g. WM_LBUTTONDOWN); false when there is no such icon or it has no callback.
+bool plat_test_tray_event(HWND hwnd, UINT id, UINT mouse_message);
+
 // ---- observation (USER) -------------------------------------------------------------------------
 struct PlatWindowInfo {
   HWND hwnd;
@@ -123,6 +135,8 @@ struct PlatWindowInfo {
 std::vector<HWND> plat_test_windows();
 PlatWindowInfo plat_test_window_info(HWND hwnd);
 int plat_test_live_windows();
+// The caret: false when no window owns it.
+bool plat_test_caret(HWND* owner, POINT* pos, SIZE* size, bool* visible);
 // Makes a visible top-level window owned by "another thread" (GetWindowThreadProcessId differs).
 HWND plat_test_create_foreign_window(RECT rc);
 

@@ -16,6 +16,7 @@
 
 namespace shell {
 void reset();
+void reset_tray();
 }
 
 namespace user {
@@ -34,6 +35,7 @@ void plat_test_reset() {
   user::reset_caret_cursor();
   user::reset_menus();
   shell::reset();
+  shell::reset_tray();
   user::reset_classes();
   user::reset_metrics();
   user::reset_messageboxes();
@@ -213,4 +215,11 @@ PlatWindowInfo plat_test_window_info(HWND hwnd) {
 }
 
 int plat_test_live_windows() { return user::live_windows(); }
+
+namespace user {
+bool caret_state(HWND* owner, POINT* pos, SIZE* size, bool* visible);  // caret.cpp
+}
+bool plat_test_caret(HWND* owner, POINT* pos, SIZE* size, bool* visible) {
+  return user::caret_state(owner, pos, size, visible);
+}
 HWND plat_test_create_foreign_window(RECT rc) { return user::create_foreign_window(rc); }

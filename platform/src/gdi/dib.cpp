@@ -118,7 +118,7 @@ uint32_t dib_pixel(const DibFormat& f, const BYTE* row, int x) {
 
 // Decodes `lines` scanlines starting at DIB scanline `start` (counted from the bottom for
 // bottom-up DIBs) into surface rows (top-down). Rows outside stay as they are.
-void decode_into(const DibFormat& f, const void* bits, UINT start, UINT lines, Surface& s, bool mono_table) {
+void decode_into(const DibFormat& f, const void* bits, UINT start, UINT lines, Surface& s) {
   const BYTE* base = static_cast<const BYTE*>(bits);
   int rb = row_bytes(f.w, f.bpp);
   for (UINT k = 0; k < lines; k++) {
@@ -128,14 +128,7 @@ void decode_into(const DibFormat& f, const void* bits, UINT start, UINT lines, S
     const BYTE* row = base + (size_t)k * rb;
     for (int x = 0; x < f.w && x < s.width; x++) {
       if (y >= s.height) continue;
-      uint32_t v = dib_pixel(f, row, x);
-      if (mono_table && s.bpp == 1 && f.table.size() == 2) {
-        // a two-colour DIB into a monochrome bitmap keeps its indices
-        int per = 8;
-        unsigned idx = (row[x / per] >> (7 - x % per)) & 1;
-        v = idx ? 0xFFFFFF : 0;
-      }
-      s.put(x, y, v);
+      s.put(x, y, dib_pixel(f, row, x));  // a monochrome bitmap takes the nearer of black and white
     }
   }
 }
@@ -158,7 +151,7 @@ int SetDIBits(HDC hdc, HBITMAP hb, UINT start, UINT lines, const void* bits, con
   auto dc = hdc ? dc_of(hdc) : nullptr;
   DibFormat f;
   if (!bm || !bits || !read_format(dc.get(), bmi, usage, &f)) return 0;
-  decode_into(f, bits, start, lines, *bm->surf, f.bpp == 1);
+  decode_into(f, bits, start, lines, *bm->surf);
   return (int)std::min<UINT>(lines, start < (UINT)f.h ? (UINT)f.h - start : 0);
 }
 
@@ -221,7 +214,7 @@ int StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int w
   DibFormat f;
   if (!dc || !bits || !read_format(dc.get(), bmi, usage, &f)) return 0;
   Surface img(f.w, f.h, 32, 0);
-  decode_into(f, bits, 0, (UINT)f.h, img, false);
+  decode_into(f, bits, 0, (UINT)f.h, img);
   // Source y counts from the bottom row of a bottom-up DIB.
   int top = f.top_down ? ys : f.h - ys - hs;
   BlitSource src{&img, xs, top, ws, hs, 0xFFFFFF};
@@ -236,7 +229,7 @@ int SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD w, DWORD h, int xs, int ys,
   DibFormat f;
   if (!dc || !bits || !read_format(dc.get(), bmi, usage, &f)) return 0;
   Surface img(f.w, f.h, 32, 0);
-  decode_into(f, bits, start, lines, img, false);
+  decode_into(f, bits, start, lines, img);
   int top = clamp_coord(f.top_down ? (long long)ys : (long long)f.h - ys - h);
   BlitSource src{&img, xs, top, (int)std::min<DWORD>(w, 1u << 27), (int)std::min<DWORD>(h, 1u << 27), 0xFFFFFF};
   // only the scanlines supplied are drawn

@@ -321,8 +321,9 @@ LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!record_ok(ti) || !ti->lpszText) return 0;
       const int i = find_tool(tip, ti);
       const std::string t = i >= 0 ? tip->tools[static_cast<size_t>(i)].text : std::string();
-      // The caller's buffer is taken to hold 80 characters, as the message documents.
-      const size_t n = std::min<size_t>(t.size(), 79);
+      // wParam gives the buffer's size; without it the buffer is taken to hold 80 characters.
+      const size_t room = wp ? static_cast<size_t>(wp) : 80;
+      const size_t n = std::min<size_t>(t.size(), room - 1);
       std::memcpy(ti->lpszText, t.data(), n);
       ti->lpszText[n] = '\0';
       return 0;

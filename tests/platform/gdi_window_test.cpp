@@ -130,3 +130,17 @@ TEST_F(GdiWindow, ScreenDcAndDeviceCaps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GdiWindow, DeleteDcRefusesAnOwnDc) {
+  Register("OwnDc3", CS_OWNDC);
+  HWND w = Top(WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, 0, "OwnDc3");
+  HDC dc = GetDC(w);
+  EXPECT_FALSE(DeleteDC(dc));
+  ReleaseDC(w, dc);
+  EXPECT_EQ(GetDC(w), dc);
+  DestroyWindow(w);
+}
+
+}  // namespace

@@ -190,6 +190,7 @@ HDC CreateDCA(LPCSTR driver, LPCSTR, LPCSTR, const void*) {
 BOOL DeleteDC(HDC hdc) {
   auto dc = dc_of(hdc);
   if (!dc) return FALSE;
+  if (dc->kind == DcKind::Window && dc->persistent) return FALSE;  // a window's own DC goes with it
   deselect_all(*dc);
   unregister_object((HGDIOBJ)hdc);
   return TRUE;

@@ -4,10 +4,11 @@
 
 namespace {
 
-// A subclass that swallows BM_SETSTATE, as the toolkit does for inactive toggles.
+// A subclass that swallows BM_SETSTATE and WM_SETFOCUS, as the toolkit does for inactive
+// toggles.
 WNDPROC g_saved = nullptr;
 LRESULT CALLBACK SwallowSetState(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == BM_SETSTATE) return 0;
+  if (msg == BM_SETSTATE || msg == WM_SETFOCUS) return 0;
   return CallWindowProcA(g_saved, hwnd, msg, wp, lp);
 }
 
@@ -38,7 +39,12 @@ TEST_F(ButtonTest, ASwallowedPressDoesNothing) {
       SetWindowLongPtrA(b, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SwallowSetState)));
   click(b, 5, 5);
   EXPECT_EQ(check_of(b), BST_UNCHECKED);
-  for (int code : codes(b)) EXPECT_NE(code, BN_CLICKED);
+  EXPECT_TRUE(codes(b).empty());  // neither BN_CLICKED nor BN_SETFOCUS
+  EXPECT_EQ(GetFocus(), b);       // the focus moved all the same
+  PlatButtonState st;
+  ASSERT_TRUE(plat_test_button_state(b, &st));
+  EXPECT_FALSE(st.focused);
+  EXPECT_EQ(GetCapture(), nullptr);
   SendMessageA(b, BM_CLICK, 0, 0);
   EXPECT_EQ(check_of(b), BST_UNCHECKED);
 }

@@ -233,3 +233,12 @@ TEST_F(QueueTest, QuitIsTakenByTheInnermostLoop) {
   EXPECT_EQ(m.wParam, 1u);
   EXPECT_TRUE(failures.empty());
 }
+
+TEST_F(QueueTest, ALoopThatIgnoresQuitIsStoppedRatherThanLeftSpinning) {
+  EXPECT_DEATH(
+      {
+        MSG m;
+        for (;;) GetMessageA(&m, nullptr, 0, 0);  // never looks at WM_QUIT
+      },
+      "keeps waiting after WM_QUIT");
+}

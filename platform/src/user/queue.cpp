@@ -31,6 +31,7 @@ struct Queue {
   LONG last_time = 0;
   DWORD last_pos = 0;
   bool failed = false;
+  int failed_waits = 0;  // waits that found nothing at all to do
 };
 Queue& q() {
   static Queue s;
@@ -88,6 +89,15 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
   wait_config().empty_polls = 0;
   if (out) *out = m;
   return true;
+}
+
+// A loop that keeps waiting after being told to quit would spin for ever: stop the program.
+void give_up_if_ignored(Queue& s) {
+  if (++s.failed_waits <= 100) return;
+  std::fprintf(stderr, "message loop keeps waiting after WM_QUIT was returned %d times; stopping\n",
+               s.failed_waits - 1);
+  std::fflush(stderr);
+  std::abort();
 }
 
 void default_failure(const std::string& text) {
@@ -163,6 +173,7 @@ void wait_step(const char* where) {
       return;
     }
     std::fprintf(stderr, "%s\n", wait_diagnostic(where).c_str());
+    give_up_if_ignored(s);
     s.quit = true;
     return;
   }
@@ -186,6 +197,7 @@ void wait_step(const char* where) {
     return;
   }
   std::string text = wait_diagnostic(where);
+  give_up_if_ignored(s);
   s.failed = true;
   s.quit = true;
   if (c.on_failure)

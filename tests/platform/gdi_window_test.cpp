@@ -144,3 +144,19 @@ TEST_F(GdiWindow, DeleteDcRefusesAnOwnDc) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GdiWindow, DcPixelsOfAWindowDcCoverItsArea) {
+  HWND w = Top(WS_POPUP | WS_VISIBLE, 5, 5, 30, 20);
+  HDC dc = GetDC(w);
+  SetPixelV(dc, 29, 19, kRed);
+  PlatPixels px = plat_test_dc_pixels(dc);
+  EXPECT_EQ(px.width, 30);
+  EXPECT_EQ(px.height, 20);
+  EXPECT_EQ(px.at(29, 19), kRed);
+  ReleaseDC(w, dc);
+  DestroyWindow(w);
+}
+
+}  // namespace

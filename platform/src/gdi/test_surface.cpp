@@ -11,6 +11,10 @@
 
 using namespace gdi;
 
+namespace gdi {
+SIZE window_area_size(DC& dc);  // test_window_pixels.cpp
+}
+
 namespace {
 
 PlatPixels read_surface(const Surface* s, int x0, int y0, int w, int h) {
@@ -40,7 +44,7 @@ PlatPixels plat_test_dc_pixels(HDC hdc) {
   if (!t) return {};
   int w = t->surface->width - t->ox, h = t->surface->height - t->oy;
   if (dc->kind == DcKind::Window) {
-    SIZE ext = window_dc_extent(*dc);
+    SIZE ext = window_area_size(*dc);
     w = ext.cx;
     h = ext.cy;
   }

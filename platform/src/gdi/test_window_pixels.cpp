@@ -7,19 +7,28 @@
 
 using namespace gdi;
 
+namespace gdi {
+
+SIZE window_area_size(DC& dc) {
+  SIZE ext = window_dc_extent(dc);
+  if (ext.cx <= 0 || ext.cy <= 0) {  // the window manager did not say: ask it the usual way
+    RECT rc{0, 0, 0, 0};
+    if (dc.whole_window) GetWindowRect(dc.hwnd, &rc);
+    else GetClientRect(dc.hwnd, &rc);
+    ext = SIZE{rc.right - rc.left, rc.bottom - rc.top};
+  }
+  return ext;
+}
+
+}  // namespace gdi
+
 PlatPixels plat_test_window_pixels(HWND hwnd, bool whole_window) {
   HDC hdc = window_dc_create(hwnd, whole_window, false);
   auto dc = dc_of(hdc);
   PlatPixels out;
   const DC::Target* t = dc ? dc->target() : nullptr;
   if (t) {
-    SIZE ext = window_dc_extent(*dc);
-    if (ext.cx <= 0 || ext.cy <= 0) {  // the window manager did not say: ask it the usual way
-      RECT rc{0, 0, 0, 0};
-      if (whole_window) GetWindowRect(hwnd, &rc);
-      else GetClientRect(hwnd, &rc);
-      ext = SIZE{rc.right - rc.left, rc.bottom - rc.top};
-    }
+    SIZE ext = window_area_size(*dc);
     if (ext.cx > 0 && ext.cy > 0) {
       out.width = ext.cx;
       out.height = ext.cy;

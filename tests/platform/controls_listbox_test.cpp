@@ -150,3 +150,12 @@ TEST_F(ListBoxTest, PaintsItsBackgroundWithTheParentsBrush) {
   EXPECT_EQ(px.at(px.width - 2, px.height - 2), RGB(0, 128, 0));
   answer_brush_ = nullptr;
 }
+
+TEST_F(ListBoxTest, TheWheelScrollsThreeLinesANotch) {
+  HWND l = child("LISTBOX", "", WS_VSCROLL, 10, 10, 100, 50, 51);
+  for (int i = 0; i < 20; ++i) SendMessageA(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("item"));
+  SendMessageA(l, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessageA(l, LB_GETTOPINDEX, 0, 0), 3);
+  SendMessageA(l, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(2 * WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessageA(l, LB_GETTOPINDEX, 0, 0), 0);
+}

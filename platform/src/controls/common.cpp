@@ -70,6 +70,12 @@ void set_font(HWND hwnd, HFONT* slot, WPARAM wp, LPARAM lp) {
   if (LOWORD(static_cast<DWORD_PTR>(lp))) InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+int wheel_lines(WPARAM wp) {
+  UINT per_notch = 3;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &per_notch, 0);
+  return GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA * static_cast<int>(per_notch);
+}
+
 int font_height(HDC hdc, HFONT font) {
   HGDIOBJ old = SelectObject(hdc, font_or_system(font));
   TEXTMETRICA tm{};

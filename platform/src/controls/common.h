@@ -69,6 +69,9 @@ LRESULT set_text_and_redraw(HWND hwnd, WPARAM wp, LPARAM lp);
 // WM_SETFONT: keeps the font in `slot`, repaints when lParam asks for it.
 void set_font(HWND hwnd, HFONT* slot, WPARAM wp, LPARAM lp);
 
+// Lines a WM_MOUSEWHEEL delta scrolls (positive: towards the top), whole notches only.
+int wheel_lines(WPARAM wp);
+
 // Average character height of `font` for item and line heights.
 int font_height(HDC hdc, HFONT font);
 

@@ -640,6 +640,16 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       scroll_to(hwnd, e, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wp),
                 static_cast<SHORT>(HIWORD(wp)));
       return 0;
+    case WM_MOUSEWHEEL:
+      if (!e->t.multiline()) return DefWindowProcA(hwnd, msg, wp, lp);
+      {
+        MeasureDc dc(hwnd, e->font);
+        e->first_line = std::clamp(e->first_line - wheel_lines(wp), 0, max_first_line(hwnd, dc.get(), e));
+        update_bars(hwnd, dc.get(), e);
+        place_caret(hwnd, dc.get(), e);
+      }
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
     case WM_COPY:
       copy_selection(hwnd, e);
       return 0;

@@ -386,6 +386,9 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       set_top(hwnd, l, top);
       return 0;
     }
+    case WM_MOUSEWHEEL:
+      set_top(hwnd, l, l->top - wheel_lines(wp));
+      return 0;
     case LB_ADDSTRING: {
       const char* s = reinterpret_cast<const char*>(lp);
       const int at = (style_of(hwnd) & LBS_SORT) ? sorted_position(l, s) : count(l);

@@ -189,10 +189,8 @@ BOOL set_window_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT fl
     if (is_descendant(hwnd, focus())) {
       // Hiding the window that holds the focus moves it away.
       HWND root = root_of(hwnd);
-      if (w->parent && root != hwnd)
-        SetFocus(w->parent);
-      else
-        SetFocus(nullptr);
+      if (w->parent && root != hwnd) SetFocus(w->parent);
+      if (is_descendant(hwnd, focus())) SetFocus(nullptr);  // the parent could not take it
     }
     w = get(hwnd);
     if (!w) return FALSE;

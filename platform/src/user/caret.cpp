@@ -235,3 +235,27 @@ BOOL DestroyIcon(HICON icon) {
   SetLastError(ERROR_INVALID_ICON_HANDLE);
   return FALSE;
 }
+
+// Draws an icon made from bitmaps: the mask ANDed, then the colour bitmap XORed (a monochrome
+// icon keeps both halves in a mask twice as tall). The system icons have no pixels here.
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return FALSE;
+  if (!info.hbmMask) return TRUE;
+  BITMAP bm{};
+  if (!GetObjectA(info.hbmMask, sizeof bm, &bm)) return FALSE;
+  int w = bm.bmWidth, h = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
+  HDC mem = CreateCompatibleDC(hdc);
+  if (!mem) return FALSE;
+  HGDIOBJ old = SelectObject(mem, info.hbmMask);
+  BitBlt(hdc, x, y, w, h, mem, 0, 0, SRCAND);
+  if (info.hbmColor) {
+    SelectObject(mem, info.hbmColor);
+    BitBlt(hdc, x, y, w, h, mem, 0, 0, SRCINVERT);
+  } else {
+    BitBlt(hdc, x, y, w, h, mem, 0, h, SRCINVERT);
+  }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return TRUE;
+}

@@ -188,14 +188,21 @@ TEST_F(PaintTest, DrawIconMasksThenInvertsTheColourBitmap) {
   ICONINFO ii{TRUE, 0, 0, mask, color};
   HICON icon = CreateIconIndirect(&ii);
   ASSERT_TRUE(icon);
+  DeleteObject(mask);  // the icon has its own copies
+  DeleteObject(color);
   HDC dc = GetDC(w);
   EXPECT_TRUE(DrawIcon(dc, 5, 5, icon));
   ReleaseDC(w, dc);
   PlatPixels px = plat_test_window_pixels(w);
   EXPECT_EQ(px.at(5, 5), kFace);
   EXPECT_EQ(px.at(6, 5), RGB(255, 0, 0));
+  ICONINFO got{};
+  ASSERT_TRUE(GetIconInfo(icon, &got));
+  EXPECT_TRUE(got.fIcon);
+  EXPECT_TRUE(DeleteObject(got.hbmMask));  // copies for the caller
+  EXPECT_TRUE(DeleteObject(got.hbmColor));
+  int before = plat_test_gdi_objects(OBJ_BITMAP);
   EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_EQ(plat_test_gdi_objects(OBJ_BITMAP), before - 2);
   EXPECT_FALSE(DestroyIcon(icon));
-  DeleteObject(mask);
-  DeleteObject(color);
 }

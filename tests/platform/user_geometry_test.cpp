@@ -232,3 +232,11 @@ TEST_F(GeometryTest, MetricsColoursAndTheScreenAreConfigurable) {
   EXPECT_EQ(GetSysColor(COLOR_BTNFACE), face);
   EXPECT_EQ(Count(w, WM_SYSCOLORCHANGE), 1);
 }
+
+TEST_F(GeometryTest, InsertAfterMustNameASibling) {
+  HWND a = Top(WS_POPUP, 0, 0, 10, 10);
+  HWND c = Child(a, 1, 0, 0, 5, 5);
+  HWND other = Top(WS_POPUP, 0, 0, 10, 10);
+  EXPECT_FALSE(SetWindowPos(c, other, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_TRUE(SetWindowPos(c, other, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER));
+}

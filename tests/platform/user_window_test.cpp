@@ -186,3 +186,33 @@ TEST_F(WindowTest, DesktopAndForeignWindowsBelongToAnotherThread) {
   EXPECT_EQ(r.bottom, 768);
   EXPECT_FALSE(DestroyWindow(foreign));
 }
+
+TEST_F(WindowTest, FindWindowExIconsAndClassBrushes) {
+  HWND top = Top(WS_POPUP, 0, 0, 50, 50);
+  HWND a = Child(top, 1, 0, 0, 5, 5);
+  HWND b = Child(top, 2, 0, 0, 5, 5);
+  SetWindowTextA(b, "second");
+  EXPECT_EQ(FindWindowExA(top, nullptr, "Rec", nullptr), a);
+  EXPECT_EQ(FindWindowExA(top, a, "Rec", nullptr), b);
+  EXPECT_EQ(FindWindowExA(top, nullptr, nullptr, "second"), b);
+  EXPECT_EQ(FindWindowExA(top, b, nullptr, nullptr), nullptr);
+  EXPECT_EQ(FindWindowA("Rec", "top"), top);
+  HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+  EXPECT_EQ(SendMessageA(top, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)), 0);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(top, WM_GETICON, ICON_BIG, 0)), icon);
+  EXPECT_EQ(SendMessageA(top, WM_GETICON, ICON_SMALL, 0), 0);
+  // A class with a real brush deletes it when unregistered; not while it has windows.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "Brushed";
+  wc.hbrBackground = CreateSolidBrush(RGB(1, 2, 3));
+  ASSERT_TRUE(RegisterClassA(&wc));
+  EXPECT_FALSE(RegisterClassA(&wc));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
+  HWND bw = CreateWindowExA(0, "Brushed", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(UnregisterClassA("Brushed", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_HAS_WINDOWS));
+  DestroyWindow(bw);
+  EXPECT_TRUE(UnregisterClassA("Brushed", nullptr));
+  EXPECT_EQ(GetObjectType(wc.hbrBackground), 0u);
+}

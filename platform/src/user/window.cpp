@@ -600,15 +600,30 @@ BOOL EnumWindows(WNDENUMPROC fn, LPARAM lp) {
   return TRUE;
 }
 
-HWND FindWindowA(LPCSTR cls, LPCSTR name) {
-  for (HWND t : user::top_levels()) {
-    Window* w = get(t);
-    if (cls && strcasecmp(w->cls->name.c_str(), cls) != 0) continue;
+HWND FindWindowExA(HWND parent, HWND after, LPCSTR cls, LPCSTR name) {
+  const std::vector<HWND>* list = &user::top_levels();
+  if (parent && parent != user::desktop()) {
+    Window* p = user::checked(parent);
+    if (!p) return nullptr;
+    list = &p->children;
+  }
+  bool started = after == nullptr;
+  for (HWND h : *list) {
+    if (!started) {
+      started = h == after;
+      continue;
+    }
+    Window* w = get(h);
+    if (!w || w->foreign) continue;
+    if (cls && !IS_INTRESOURCE(cls) && strcasecmp(w->cls->name.c_str(), cls) != 0) continue;
+    if (cls && IS_INTRESOURCE(cls) && w->cls->atom != reinterpret_cast<ULONG_PTR>(cls)) continue;
     if (name && w->text != name) continue;
-    return t;
+    return h;
   }
   return nullptr;
 }
+
+HWND FindWindowA(LPCSTR cls, LPCSTR name) { return FindWindowExA(nullptr, nullptr, cls, name); }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
   Window* w = user::checked(hwnd);

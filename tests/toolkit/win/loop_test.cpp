@@ -142,6 +142,19 @@ TEST_F(LoopTest, ClickActionClosingEndsTheMainLoopWithAnotherDialogVisible) {
   EXPECT_EQ(ZopMainLoop(), 0);
   EXPECT_FALSE(IsWindowVisible(hwnd(first)));
   EXPECT_TRUE(IsWindowVisible(hwnd(second)));
+  EXPECT_EQ(zopwinGetVisibleCount(), 1);
+}
+
+TEST_F(LoopTest, ALoopAfterTheLastDialogClosedItselfReturnsAtOnce) {
+  ZopSetFunction("close", answerClose);
+  Zhandle* button = nullptr;
+  Zhandle* dialog = dialogWithButton(&button, "close");
+  ZopShowXY(dialog, 10, 10);
+  POINT p = centreOf(hwnd(button));
+  plat_test_script([p] { plat_test_click(p.x, p.y); });
+  EXPECT_EQ(ZopMainLoop(), 0);
+  EXPECT_EQ(zopwinGetVisibleCount(), 0);
+  EXPECT_EQ(ZopMainLoop(), 0);  // nothing visible: no wait
 }
 
 TEST_F(LoopTest, IdleFunctionRunsWhileNothingArrivesAndCanEndTheLoop) {

@@ -103,6 +103,9 @@ TEST_F(TimerTest, ClosingTheToolkitStopsEveryTimer) {
   ZopClose();
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(timer->id, -1);
+  // Elements must not be used after close; its class went with it, so the fixture's clean-up
+  // frees it as a plain element.
+  timer->userClass = nullptr;
   ASSERT_EQ(ZopOpen(), 0);
 }
 

@@ -216,3 +216,33 @@ TEST_F(WindowTest, FindWindowExIconsAndClassBrushes) {
   EXPECT_TRUE(UnregisterClassA("Brushed", nullptr));
   EXPECT_EQ(GetObjectType(wc.hbrBackground), 0u);
 }
+
+TEST_F(WindowTest, GetWindowTextNeverReportsMoreThanTheBufferHolds) {
+  hook_ = [](HWND, UINT msg, WPARAM, LPARAM, LRESULT* out) {
+    if (msg != WM_GETTEXT) return false;
+    *out = 1000;  // a procedure that answers nonsense and writes nothing
+    return true;
+  };
+  HWND w = Top(WS_POPUP, 0, 0, 10, 10);
+  char buf[8];
+  EXPECT_EQ(GetWindowTextA(w, buf, sizeof buf), 7);
+  EXPECT_EQ(buf[7], 0);
+}
+
+TEST_F(WindowTest, AHookMayUnhookItselfWhileItRuns) {
+  static HHOOK self;
+  self = SetWindowsHookExA(
+      WH_GETMESSAGE,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        UnhookWindowsHookEx(self);
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
+  ASSERT_TRUE(self);
+  HWND w = Top(WS_POPUP, 0, 0, 10, 10);
+  PostMessageA(w, WM_USER, 0, 0);
+  PostMessageA(w, WM_USER, 0, 0);
+  Pump();
+  EXPECT_EQ(Count(w, WM_USER), 2);
+  EXPECT_FALSE(UnhookWindowsHookEx(self));
+}

@@ -810,7 +810,12 @@ int GetWindowTextA(HWND hwnd, LPSTR buf, int size) {
     buf[n] = 0;
     return static_cast<int>(n);
   }
-  return static_cast<int>(user::send(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buf)));
+  LRESULT n = user::send(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buf));
+  // A procedure may answer anything; report no more than the buffer holds.
+  if (n < 0) n = 0;
+  if (n > size - 1) n = size - 1;
+  buf[n] = 0;
+  return static_cast<int>(n);
 }
 
 int GetWindowTextLengthA(HWND hwnd) {

@@ -75,7 +75,12 @@ std::string path_of(HKEY key, LPCSTR sub) {
   std::string s = sub ? sub : "";
   while (!s.empty() && s.front() == '\\') s.erase(s.begin());
   while (!s.empty() && s.back() == '\\') s.pop_back();
-  return lower(s.empty() ? base : base + "\\" + s);
+  std::string full = base;
+  if (!s.empty()) {
+    full += '\\';
+    full += s;
+  }
+  return lower(full);
 }
 
 bool key_exists(const std::string& path) {

@@ -1,12 +1,44 @@
-// Entry points of the Windows driver that the portable toolkit core calls: attribute setter,
-// getter and defaults, the stores-attribute question, the global and language hooks, the shared
-// text buffer, mapping and unmapping, and the layout passes.
+// The Windows driver's shared internal header: the entry points the portable core calls, and the
+// loop, show, modal stack, timer, layout, dialog procedure and service functions that the
+// driver's files call among themselves.
 #ifndef ZOPWIN_H
 #define ZOPWIN_H
 
+#include <win32/types.h>
+#include <win32/user.h>
+
 #include "zop.h"
 
-// Attribute setter (dispatch over the setter table).
+struct Ztable;
+
+// ---- public operations of the driver ---------------------------------------------------------
+int ZopOpen();
+void ZopClose();
+int ZopMainLoop();
+int ZopLoopStep();
+int ZopFlush();
+int ZopShow(Zhandle* element);
+int ZopShowXY(Zhandle* element, int x, int y);
+int ZopHide(Zhandle* element);
+int ZopMap(Zhandle* element);
+int ZopPopup(Zhandle* element, int x, int y);
+Zhandle* ZopSetFocus(Zhandle* element);
+Zhandle* ZopGetFocus();
+int ZopHelp(const char* url);
+
+// The function of an element's callback attribute (inherited values count), or NULL.
+Zcallback zopwinCallbackOf(Zhandle* element, const char* attribute);
+// A registered callback called through its own type.
+template <typename F>
+F zopwinCallbackAs(Zcallback cb) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(cb));
+}
+typedef int (*ZopwinIntCallback)(Zhandle*, int);
+
+// SHOW_CB states.
+enum { ZOP_SHOW = 0, ZOP_RESTORE = 1, ZOP_MINIMIZE = 2 };
+
+// ---- attribute setter (dispatch over the setter table) ---------------------------------------
 void zopwinSetAttr(Zhandle* element, const char* name, const char* value);
 void zopwinSetAttrDispatch(Zhandle* element, const char* name, const char* value);
 int zopwinStoresAttribute(Zhandle* element, const char* name);
@@ -17,23 +49,107 @@ int zopwinBooleanValue(const char* value);
 void zopwinSetIdleHook(Zcallback function);
 void zopwinSetLanguageHook();
 
-// Attribute getter and defaults (one table, names compared ignoring case).
+// ---- attribute getter and defaults (one table, names compared ignoring case) -----------------
 char* zopwinGetAttr(Zhandle* element, const char* name);
 char* zopwinGetDefaultAttr(Zhandle* element, const char* name);
 
-// Driver services.
-char* zopwinGetBuffer(int size);
-void zopwinSetGlobal(const char* name, const char* value);
-char* zopwinGetGlobal(const char* name);
-
-// Native side.
+// ---- native side -------------------------------------------------------------------------------
 void* zopwinMapWithParent(Zhandle* element, Zhandle* parent);
 void zopwinUnmap(Zhandle* element);
 
-// Layout.
+// ---- loop (open, close, loop steps) -------------------------------------------------------------
+// Loop-step results.
+enum { ZOPWIN_STEP_NONE = 0, ZOPWIN_STEP_HANDLED = 1, ZOPWIN_STEP_END = 2, ZOPWIN_STEP_IDLE = 3 };
+int zopwinLoopStep(int noWait);
+int zopwinMessageLoop();
+int zopwinIsDialogMessage(MSG* message);
+int zopwinInMainLoop();
+extern HWND zopwinLastWindow;
+
+// ---- show, hide, map, modal stack --------------------------------------------------------------
+void zopwinPlaceDialog(int* x, int* y, int width, int height);
+int zopwinGetVisibleCount();
+int zopwinIncVisibleCount();
+int zopwinDecVisibleCount();
+int zopwinModalActive();
+int zopwinModalLevel();
+void zopwinModalPush(Zhandle* dialog);
+void zopwinModalPop();
+void zopwinRestoreActive();
+void zopwinShownTableAdd(Zhandle* dialog);
+void zopwinShownTableRemove(Zhandle* dialog);
+void zopwinShownTableClear();
+int zopwinCallMapCb(Zhandle* element);
+void zopwinTrackMouse(HWND window, int hover);
+void zopwinShowLastError();
+// Resets the loop and modal state (at open).
+void zopwinShowStateReset();
+
+// ---- timer class -------------------------------------------------------------------------------
+void zopwinTimerOpen();
+void zopwinTimerClose();
+void zopwinTimerStart(Zhandle* element);
+void zopwinTimerStop(Zhandle* element);
+HWND zopwinTimerWindow();
+
+// ---- layout ------------------------------------------------------------------------------------
+extern int zopLayoutShrink;
+int zopLayoutCompute(Zhandle* element);
+void zopwinApplyLayout(Zhandle* element);
 int zopLayoutNaturalSize(Zhandle* element);
 void zopLayoutCurrentSize(Zhandle* element, int width, int height);
 void zopLayoutPosition(Zhandle* element, int x, int y);
 int zopGetSizeAttribute(Zhandle* element, int* width, int* height);
+void zopwinGetCharSize(Zhandle* element, int* width, int* height);
+void zopwinGetTextWidth(Zhandle* element, const char* text, int* width);
+void zopwinGetTextBlockWidth(Zhandle* element, const char* text, int* width);
+int zopwinDecorationWidth(Zhandle* element);
+int zopwinDecorationHeight(Zhandle* element);
+void zopwinMoveControl(Zhandle* element);
+
+// ---- dialog window procedure and command dispatch ------------------------------------------------
+LRESULT CALLBACK zopwinDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int zopwinEarlyMessage(UINT message);
+LRESULT zopwinCommand(HWND window, WPARAM wParam, LPARAM lParam);
+void zopwinEndLoop(HWND window);
+void zopwinCallIdle();
+void zopwinCallAction(HWND window, Zhandle* element);
+void zopwinNotifyGetFocus(Zhandle* element);
+void zopwinNotifyKillFocus(Zhandle* element);
+HBRUSH zopwinControlColors(HWND window, HWND control, HDC dc);
+void zopwinDropFiles(HDROP drop, Zhandle* element);
+void zopwinDialogResized(Zhandle* dialog, int width, int height);
+Zhandle* zopwinFindSubmenu(Zhandle* element, HMENU menu);
+
+// ---- menu-id table -------------------------------------------------------------------------------
+void zopwinMenuIdsInit();
+int zopwinMenuIdAssign(Zhandle* element);
+void zopwinMenuIdFree(int id);
+Zhandle* zopwinMenuItemFromId(int id);
+
+// ---- driver services ---------------------------------------------------------------------------
+extern HINSTANCE zopwinInstance;
+Zhandle* zopwinElementFromWindow(HWND window);
+void zopwinWindowTableAdd(HWND window, Zhandle* element);
+void zopwinWindowTableRemove(Zhandle* element);
+void zopwinWindowTableOpen();
+void zopwinWindowTableClose();
+char* zopwinGetBuffer(int size);
+char* zopwinSystemName();
+char* zopwinSystemVersion();
+char* zopwinScreenSize();
+char* zopwinScreenDepth();
+char* zopwinSystemLanguage();
+char* zopwinComputerName();
+char* zopwinUserName();
+int zopwinWindowsMajor();
+void zopwinSetGlobal(const char* name, const char* value);
+char* zopwinGetGlobal(const char* name);
+void zopwinSetTip(Zhandle* element, const char* text);
+void zopwinApplyTip(Zhandle* element);
+HWND zopwinTooltipWindow();
+void zopwinVersionDialog();
+int okbuttonversion_cb(Zhandle* element);
+void zopwinDriverClose();
 
 #endif

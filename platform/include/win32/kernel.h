@@ -1,0 +1,120 @@
+// KERNEL32 (and the two ADVAPI32/ole32 calls the system makes at start-up) of the platform
+// layer: the one clock, module and thread identity, computer and user names, the OS version,
+// dynamic libraries over dlopen with built-in pseudo-modules, last error, local memory.
+#pragma once
+
+#include <win32/types.h>
+
+#define ERROR_SUCCESS 0L
+#define NO_ERROR 0L
+#define ERROR_INVALID_FUNCTION 1L
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_INVALID_DATA 13L
+#define ERROR_OUTOFMEMORY 14L
+#define ERROR_NOT_SUPPORTED 50L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_BUFFER_OVERFLOW 111L
+#define ERROR_INSUFFICIENT_BUFFER 122L
+#define ERROR_MOD_NOT_FOUND 126L
+#define ERROR_PROC_NOT_FOUND 127L
+#define ERROR_ALREADY_EXISTS 183L
+#define ERROR_INVALID_FLAGS 1004L
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_INVALID_MENU_HANDLE 1401L
+#define ERROR_INVALID_CURSOR_HANDLE 1402L
+#define ERROR_INVALID_HOOK_HANDLE 1404L
+#define ERROR_TLW_WITH_WSCHILD 1406L
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_WINDOW_OF_OTHER_THREAD 1408L
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#define ERROR_CLASS_DOES_NOT_EXIST 1411L
+#define ERROR_CLASS_HAS_WINDOWS 1412L
+#define ERROR_INVALID_INDEX 1413L
+#define ERROR_INVALID_ICON_HANDLE 1414L
+#define ERROR_CONTROL_ID_NOT_FOUND 1421L
+#define ERROR_INVALID_HOOK_FILTER 1426L
+#define ERROR_HOOK_NOT_INSTALLED 1431L
+
+DWORD GetLastError(void);
+void SetLastError(DWORD err);
+
+// The clock: milliseconds since start-up (monotonic; tests can take it over).
+DWORD GetTickCount(void);
+ULONGLONG GetTickCount64(void);
+void Sleep(DWORD ms);
+
+HMODULE GetModuleHandleA(LPCSTR name);
+DWORD GetModuleFileNameA(HMODULE mod, LPSTR buf, DWORD size);
+HMODULE LoadLibraryA(LPCSTR name);
+BOOL FreeLibrary(HMODULE mod);
+typedef INT_PTR(WINAPI* FARPROC)();
+FARPROC GetProcAddress(HMODULE mod, LPCSTR name);
+#define GetModuleHandle GetModuleHandleA
+#define GetModuleFileName GetModuleFileNameA
+#define LoadLibrary LoadLibraryA
+
+DWORD GetCurrentThreadId(void);
+DWORD GetCurrentProcessId(void);
+
+#define MAX_COMPUTERNAME_LENGTH 15
+#define UNLEN 256
+BOOL GetComputerNameA(LPSTR buf, LPDWORD size);
+BOOL GetUserNameA(LPSTR buf, LPDWORD size);
+#define GetComputerName GetComputerNameA
+#define GetUserName GetUserNameA
+
+#define VER_PLATFORM_WIN32s 0
+#define VER_PLATFORM_WIN32_WINDOWS 1
+#define VER_PLATFORM_WIN32_NT 2
+typedef struct _OSVERSIONINFOA {
+  DWORD dwOSVersionInfoSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  CHAR szCSDVersion[128];
+} OSVERSIONINFOA, *POSVERSIONINFOA, *LPOSVERSIONINFOA;
+typedef OSVERSIONINFOA OSVERSIONINFO;
+typedef LPOSVERSIONINFOA LPOSVERSIONINFO;
+BOOL GetVersionExA(LPOSVERSIONINFOA info);
+#define GetVersionEx GetVersionExA
+// Low byte: major version; next byte: minor; high word: build (bit 31 set when not NT).
+DWORD GetVersion(void);
+
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define LANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD id, DWORD lang, LPSTR buf, DWORD size,
+                     void* args);
+#define FormatMessage FormatMessageA
+
+#define LMEM_FIXED 0x0000
+#define LMEM_ZEROINIT 0x0040
+#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+HLOCAL LocalAlloc(UINT flags, SIZE_T size);
+HLOCAL LocalFree(HLOCAL mem);
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T size);
+LPVOID GlobalLock(HGLOBAL mem);
+BOOL GlobalUnlock(HGLOBAL mem);
+SIZE_T GlobalSize(HGLOBAL mem);
+HGLOBAL GlobalFree(HGLOBAL mem);
+
+// ole32: start-up and shut-down of the component-object system.
+HRESULT OleInitialize(LPVOID reserved);
+void OleUninitialize(void);
+HRESULT CoInitialize(LPVOID reserved);
+void CoUninitialize(void);

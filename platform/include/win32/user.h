@@ -1,0 +1,1468 @@
+// USER32 of the platform layer: window classes and windows, window procedures and default
+// processing, the message queue and loop, hooks, timers, input (focus, activation, capture, key
+// state), the dialog manager, carets, cursors, system metrics, colours and parameters, and the
+// message and style constants of the predefined controls. ANSI only; constants and structure
+// layouts are the Win32 ones.
+#pragma once
+
+#include <win32/types.h>
+
+// ---- messages -----------------------------------------------------------------------------------
+// X(name, value): one list feeds the constants and the message trace's names.
+#define PLAT_WINDOW_MESSAGES(X)                                                                   \
+  X(WM_NULL, 0x0000) X(WM_CREATE, 0x0001) X(WM_DESTROY, 0x0002) X(WM_MOVE, 0x0003)                \
+  X(WM_SIZE, 0x0005) X(WM_ACTIVATE, 0x0006) X(WM_SETFOCUS, 0x0007) X(WM_KILLFOCUS, 0x0008)        \
+  X(WM_ENABLE, 0x000A) X(WM_SETREDRAW, 0x000B) X(WM_SETTEXT, 0x000C) X(WM_GETTEXT, 0x000D)        \
+  X(WM_GETTEXTLENGTH, 0x000E) X(WM_PAINT, 0x000F) X(WM_CLOSE, 0x0010)                              \
+  X(WM_QUERYENDSESSION, 0x0011) X(WM_QUIT, 0x0012) X(WM_QUERYOPEN, 0x0013)                        \
+  X(WM_ERASEBKGND, 0x0014) X(WM_SYSCOLORCHANGE, 0x0015) X(WM_ENDSESSION, 0x0016)                  \
+  X(WM_SHOWWINDOW, 0x0018) X(WM_SETTINGCHANGE, 0x001A) X(WM_DEVMODECHANGE, 0x001B)                \
+  X(WM_ACTIVATEAPP, 0x001C) X(WM_FONTCHANGE, 0x001D) X(WM_TIMECHANGE, 0x001E)                     \
+  X(WM_CANCELMODE, 0x001F) X(WM_SETCURSOR, 0x0020) X(WM_MOUSEACTIVATE, 0x0021)                    \
+  X(WM_CHILDACTIVATE, 0x0022) X(WM_QUEUESYNC, 0x0023) X(WM_GETMINMAXINFO, 0x0024)                 \
+  X(WM_PAINTICON, 0x0026) X(WM_ICONERASEBKGND, 0x0027) X(WM_NEXTDLGCTL, 0x0028)                   \
+  X(WM_SPOOLERSTATUS, 0x002A) X(WM_DRAWITEM, 0x002B) X(WM_MEASUREITEM, 0x002C)                    \
+  X(WM_DELETEITEM, 0x002D) X(WM_VKEYTOITEM, 0x002E) X(WM_CHARTOITEM, 0x002F)                      \
+  X(WM_SETFONT, 0x0030) X(WM_GETFONT, 0x0031) X(WM_SETHOTKEY, 0x0032) X(WM_GETHOTKEY, 0x0033)     \
+  X(WM_QUERYDRAGICON, 0x0037) X(WM_COMPAREITEM, 0x0039) X(WM_COMPACTING, 0x0041)                  \
+  X(WM_WINDOWPOSCHANGING, 0x0046) X(WM_WINDOWPOSCHANGED, 0x0047) X(WM_COPYDATA, 0x004A)           \
+  X(WM_NOTIFY, 0x004E) X(WM_INPUTLANGCHANGEREQUEST, 0x0050) X(WM_INPUTLANGCHANGE, 0x0051)         \
+  X(WM_HELP, 0x0053) X(WM_USERCHANGED, 0x0054) X(WM_NOTIFYFORMAT, 0x0055)                         \
+  X(WM_CONTEXTMENU, 0x007B) X(WM_STYLECHANGING, 0x007C) X(WM_STYLECHANGED, 0x007D)                \
+  X(WM_DISPLAYCHANGE, 0x007E) X(WM_GETICON, 0x007F) X(WM_SETICON, 0x0080)                         \
+  X(WM_NCCREATE, 0x0081) X(WM_NCDESTROY, 0x0082) X(WM_NCCALCSIZE, 0x0083)                         \
+  X(WM_NCHITTEST, 0x0084) X(WM_NCPAINT, 0x0085) X(WM_NCACTIVATE, 0x0086)                          \
+  X(WM_GETDLGCODE, 0x0087) X(WM_NCMOUSEMOVE, 0x00A0) X(WM_NCLBUTTONDOWN, 0x00A1)                  \
+  X(WM_NCLBUTTONUP, 0x00A2) X(WM_NCLBUTTONDBLCLK, 0x00A3) X(WM_NCRBUTTONDOWN, 0x00A4)             \
+  X(WM_NCRBUTTONUP, 0x00A5) X(WM_NCRBUTTONDBLCLK, 0x00A6) X(WM_NCMBUTTONDOWN, 0x00A7)             \
+  X(WM_NCMBUTTONUP, 0x00A8) X(WM_NCMBUTTONDBLCLK, 0x00A9)                                         \
+  X(EM_GETSEL, 0x00B0) X(EM_SETSEL, 0x00B1) X(EM_GETRECT, 0x00B2) X(EM_SETRECT, 0x00B3)           \
+  X(EM_SETRECTNP, 0x00B4) X(EM_SCROLL, 0x00B5) X(EM_LINESCROLL, 0x00B6)                           \
+  X(EM_SCROLLCARET, 0x00B7) X(EM_GETMODIFY, 0x00B8) X(EM_SETMODIFY, 0x00B9)                       \
+  X(EM_GETLINECOUNT, 0x00BA) X(EM_LINEINDEX, 0x00BB) X(EM_SETHANDLE, 0x00BC)                      \
+  X(EM_GETHANDLE, 0x00BD) X(EM_GETTHUMB, 0x00BE) X(EM_LINELENGTH, 0x00C1)                         \
+  X(EM_REPLACESEL, 0x00C2) X(EM_GETLINE, 0x00C4) X(EM_LIMITTEXT, 0x00C5) X(EM_CANUNDO, 0x00C6)    \
+  X(EM_UNDO, 0x00C7) X(EM_FMTLINES, 0x00C8) X(EM_LINEFROMCHAR, 0x00C9)                            \
+  X(EM_SETTABSTOPS, 0x00CB) X(EM_SETPASSWORDCHAR, 0x00CC) X(EM_EMPTYUNDOBUFFER, 0x00CD)           \
+  X(EM_GETFIRSTVISIBLELINE, 0x00CE) X(EM_SETREADONLY, 0x00CF) X(EM_SETWORDBREAKPROC, 0x00D0)      \
+  X(EM_GETWORDBREAKPROC, 0x00D1) X(EM_GETPASSWORDCHAR, 0x00D2) X(EM_SETMARGINS, 0x00D3)           \
+  X(EM_GETMARGINS, 0x00D4) X(EM_GETLIMITTEXT, 0x00D5) X(EM_POSFROMCHAR, 0x00D6)                   \
+  X(EM_CHARFROMPOS, 0x00D7)                                                                       \
+  X(SBM_SETPOS, 0x00E0) X(SBM_GETPOS, 0x00E1) X(SBM_SETRANGE, 0x00E2) X(SBM_GETRANGE, 0x00E3)     \
+  X(SBM_ENABLE_ARROWS, 0x00E4) X(SBM_SETRANGEREDRAW, 0x00E6) X(SBM_SETSCROLLINFO, 0x00E9)         \
+  X(SBM_GETSCROLLINFO, 0x00EA)                                                                    \
+  X(BM_GETCHECK, 0x00F0) X(BM_SETCHECK, 0x00F1) X(BM_GETSTATE, 0x00F2) X(BM_SETSTATE, 0x00F3)     \
+  X(BM_SETSTYLE, 0x00F4) X(BM_CLICK, 0x00F5) X(BM_GETIMAGE, 0x00F6) X(BM_SETIMAGE, 0x00F7)        \
+  X(WM_KEYDOWN, 0x0100) X(WM_KEYUP, 0x0101) X(WM_CHAR, 0x0102) X(WM_DEADCHAR, 0x0103)             \
+  X(WM_SYSKEYDOWN, 0x0104) X(WM_SYSKEYUP, 0x0105) X(WM_SYSCHAR, 0x0106)                           \
+  X(WM_SYSDEADCHAR, 0x0107) X(WM_INITDIALOG, 0x0110) X(WM_COMMAND, 0x0111)                        \
+  X(WM_SYSCOMMAND, 0x0112) X(WM_TIMER, 0x0113) X(WM_HSCROLL, 0x0114) X(WM_VSCROLL, 0x0115)        \
+  X(WM_INITMENU, 0x0116) X(WM_INITMENUPOPUP, 0x0117) X(WM_MENUSELECT, 0x011F)                     \
+  X(WM_MENUCHAR, 0x0120) X(WM_ENTERIDLE, 0x0121) X(WM_MENURBUTTONUP, 0x0122)                      \
+  X(WM_UNINITMENUPOPUP, 0x0125) X(WM_MENUCOMMAND, 0x0126) X(WM_CHANGEUISTATE, 0x0127)             \
+  X(WM_UPDATEUISTATE, 0x0128) X(WM_QUERYUISTATE, 0x0129)                                          \
+  X(WM_CTLCOLORMSGBOX, 0x0132) X(WM_CTLCOLOREDIT, 0x0133) X(WM_CTLCOLORLISTBOX, 0x0134)           \
+  X(WM_CTLCOLORBTN, 0x0135) X(WM_CTLCOLORDLG, 0x0136) X(WM_CTLCOLORSCROLLBAR, 0x0137)             \
+  X(WM_CTLCOLORSTATIC, 0x0138)                                                                    \
+  X(CB_GETEDITSEL, 0x0140) X(CB_LIMITTEXT, 0x0141) X(CB_SETEDITSEL, 0x0142)                       \
+  X(CB_ADDSTRING, 0x0143) X(CB_DELETESTRING, 0x0144) X(CB_DIR, 0x0145) X(CB_GETCOUNT, 0x0146)     \
+  X(CB_GETCURSEL, 0x0147) X(CB_GETLBTEXT, 0x0148) X(CB_GETLBTEXTLEN, 0x0149)                      \
+  X(CB_INSERTSTRING, 0x014A) X(CB_RESETCONTENT, 0x014B) X(CB_FINDSTRING, 0x014C)                  \
+  X(CB_SELECTSTRING, 0x014D) X(CB_SETCURSEL, 0x014E) X(CB_SHOWDROPDOWN, 0x014F)                   \
+  X(CB_GETITEMDATA, 0x0150) X(CB_SETITEMDATA, 0x0151) X(CB_GETDROPPEDCONTROLRECT, 0x0152)         \
+  X(CB_SETITEMHEIGHT, 0x0153) X(CB_GETITEMHEIGHT, 0x0154) X(CB_SETEXTENDEDUI, 0x0155)             \
+  X(CB_GETEXTENDEDUI, 0x0156) X(CB_GETDROPPEDSTATE, 0x0157) X(CB_FINDSTRINGEXACT, 0x0158)         \
+  X(CB_SETLOCALE, 0x0159) X(CB_GETLOCALE, 0x015A) X(CB_GETTOPINDEX, 0x015B)                       \
+  X(CB_SETTOPINDEX, 0x015C) X(CB_GETHORIZONTALEXTENT, 0x015D) X(CB_SETHORIZONTALEXTENT, 0x015E)   \
+  X(CB_GETDROPPEDWIDTH, 0x015F) X(CB_SETDROPPEDWIDTH, 0x0160) X(CB_INITSTORAGE, 0x0161)           \
+  X(CB_GETCOMBOBOXINFO, 0x0164)                                                                   \
+  X(STM_SETICON, 0x0170) X(STM_GETICON, 0x0171) X(STM_SETIMAGE, 0x0172) X(STM_GETIMAGE, 0x0173)   \
+  X(LB_ADDSTRING, 0x0180) X(LB_INSERTSTRING, 0x0181) X(LB_DELETESTRING, 0x0182)                   \
+  X(LB_SELITEMRANGEEX, 0x0183) X(LB_RESETCONTENT, 0x0184) X(LB_SETSEL, 0x0185)                    \
+  X(LB_SETCURSEL, 0x0186) X(LB_GETSEL, 0x0187) X(LB_GETCURSEL, 0x0188) X(LB_GETTEXT, 0x0189)      \
+  X(LB_GETTEXTLEN, 0x018A) X(LB_GETCOUNT, 0x018B) X(LB_SELECTSTRING, 0x018C) X(LB_DIR, 0x018D)    \
+  X(LB_GETTOPINDEX, 0x018E) X(LB_FINDSTRING, 0x018F) X(LB_GETSELCOUNT, 0x0190)                    \
+  X(LB_GETSELITEMS, 0x0191) X(LB_SETTABSTOPS, 0x0192) X(LB_GETHORIZONTALEXTENT, 0x0193)           \
+  X(LB_SETHORIZONTALEXTENT, 0x0194) X(LB_SETCOLUMNWIDTH, 0x0195) X(LB_ADDFILE, 0x0196)            \
+  X(LB_SETTOPINDEX, 0x0197) X(LB_GETITEMRECT, 0x0198) X(LB_GETITEMDATA, 0x0199)                   \
+  X(LB_SETITEMDATA, 0x019A) X(LB_SELITEMRANGE, 0x019B) X(LB_SETANCHORINDEX, 0x019C)               \
+  X(LB_GETANCHORINDEX, 0x019D) X(LB_SETCARETINDEX, 0x019E) X(LB_GETCARETINDEX, 0x019F)            \
+  X(LB_SETITEMHEIGHT, 0x01A0) X(LB_GETITEMHEIGHT, 0x01A1) X(LB_FINDSTRINGEXACT, 0x01A2)           \
+  X(LB_SETLOCALE, 0x01A5) X(LB_GETLOCALE, 0x01A6) X(LB_SETCOUNT, 0x01A7)                          \
+  X(LB_INITSTORAGE, 0x01A8) X(LB_ITEMFROMPOINT, 0x01A9)                                           \
+  X(WM_MOUSEMOVE, 0x0200) X(WM_LBUTTONDOWN, 0x0201) X(WM_LBUTTONUP, 0x0202)                       \
+  X(WM_LBUTTONDBLCLK, 0x0203) X(WM_RBUTTONDOWN, 0x0204) X(WM_RBUTTONUP, 0x0205)                   \
+  X(WM_RBUTTONDBLCLK, 0x0206) X(WM_MBUTTONDOWN, 0x0207) X(WM_MBUTTONUP, 0x0208)                   \
+  X(WM_MBUTTONDBLCLK, 0x0209) X(WM_MOUSEWHEEL, 0x020A) X(WM_PARENTNOTIFY, 0x0210)                 \
+  X(WM_ENTERMENULOOP, 0x0211) X(WM_EXITMENULOOP, 0x0212) X(WM_NEXTMENU, 0x0213)                   \
+  X(WM_SIZING, 0x0214) X(WM_CAPTURECHANGED, 0x0215) X(WM_MOVING, 0x0216)                          \
+  X(WM_ENTERSIZEMOVE, 0x0231) X(WM_EXITSIZEMOVE, 0x0232) X(WM_DROPFILES, 0x0233)                  \
+  X(WM_MOUSEHOVER, 0x02A1) X(WM_MOUSELEAVE, 0x02A3)                                               \
+  X(WM_CUT, 0x0300) X(WM_COPY, 0x0301) X(WM_PASTE, 0x0302) X(WM_CLEAR, 0x0303)                    \
+  X(WM_UNDO, 0x0304) X(WM_RENDERFORMAT, 0x0305) X(WM_RENDERALLFORMATS, 0x0306)                    \
+  X(WM_DESTROYCLIPBOARD, 0x0307) X(WM_QUERYNEWPALETTE, 0x030F) X(WM_PALETTECHANGED, 0x0311)       \
+  X(WM_HOTKEY, 0x0312) X(WM_PRINT, 0x0317) X(WM_PRINTCLIENT, 0x0318) X(WM_THEMECHANGED, 0x031A)   \
+  X(MM_WOM_OPEN, 0x03BB) X(MM_WOM_CLOSE, 0x03BC) X(MM_WOM_DONE, 0x03BD)
+
+enum : UINT {
+#define PLAT_MESSAGE_ENUM(name, value) name = value,
+  PLAT_WINDOW_MESSAGES(PLAT_MESSAGE_ENUM)
+#undef PLAT_MESSAGE_ENUM
+  WM_KEYFIRST = 0x0100,
+  WM_KEYLAST = 0x0108,
+  WM_MOUSEFIRST = 0x0200,
+  WM_MOUSELAST = 0x020A,
+  WM_WININICHANGE = 0x001A,
+  EM_SETLIMITTEXT = 0x00C5,
+  WM_USER = 0x0400,
+  WM_APP = 0x8000,
+  DM_GETDEFID = 0x0400,
+  DM_SETDEFID = 0x0401,
+  DM_REPOSITION = 0x0402,
+};
+#define DC_HASDEFID 0x534B
+#define WHEEL_DELTA 120
+
+// ---- window styles ------------------------------------------------------------------------------
+#define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_MINIMIZE 0x20000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_CLIPSIBLINGS 0x04000000L
+#define WS_CLIPCHILDREN 0x02000000L
+#define WS_MAXIMIZE 0x01000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_BORDER 0x00800000L
+#define WS_DLGFRAME 0x00400000L
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define WS_SYSMENU 0x00080000L
+#define WS_THICKFRAME 0x00040000L
+#define WS_GROUP 0x00020000L
+#define WS_TABSTOP 0x00010000L
+#define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
+#define WS_TILED WS_OVERLAPPED
+#define WS_ICONIC WS_MINIMIZE
+#define WS_SIZEBOX WS_THICKFRAME
+#define WS_OVERLAPPEDWINDOW \
+  (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_TILEDWINDOW WS_OVERLAPPEDWINDOW
+#define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
+#define WS_CHILDWINDOW WS_CHILD
+
+#define WS_EX_DLGMODALFRAME 0x00000001L
+#define WS_EX_NOPARENTNOTIFY 0x00000004L
+#define WS_EX_TOPMOST 0x00000008L
+#define WS_EX_ACCEPTFILES 0x00000010L
+#define WS_EX_TRANSPARENT 0x00000020L
+#define WS_EX_MDICHILD 0x00000040L
+#define WS_EX_TOOLWINDOW 0x00000080L
+#define WS_EX_WINDOWEDGE 0x00000100L
+#define WS_EX_CLIENTEDGE 0x00000200L
+#define WS_EX_CONTEXTHELP 0x00000400L
+#define WS_EX_RIGHT 0x00001000L
+#define WS_EX_LEFT 0x00000000L
+#define WS_EX_RTLREADING 0x00002000L
+#define WS_EX_LTRREADING 0x00000000L
+#define WS_EX_LEFTSCROLLBAR 0x00004000L
+#define WS_EX_RIGHTSCROLLBAR 0x00000000L
+#define WS_EX_CONTROLPARENT 0x00010000L
+#define WS_EX_STATICEDGE 0x00020000L
+#define WS_EX_APPWINDOW 0x00040000L
+#define WS_EX_LAYERED 0x00080000L
+#define WS_EX_NOINHERITLAYOUT 0x00100000L
+#define WS_EX_LAYOUTRTL 0x00400000L
+#define WS_EX_COMPOSITED 0x02000000L
+#define WS_EX_NOACTIVATE 0x08000000L
+#define WS_EX_OVERLAPPEDWINDOW (WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE)
+#define WS_EX_PALETTEWINDOW (WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST)
+
+// ---- class styles -------------------------------------------------------------------------------
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define CS_DBLCLKS 0x0008
+#define CS_OWNDC 0x0020
+#define CS_CLASSDC 0x0040
+#define CS_PARENTDC 0x0080
+#define CS_NOCLOSE 0x0200
+#define CS_SAVEBITS 0x0800
+#define CS_BYTEALIGNCLIENT 0x1000
+#define CS_BYTEALIGNWINDOW 0x2000
+#define CS_GLOBALCLASS 0x4000
+#define CS_DROPSHADOW 0x00020000
+
+// ---- window and class longs ---------------------------------------------------------------------
+#define GWL_WNDPROC (-4)
+#define GWL_HINSTANCE (-6)
+#define GWL_HWNDPARENT (-8)
+#define GWL_ID (-12)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWL_USERDATA (-21)
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_HWNDPARENT (-8)
+#define GWLP_ID (-12)
+#define GWLP_USERDATA (-21)
+#define DWLP_MSGRESULT 0
+#define DWLP_DLGPROC 8
+#define DWLP_USER 16
+#define DWL_MSGRESULT 0
+#define DLGWINDOWEXTRA 30
+
+#define GCL_MENUNAME (-8)
+#define GCL_HBRBACKGROUND (-10)
+#define GCL_HCURSOR (-12)
+#define GCL_HICON (-14)
+#define GCL_HMODULE (-16)
+#define GCL_CBWNDEXTRA (-18)
+#define GCL_CBCLSEXTRA (-20)
+#define GCL_WNDPROC (-24)
+#define GCL_STYLE (-26)
+#define GCW_ATOM (-32)
+#define GCL_HICONSM (-34)
+#define GCLP_MENUNAME (-8)
+#define GCLP_HBRBACKGROUND (-10)
+#define GCLP_HCURSOR (-12)
+#define GCLP_HICON (-14)
+#define GCLP_HMODULE (-16)
+#define GCLP_WNDPROC (-24)
+#define GCLP_HICONSM (-34)
+
+// ---- ShowWindow, SetWindowPos, GetWindow ------------------------------------------------------
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_NORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_MAXIMIZE 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+#define SW_FORCEMINIMIZE 11
+#define SW_PARENTCLOSING 1
+#define SW_PARENTOPENING 3
+
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOREDRAW 0x0008
+#define SWP_NOACTIVATE 0x0010
+#define SWP_FRAMECHANGED 0x0020
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
+#define SWP_NOCOPYBITS 0x0100
+#define SWP_NOOWNERZORDER 0x0200
+#define SWP_NOSENDCHANGING 0x0400
+#define SWP_DRAWFRAME SWP_FRAMECHANGED
+#define SWP_NOREPOSITION SWP_NOOWNERZORDER
+#define SWP_DEFERERASE 0x2000
+#define SWP_ASYNCWINDOWPOS 0x4000
+
+#define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
+#define HWND_TOPMOST ((HWND)(LONG_PTR)-1)
+#define HWND_NOTOPMOST ((HWND)(LONG_PTR)-2)
+#define HWND_MESSAGE ((HWND)(LONG_PTR)-3)
+#define HWND_DESKTOP ((HWND)0)
+#define HWND_BROADCAST ((HWND)0xFFFF)
+
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+#define GW_ENABLEDPOPUP 6
+#define GA_PARENT 1
+#define GA_ROOT 2
+#define GA_ROOTOWNER 3
+
+#define CW_USEDEFAULT ((int)0x80000000)
+
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+#define SIZE_MAXSHOW 3
+#define SIZE_MAXHIDE 4
+
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
+
+#define WPF_SETMINPOSITION 0x0001
+#define WPF_RESTORETOMAXIMIZED 0x0002
+
+#define WVR_ALIGNTOP 0x0010
+#define WVR_REDRAW 0x0300
+
+// ---- hit-test codes ---------------------------------------------------------------------------
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTGROWBOX 4
+#define HTSIZE HTGROWBOX
+#define HTMENU 5
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
+#define HTREDUCE HTMINBUTTON
+#define HTZOOM HTMAXBUTTON
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
+#define HTBORDER 18
+#define HTCLOSE 20
+#define HTHELP 21
+
+// ---- system commands --------------------------------------------------------------------------
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_NEXTWINDOW 0xF040
+#define SC_PREVWINDOW 0xF050
+#define SC_CLOSE 0xF060
+#define SC_VSCROLL 0xF070
+#define SC_HSCROLL 0xF080
+#define SC_MOUSEMENU 0xF090
+#define SC_KEYMENU 0xF100
+#define SC_ARRANGE 0xF110
+#define SC_RESTORE 0xF120
+#define SC_TASKLIST 0xF130
+#define SC_SCREENSAVE 0xF140
+#define SC_HOTKEY 0xF150
+#define SC_DEFAULT 0xF160
+#define SC_MONITORPOWER 0xF170
+#define SC_CONTEXTHELP 0xF180
+#define SC_ICON SC_MINIMIZE
+#define SC_ZOOM SC_MAXIMIZE
+
+// ---- mouse and keys -----------------------------------------------------------------------------
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+
+#define VK_LBUTTON 0x01
+#define VK_RBUTTON 0x02
+#define VK_CANCEL 0x03
+#define VK_MBUTTON 0x04
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_CLEAR 0x0C
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_PAUSE 0x13
+#define VK_CAPITAL 0x14
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_SELECT 0x29
+#define VK_PRINT 0x2A
+#define VK_EXECUTE 0x2B
+#define VK_SNAPSHOT 0x2C
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_HELP 0x2F
+#define VK_LWIN 0x5B
+#define VK_RWIN 0x5C
+#define VK_APPS 0x5D
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD1 0x61
+#define VK_NUMPAD2 0x62
+#define VK_NUMPAD3 0x63
+#define VK_NUMPAD4 0x64
+#define VK_NUMPAD5 0x65
+#define VK_NUMPAD6 0x66
+#define VK_NUMPAD7 0x67
+#define VK_NUMPAD8 0x68
+#define VK_NUMPAD9 0x69
+#define VK_MULTIPLY 0x6A
+#define VK_ADD 0x6B
+#define VK_SEPARATOR 0x6C
+#define VK_SUBTRACT 0x6D
+#define VK_DECIMAL 0x6E
+#define VK_DIVIDE 0x6F
+#define VK_F1 0x70
+#define VK_F2 0x71
+#define VK_F3 0x72
+#define VK_F4 0x73
+#define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
+#define VK_NUMLOCK 0x90
+#define VK_SCROLL 0x91
+#define VK_LSHIFT 0xA0
+#define VK_RSHIFT 0xA1
+#define VK_LCONTROL 0xA2
+#define VK_RCONTROL 0xA3
+#define VK_LMENU 0xA4
+#define VK_RMENU 0xA5
+#define VK_OEM_1 0xBA
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_MINUS 0xBD
+#define VK_OEM_PERIOD 0xBE
+#define VK_OEM_2 0xBF
+#define VK_OEM_3 0xC0
+#define VK_ABNT_C1 0xC1
+#define VK_ABNT_C2 0xC2
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
+#define VK_OEM_8 0xDF
+#define VK_OEM_102 0xE2
+
+// ---- queue, hooks -------------------------------------------------------------------------------
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+#define PM_NOYIELD 0x0002
+
+#define QS_KEY 0x0001
+#define QS_MOUSEMOVE 0x0002
+#define QS_MOUSEBUTTON 0x0004
+#define QS_POSTMESSAGE 0x0008
+#define QS_TIMER 0x0010
+#define QS_PAINT 0x0020
+#define QS_SENDMESSAGE 0x0040
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY)
+#define QS_ALLINPUT (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_SENDMESSAGE)
+
+#define WH_MSGFILTER (-1)
+#define WH_JOURNALRECORD 0
+#define WH_JOURNALPLAYBACK 1
+#define WH_KEYBOARD 2
+#define WH_GETMESSAGE 3
+#define WH_CALLWNDPROC 4
+#define WH_CBT 5
+#define WH_SYSMSGFILTER 6
+#define WH_MOUSE 7
+#define WH_DEBUG 9
+#define WH_SHELL 10
+#define WH_FOREGROUNDIDLE 11
+#define WH_CALLWNDPROCRET 12
+#define WH_KEYBOARD_LL 13
+#define WH_MOUSE_LL 14
+#define HC_ACTION 0
+#define HC_NOREMOVE 3
+
+#define USER_TIMER_MINIMUM 0x0000000A
+#define USER_TIMER_MAXIMUM 0x7FFFFFFF
+
+// ---- TrackMouseEvent --------------------------------------------------------------------------
+#define TME_HOVER 0x00000001
+#define TME_LEAVE 0x00000002
+#define TME_NONCLIENT 0x00000010
+#define TME_QUERY 0x40000000
+#define TME_CANCEL 0x80000000
+#define HOVER_DEFAULT 0xFFFFFFFF
+
+// ---- dialog manager ---------------------------------------------------------------------------
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_WANTMESSAGE 0x0004
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_RADIOBUTTON 0x0040
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
+
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+#define IDCLOSE 8
+#define IDHELP 9
+
+// ---- message boxes ------------------------------------------------------------------------------
+#define MB_OK 0x00000000L
+#define MB_OKCANCEL 0x00000001L
+#define MB_ABORTRETRYIGNORE 0x00000002L
+#define MB_YESNOCANCEL 0x00000003L
+#define MB_YESNO 0x00000004L
+#define MB_RETRYCANCEL 0x00000005L
+#define MB_TYPEMASK 0x0000000FL
+#define MB_ICONHAND 0x00000010L
+#define MB_ICONQUESTION 0x00000020L
+#define MB_ICONEXCLAMATION 0x00000030L
+#define MB_ICONASTERISK 0x00000040L
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_ICONMASK 0x000000F0L
+#define MB_DEFBUTTON1 0x00000000L
+#define MB_DEFBUTTON2 0x00000100L
+#define MB_DEFBUTTON3 0x00000200L
+#define MB_DEFMASK 0x00000F00L
+#define MB_APPLMODAL 0x00000000L
+#define MB_SYSTEMMODAL 0x00001000L
+#define MB_TASKMODAL 0x00002000L
+#define MB_HELP 0x00004000L
+#define MB_SETFOREGROUND 0x00010000L
+#define MB_TOPMOST 0x00040000L
+
+// ---- help, menus in messages ------------------------------------------------------------------
+#define HELPINFO_WINDOW 0x0001
+#define HELPINFO_MENUITEM 0x0002
+
+// ---- system metrics -----------------------------------------------------------------------------
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYCAPTION 4
+#define SM_CXBORDER 5
+#define SM_CYBORDER 6
+#define SM_CXDLGFRAME 7
+#define SM_CYDLGFRAME 8
+#define SM_CYVTHUMB 9
+#define SM_CXHTHUMB 10
+#define SM_CXICON 11
+#define SM_CYICON 12
+#define SM_CXCURSOR 13
+#define SM_CYCURSOR 14
+#define SM_CYMENU 15
+#define SM_CXFULLSCREEN 16
+#define SM_CYFULLSCREEN 17
+#define SM_CYKANJIWINDOW 18
+#define SM_MOUSEPRESENT 19
+#define SM_CYVSCROLL 20
+#define SM_CXHSCROLL 21
+#define SM_DEBUG 22
+#define SM_SWAPBUTTON 23
+#define SM_CXMIN 28
+#define SM_CYMIN 29
+#define SM_CXSIZE 30
+#define SM_CYSIZE 31
+#define SM_CXFRAME 32
+#define SM_CYFRAME 33
+#define SM_CXMINTRACK 34
+#define SM_CYMINTRACK 35
+#define SM_CXDOUBLECLK 36
+#define SM_CYDOUBLECLK 37
+#define SM_CXICONSPACING 38
+#define SM_CYICONSPACING 39
+#define SM_MENUDROPALIGNMENT 40
+#define SM_CMOUSEBUTTONS 43
+#define SM_CXFIXEDFRAME SM_CXDLGFRAME
+#define SM_CYFIXEDFRAME SM_CYDLGFRAME
+#define SM_CXSIZEFRAME SM_CXFRAME
+#define SM_CYSIZEFRAME SM_CYFRAME
+#define SM_SECURE 44
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
+#define SM_CXMINSPACING 47
+#define SM_CYMINSPACING 48
+#define SM_CXSMICON 49
+#define SM_CYSMICON 50
+#define SM_CYSMCAPTION 51
+#define SM_CXSMSIZE 52
+#define SM_CYSMSIZE 53
+#define SM_CXMENUSIZE 54
+#define SM_CYMENUSIZE 55
+#define SM_ARRANGE 56
+#define SM_CXMINIMIZED 57
+#define SM_CYMINIMIZED 58
+#define SM_CXMAXTRACK 59
+#define SM_CYMAXTRACK 60
+#define SM_CXMAXIMIZED 61
+#define SM_CYMAXIMIZED 62
+#define SM_NETWORK 63
+#define SM_CLEANBOOT 67
+#define SM_CXDRAG 68
+#define SM_CYDRAG 69
+#define SM_SHOWSOUNDS 70
+#define SM_CXMENUCHECK 71
+#define SM_CYMENUCHECK 72
+#define SM_SLOWMACHINE 73
+#define SM_MIDEASTENABLED 74
+#define SM_MOUSEWHEELPRESENT 75
+#define SM_XVIRTUALSCREEN 76
+#define SM_YVIRTUALSCREEN 77
+#define SM_CXVIRTUALSCREEN 78
+#define SM_CYVIRTUALSCREEN 79
+#define SM_CMONITORS 80
+#define SM_SAMEDISPLAYFORMAT 81
+#define SM_CMETRICS 82
+
+// ---- system colours -----------------------------------------------------------------------------
+#define COLOR_SCROLLBAR 0
+#define COLOR_BACKGROUND 1
+#define COLOR_DESKTOP COLOR_BACKGROUND
+#define COLOR_ACTIVECAPTION 2
+#define COLOR_INACTIVECAPTION 3
+#define COLOR_MENU 4
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWFRAME 6
+#define COLOR_MENUTEXT 7
+#define COLOR_WINDOWTEXT 8
+#define COLOR_CAPTIONTEXT 9
+#define COLOR_ACTIVEBORDER 10
+#define COLOR_INACTIVEBORDER 11
+#define COLOR_APPWORKSPACE 12
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNFACE 15
+#define COLOR_3DFACE COLOR_BTNFACE
+#define COLOR_BTNSHADOW 16
+#define COLOR_3DSHADOW COLOR_BTNSHADOW
+#define COLOR_GRAYTEXT 17
+#define COLOR_BTNTEXT 18
+#define COLOR_INACTIVECAPTIONTEXT 19
+#define COLOR_BTNHIGHLIGHT 20
+#define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
+#define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
+#define COLOR_BTNHILIGHT COLOR_BTNHIGHLIGHT
+#define COLOR_3DDKSHADOW 21
+#define COLOR_3DLIGHT 22
+#define COLOR_INFOTEXT 23
+#define COLOR_INFOBK 24
+#define COLOR_HOTLIGHT 26
+#define COLOR_GRADIENTACTIVECAPTION 27
+#define COLOR_GRADIENTINACTIVECAPTION 28
+#define COLOR_MENUHILIGHT 29
+#define COLOR_MENUBAR 30
+#define PLAT_COLOR_COUNT 31
+
+// ---- SystemParametersInfo ---------------------------------------------------------------------
+#define SPI_GETBORDER 0x0005
+#define SPI_GETKEYBOARDDELAY 0x0016
+#define SPI_GETKEYBOARDSPEED 0x000A
+#define SPI_GETWORKAREA 0x0030
+#define SPI_SETWORKAREA 0x002F
+#define SPI_GETNONCLIENTMETRICS 0x0029
+#define SPI_GETICONTITLELOGFONT 0x001F
+#define SPI_GETMOUSEHOVERWIDTH 0x0062
+#define SPI_GETMOUSEHOVERHEIGHT 0x0064
+#define SPI_GETMOUSEHOVERTIME 0x0066
+#define SPI_GETWHEELSCROLLLINES 0x0068
+#define SPI_GETFLATMENU 0x1022
+#define SPI_GETDROPSHADOW 0x1024
+
+// ---- cursors and icons ------------------------------------------------------------------------
+#define IDC_ARROW MAKEINTRESOURCE(32512)
+#define IDC_IBEAM MAKEINTRESOURCE(32513)
+#define IDC_WAIT MAKEINTRESOURCE(32514)
+#define IDC_CROSS MAKEINTRESOURCE(32515)
+#define IDC_UPARROW MAKEINTRESOURCE(32516)
+#define IDC_SIZE MAKEINTRESOURCE(32640)
+#define IDC_ICON MAKEINTRESOURCE(32641)
+#define IDC_SIZENWSE MAKEINTRESOURCE(32642)
+#define IDC_SIZENESW MAKEINTRESOURCE(32643)
+#define IDC_SIZEWE MAKEINTRESOURCE(32644)
+#define IDC_SIZENS MAKEINTRESOURCE(32645)
+#define IDC_SIZEALL MAKEINTRESOURCE(32646)
+#define IDC_NO MAKEINTRESOURCE(32648)
+#define IDC_HAND MAKEINTRESOURCE(32649)
+#define IDC_APPSTARTING MAKEINTRESOURCE(32650)
+#define IDC_HELP MAKEINTRESOURCE(32651)
+#define IDI_APPLICATION MAKEINTRESOURCE(32512)
+#define IDI_HAND MAKEINTRESOURCE(32513)
+#define IDI_QUESTION MAKEINTRESOURCE(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCE(32515)
+#define IDI_ASTERISK MAKEINTRESOURCE(32516)
+#define IDI_WINLOGO MAKEINTRESOURCE(32517)
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_ERROR IDI_HAND
+#define IDI_INFORMATION IDI_ASTERISK
+
+// ---- BUTTON -------------------------------------------------------------------------------------
+#define BS_PUSHBUTTON 0x00000000L
+#define BS_DEFPUSHBUTTON 0x00000001L
+#define BS_CHECKBOX 0x00000002L
+#define BS_AUTOCHECKBOX 0x00000003L
+#define BS_RADIOBUTTON 0x00000004L
+#define BS_3STATE 0x00000005L
+#define BS_AUTO3STATE 0x00000006L
+#define BS_GROUPBOX 0x00000007L
+#define BS_USERBUTTON 0x00000008L
+#define BS_AUTORADIOBUTTON 0x00000009L
+#define BS_PUSHBOX 0x0000000AL
+#define BS_OWNERDRAW 0x0000000BL
+#define BS_TYPEMASK 0x0000000FL
+#define BS_LEFTTEXT 0x00000020L
+#define BS_TEXT 0x00000000L
+#define BS_ICON 0x00000040L
+#define BS_BITMAP 0x00000080L
+#define BS_LEFT 0x00000100L
+#define BS_RIGHT 0x00000200L
+#define BS_CENTER 0x00000300L
+#define BS_TOP 0x00000400L
+#define BS_BOTTOM 0x00000800L
+#define BS_VCENTER 0x00000C00L
+#define BS_PUSHLIKE 0x00001000L
+#define BS_MULTILINE 0x00002000L
+#define BS_NOTIFY 0x00004000L
+#define BS_FLAT 0x00008000L
+#define BST_UNCHECKED 0x0000
+#define BST_CHECKED 0x0001
+#define BST_INDETERMINATE 0x0002
+#define BST_PUSHED 0x0004
+#define BST_FOCUS 0x0008
+#define BN_CLICKED 0
+#define BN_PAINT 1
+#define BN_HILITE 2
+#define BN_UNHILITE 3
+#define BN_DISABLE 4
+#define BN_DOUBLECLICKED 5
+#define BN_DBLCLK BN_DOUBLECLICKED
+#define BN_SETFOCUS 6
+#define BN_KILLFOCUS 7
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
+
+// ---- STATIC -------------------------------------------------------------------------------------
+#define SS_LEFT 0x00000000L
+#define SS_CENTER 0x00000001L
+#define SS_RIGHT 0x00000002L
+#define SS_ICON 0x00000003L
+#define SS_BLACKRECT 0x00000004L
+#define SS_GRAYRECT 0x00000005L
+#define SS_WHITERECT 0x00000006L
+#define SS_BLACKFRAME 0x00000007L
+#define SS_GRAYFRAME 0x00000008L
+#define SS_WHITEFRAME 0x00000009L
+#define SS_USERITEM 0x0000000AL
+#define SS_SIMPLE 0x0000000BL
+#define SS_LEFTNOWORDWRAP 0x0000000CL
+#define SS_OWNERDRAW 0x0000000DL
+#define SS_BITMAP 0x0000000EL
+#define SS_ENHMETAFILE 0x0000000FL
+#define SS_ETCHEDHORZ 0x00000010L
+#define SS_ETCHEDVERT 0x00000011L
+#define SS_ETCHEDFRAME 0x00000012L
+#define SS_TYPEMASK 0x0000001FL
+#define SS_NOPREFIX 0x00000080L
+#define SS_NOTIFY 0x00000100L
+#define SS_CENTERIMAGE 0x00000200L
+#define SS_RIGHTJUST 0x00000400L
+#define SS_REALSIZEIMAGE 0x00000800L
+#define SS_SUNKEN 0x00001000L
+#define SS_ENDELLIPSIS 0x00004000L
+#define STN_CLICKED 0
+#define STN_DBLCLK 1
+#define STN_ENABLE 2
+#define STN_DISABLE 3
+
+// ---- EDIT ---------------------------------------------------------------------------------------
+#define ES_LEFT 0x0000L
+#define ES_CENTER 0x0001L
+#define ES_RIGHT 0x0002L
+#define ES_MULTILINE 0x0004L
+#define ES_UPPERCASE 0x0008L
+#define ES_LOWERCASE 0x0010L
+#define ES_PASSWORD 0x0020L
+#define ES_AUTOVSCROLL 0x0040L
+#define ES_AUTOHSCROLL 0x0080L
+#define ES_NOHIDESEL 0x0100L
+#define ES_OEMCONVERT 0x0400L
+#define ES_READONLY 0x0800L
+#define ES_WANTRETURN 0x1000L
+#define ES_NUMBER 0x2000L
+#define EN_SETFOCUS 0x0100
+#define EN_KILLFOCUS 0x0200
+#define EN_CHANGE 0x0300
+#define EN_UPDATE 0x0400
+#define EN_ERRSPACE 0x0500
+#define EN_MAXTEXT 0x0501
+#define EN_HSCROLL 0x0601
+#define EN_VSCROLL 0x0602
+#define EC_LEFTMARGIN 0x0001
+#define EC_RIGHTMARGIN 0x0002
+#define EC_USEFONTINFO 0xFFFF
+
+// ---- LISTBOX ------------------------------------------------------------------------------------
+#define LB_OKAY 0
+#define LB_ERR (-1)
+#define LB_ERRSPACE (-2)
+#define LBS_NOTIFY 0x0001L
+#define LBS_SORT 0x0002L
+#define LBS_NOREDRAW 0x0004L
+#define LBS_MULTIPLESEL 0x0008L
+#define LBS_OWNERDRAWFIXED 0x0010L
+#define LBS_OWNERDRAWVARIABLE 0x0020L
+#define LBS_HASSTRINGS 0x0040L
+#define LBS_USETABSTOPS 0x0080L
+#define LBS_NOINTEGRALHEIGHT 0x0100L
+#define LBS_MULTICOLUMN 0x0200L
+#define LBS_WANTKEYBOARDINPUT 0x0400L
+#define LBS_EXTENDEDSEL 0x0800L
+#define LBS_DISABLENOSCROLL 0x1000L
+#define LBS_NODATA 0x2000L
+#define LBS_NOSEL 0x4000L
+#define LBS_STANDARD (LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER)
+#define LBN_ERRSPACE (-2)
+#define LBN_SELCHANGE 1
+#define LBN_DBLCLK 2
+#define LBN_SELCANCEL 3
+#define LBN_SETFOCUS 4
+#define LBN_KILLFOCUS 5
+
+// ---- COMBOBOX -----------------------------------------------------------------------------------
+#define CB_OKAY 0
+#define CB_ERR (-1)
+#define CB_ERRSPACE (-2)
+#define CBS_SIMPLE 0x0001L
+#define CBS_DROPDOWN 0x0002L
+#define CBS_DROPDOWNLIST 0x0003L
+#define CBS_OWNERDRAWFIXED 0x0010L
+#define CBS_OWNERDRAWVARIABLE 0x0020L
+#define CBS_AUTOHSCROLL 0x0040L
+#define CBS_OEMCONVERT 0x0080L
+#define CBS_SORT 0x0100L
+#define CBS_HASSTRINGS 0x0200L
+#define CBS_NOINTEGRALHEIGHT 0x0400L
+#define CBS_DISABLENOSCROLL 0x0800L
+#define CBS_UPPERCASE 0x2000L
+#define CBS_LOWERCASE 0x4000L
+#define CBN_ERRSPACE (-1)
+#define CBN_SELCHANGE 1
+#define CBN_DBLCLK 2
+#define CBN_SETFOCUS 3
+#define CBN_KILLFOCUS 4
+#define CBN_EDITCHANGE 5
+#define CBN_EDITUPDATE 6
+#define CBN_DROPDOWN 7
+#define CBN_CLOSEUP 8
+#define CBN_SELENDOK 9
+#define CBN_SELENDCANCEL 10
+
+// ---- scroll bars --------------------------------------------------------------------------------
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+#define SBS_HORZ 0x0000L
+#define SBS_VERT 0x0001L
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+#define ESB_ENABLE_BOTH 0x0000
+#define ESB_DISABLE_LTUP 0x0001
+#define ESB_DISABLE_RTDN 0x0002
+#define ESB_DISABLE_BOTH 0x0003
+
+// ---- owner drawing ------------------------------------------------------------------------------
+#define ODT_MENU 1
+#define ODT_LISTBOX 2
+#define ODT_COMBOBOX 3
+#define ODT_BUTTON 4
+#define ODT_STATIC 5
+#define ODA_DRAWENTIRE 0x0001
+#define ODA_SELECT 0x0002
+#define ODA_FOCUS 0x0004
+#define ODS_SELECTED 0x0001
+#define ODS_GRAYED 0x0002
+#define ODS_DISABLED 0x0004
+#define ODS_CHECKED 0x0008
+#define ODS_FOCUS 0x0010
+#define ODS_DEFAULT 0x0020
+#define ODS_COMBOBOXEDIT 0x1000
+#define ODS_NOACCEL 0x0100
+#define ODS_NOFOCUSRECT 0x0200
+
+// ---- structures ---------------------------------------------------------------------------------
+typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
+typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
+
+typedef struct tagMSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+} MSG, *PMSG, *LPMSG;
+
+typedef struct tagWNDCLASSA {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCSTR lpszMenuName;
+  LPCSTR lpszClassName;
+} WNDCLASSA, *PWNDCLASSA, *LPWNDCLASSA;
+typedef WNDCLASSA WNDCLASS;
+typedef LPWNDCLASSA LPWNDCLASS;
+
+typedef struct tagWNDCLASSEXA {
+  UINT cbSize;
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCSTR lpszMenuName;
+  LPCSTR lpszClassName;
+  HICON hIconSm;
+} WNDCLASSEXA, *PWNDCLASSEXA, *LPWNDCLASSEXA;
+typedef WNDCLASSEXA WNDCLASSEX;
+typedef LPWNDCLASSEXA LPWNDCLASSEX;
+
+typedef struct tagCREATESTRUCTA {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
+  DWORD dwExStyle;
+} CREATESTRUCTA, *LPCREATESTRUCTA;
+typedef CREATESTRUCTA CREATESTRUCT;
+typedef LPCREATESTRUCTA LPCREATESTRUCT;
+
+typedef struct tagMINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+} MINMAXINFO, *PMINMAXINFO, *LPMINMAXINFO;
+
+typedef struct tagWINDOWPOS {
+  HWND hwnd;
+  HWND hwndInsertAfter;
+  int x;
+  int y;
+  int cx;
+  int cy;
+  UINT flags;
+} WINDOWPOS, *LPWINDOWPOS, *PWINDOWPOS;
+
+typedef struct tagNCCALCSIZE_PARAMS {
+  RECT rgrc[3];
+  PWINDOWPOS lppos;
+} NCCALCSIZE_PARAMS, *LPNCCALCSIZE_PARAMS;
+
+typedef struct tagSTYLESTRUCT {
+  DWORD styleOld;
+  DWORD styleNew;
+} STYLESTRUCT, *LPSTYLESTRUCT;
+
+typedef struct tagWINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+} WINDOWPLACEMENT, *PWINDOWPLACEMENT, *LPWINDOWPLACEMENT;
+
+typedef struct tagPAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+} PAINTSTRUCT, *PPAINTSTRUCT, *LPPAINTSTRUCT;
+
+typedef struct tagTRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+
+typedef struct tagSCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+} SCROLLINFO, *LPSCROLLINFO;
+typedef const SCROLLINFO* LPCSCROLLINFO;
+
+typedef struct tagDRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  ULONG_PTR itemData;
+} DRAWITEMSTRUCT, *PDRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
+
+typedef struct tagMEASUREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemWidth;
+  UINT itemHeight;
+  ULONG_PTR itemData;
+} MEASUREITEMSTRUCT, *PMEASUREITEMSTRUCT, *LPMEASUREITEMSTRUCT;
+
+typedef struct tagDELETEITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  HWND hwndItem;
+  ULONG_PTR itemData;
+} DELETEITEMSTRUCT, *PDELETEITEMSTRUCT, *LPDELETEITEMSTRUCT;
+
+typedef struct tagHELPINFO {
+  UINT cbSize;
+  int iContextType;
+  int iCtrlId;
+  HANDLE hItemHandle;
+  DWORD_PTR dwContextId;
+  POINT MousePos;
+} HELPINFO, *LPHELPINFO;
+
+typedef struct tagCOMBOBOXINFO {
+  DWORD cbSize;
+  RECT rcItem;
+  RECT rcButton;
+  DWORD stateButton;
+  HWND hwndCombo;
+  HWND hwndItem;
+  HWND hwndList;
+} COMBOBOXINFO, *PCOMBOBOXINFO, *LPCOMBOBOXINFO;
+
+typedef struct tagNMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+} NMHDR, *LPNMHDR;
+
+typedef struct tagCWPSTRUCT {
+  LPARAM lParam;
+  WPARAM wParam;
+  UINT message;
+  HWND hwnd;
+} CWPSTRUCT, *PCWPSTRUCT, *LPCWPSTRUCT;
+
+typedef struct tagICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;
+  HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+
+// ---- classes ------------------------------------------------------------------------------------
+ATOM RegisterClassA(const WNDCLASSA* wc);
+ATOM RegisterClassExA(const WNDCLASSEXA* wc);
+BOOL UnregisterClassA(LPCSTR name, HINSTANCE inst);
+BOOL GetClassInfoA(HINSTANCE inst, LPCSTR name, LPWNDCLASSA out);
+BOOL GetClassInfoExA(HINSTANCE inst, LPCSTR name, LPWNDCLASSEXA out);
+int GetClassNameA(HWND hwnd, LPSTR buf, int size);
+DWORD GetClassLongA(HWND hwnd, int index);
+DWORD SetClassLongA(HWND hwnd, int index, LONG value);
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
+ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value);
+#define RegisterClass RegisterClassA
+#define RegisterClassEx RegisterClassExA
+#define UnregisterClass UnregisterClassA
+#define GetClassInfo GetClassInfoA
+#define GetClassInfoEx GetClassInfoExA
+#define GetClassName GetClassNameA
+#define GetClassLong GetClassLongA
+#define SetClassLong SetClassLongA
+#define GetClassLongPtr GetClassLongPtrA
+#define SetClassLongPtr SetClassLongPtrA
+
+// ---- windows ------------------------------------------------------------------------------------
+HWND CreateWindowExA(DWORD exstyle, LPCSTR cls, LPCSTR name, DWORD style, int x, int y, int w,
+                     int h, HWND parent, HMENU menu, HINSTANCE inst, LPVOID param);
+#define CreateWindowEx CreateWindowExA
+#define CreateWindowA(cls, name, style, x, y, w, h, parent, menu, inst, param) \
+  CreateWindowExA(0L, cls, name, style, x, y, w, h, parent, menu, inst, param)
+#define CreateWindow CreateWindowA
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+BOOL IsChild(HWND parent, HWND hwnd);
+HWND GetParent(HWND hwnd);
+HWND SetParent(HWND hwnd, HWND parent);
+HWND GetAncestor(HWND hwnd, UINT flags);
+HWND GetWindow(HWND hwnd, UINT cmd);
+HWND GetTopWindow(HWND hwnd);
+HWND GetDesktopWindow(void);
+HWND GetDlgItem(HWND dlg, int id);
+int GetDlgCtrlID(HWND hwnd);
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lp);
+BOOL EnumWindows(WNDENUMPROC fn, LPARAM lp);
+HWND FindWindowA(LPCSTR cls, LPCSTR name);
+#define FindWindow FindWindowA
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid);
+HWND WindowFromPoint(POINT pt);
+HWND ChildWindowFromPoint(HWND parent, POINT pt);
+
+LONG GetWindowLongA(HWND hwnd, int index);
+LONG SetWindowLongA(HWND hwnd, int index, LONG value);
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
+#define GetWindowLong GetWindowLongA
+#define SetWindowLong SetWindowLongA
+#define GetWindowLongPtr GetWindowLongPtrA
+#define SetWindowLongPtr SetWindowLongPtrA
+BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data);
+HANDLE GetPropA(HWND hwnd, LPCSTR name);
+HANDLE RemovePropA(HWND hwnd, LPCSTR name);
+#define SetProp SetPropA
+#define GetProp GetPropA
+#define RemoveProp RemovePropA
+
+int GetWindowTextA(HWND hwnd, LPSTR buf, int size);
+int GetWindowTextLengthA(HWND hwnd);
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+#define GetWindowText GetWindowTextA
+#define GetWindowTextLength GetWindowTextLengthA
+#define SetWindowText SetWindowTextA
+BOOL SetDlgItemTextA(HWND dlg, int id, LPCSTR text);
+UINT GetDlgItemTextA(HWND dlg, int id, LPSTR buf, int size);
+#define SetDlgItemText SetDlgItemTextA
+#define GetDlgItemText GetDlgItemTextA
+
+// ---- geometry and state -------------------------------------------------------------------------
+BOOL GetWindowRect(HWND hwnd, LPRECT rc);
+BOOL GetClientRect(HWND hwnd, LPRECT rc);
+BOOL ClientToScreen(HWND hwnd, LPPOINT pt);
+BOOL ScreenToClient(HWND hwnd, LPPOINT pt);
+int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT count);
+BOOL AdjustWindowRect(LPRECT rc, DWORD style, BOOL menu);
+BOOL AdjustWindowRectEx(LPRECT rc, DWORD style, BOOL menu, DWORD exstyle);
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int w, int h, UINT flags);
+BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h, BOOL repaint);
+BOOL BringWindowToTop(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int cmd);
+BOOL IsWindowVisible(HWND hwnd);
+BOOL IsIconic(HWND hwnd);
+BOOL IsZoomed(HWND hwnd);
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp);
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp);
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+BOOL CloseWindow(HWND hwnd);
+BOOL OpenIcon(HWND hwnd);
+
+// ---- painting -----------------------------------------------------------------------------------
+#define RDW_INVALIDATE 0x0001
+#define RDW_INTERNALPAINT 0x0002
+#define RDW_ERASE 0x0004
+#define RDW_VALIDATE 0x0008
+#define RDW_NOINTERNALPAINT 0x0010
+#define RDW_NOERASE 0x0020
+#define RDW_NOCHILDREN 0x0040
+#define RDW_ALLCHILDREN 0x0080
+#define RDW_UPDATENOW 0x0100
+#define RDW_ERASENOW 0x0200
+#define RDW_FRAME 0x0400
+#define RDW_NOFRAME 0x0800
+#define SW_SCROLLCHILDREN 0x0001
+#define SW_INVALIDATE 0x0002
+#define SW_ERASE 0x0004
+BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase);
+BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase);
+BOOL ValidateRect(HWND hwnd, const RECT* rc);
+BOOL ValidateRgn(HWND hwnd, HRGN rgn);
+BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags);
+BOOL UpdateWindow(HWND hwnd);
+BOOL GetUpdateRect(HWND hwnd, LPRECT rc, BOOL erase);
+int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase);
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+HDC GetDC(HWND hwnd);
+HDC GetWindowDC(HWND hwnd);
+#define DCX_WINDOW 0x00000001L
+#define DCX_CACHE 0x00000002L
+#define DCX_NORESETATTRS 0x00000004L
+#define DCX_CLIPCHILDREN 0x00000008L
+#define DCX_CLIPSIBLINGS 0x00000010L
+#define DCX_PARENTCLIP 0x00000020L
+#define DCX_EXCLUDERGN 0x00000040L
+#define DCX_INTERSECTRGN 0x00000080L
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
+int ReleaseDC(HWND hwnd, HDC hdc);
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                   LPRECT updated, UINT flags);
+BOOL LockWindowUpdate(HWND hwnd);
+
+// ---- procedures and messages --------------------------------------------------------------------
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+BOOL PostThreadMessageA(DWORD thread, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT SendDlgItemMessageA(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp);
+#define DefWindowProc DefWindowProcA
+#define CallWindowProc CallWindowProcA
+#define SendMessage SendMessageA
+#define PostMessage PostMessageA
+#define PostThreadMessage PostThreadMessageA
+#define SendDlgItemMessage SendDlgItemMessageA
+BOOL InSendMessage(void);
+void PostQuitMessage(int code);
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove);
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last);
+#define PeekMessage PeekMessageA
+#define GetMessage GetMessageA
+BOOL WaitMessage(void);
+DWORD GetQueueStatus(UINT flags);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageA(const MSG* msg);
+#define DispatchMessage DispatchMessageA
+BOOL IsDialogMessageA(HWND dlg, LPMSG msg);
+#define IsDialogMessage IsDialogMessageA
+HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous);
+HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous);
+BOOL CheckRadioButton(HWND dlg, int first, int last, int check);
+BOOL CheckDlgButton(HWND dlg, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dlg, int id);
+DWORD GetMessagePos(void);
+LONG GetMessageTime(void);
+UINT RegisterWindowMessageA(LPCSTR name);
+#define RegisterWindowMessage RegisterWindowMessageA
+
+// ---- hooks and timers ---------------------------------------------------------------------------
+HHOOK SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE mod, DWORD thread);
+#define SetWindowsHookEx SetWindowsHookExA
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wp, LPARAM lp);
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc);
+BOOL KillTimer(HWND hwnd, UINT_PTR id);
+
+// ---- focus, activation, capture, input state --------------------------------------------------
+HWND SetFocus(HWND hwnd);
+HWND GetFocus(void);
+HWND SetActiveWindow(HWND hwnd);
+HWND GetActiveWindow(void);
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow(void);
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture(void);
+HWND GetCapture(void);
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme);
+SHORT GetKeyState(int vk);
+SHORT GetAsyncKeyState(int vk);
+BOOL GetKeyboardState(PBYTE state);
+HKL GetKeyboardLayout(DWORD thread);
+UINT MapVirtualKeyA(UINT code, UINT type);
+#define MapVirtualKey MapVirtualKeyA
+BOOL GetCursorPos(LPPOINT pt);
+BOOL SetCursorPos(int x, int y);
+UINT GetDoubleClickTime(void);
+BOOL SetDoubleClickTime(UINT ms);
+BOOL SwapMouseButton(BOOL swap);
+void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extra);
+#define KEYEVENTF_EXTENDEDKEY 0x0001
+#define KEYEVENTF_KEYUP 0x0002
+
+// ---- carets and cursors -------------------------------------------------------------------------
+BOOL CreateCaret(HWND hwnd, HBITMAP bm, int w, int h);
+BOOL DestroyCaret(void);
+BOOL ShowCaret(HWND hwnd);
+BOOL HideCaret(HWND hwnd);
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(LPPOINT pt);
+UINT GetCaretBlinkTime(void);
+HCURSOR LoadCursorA(HINSTANCE inst, LPCSTR name);
+#define LoadCursor LoadCursorA
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor(void);
+int ShowCursor(BOOL show);
+HCURSOR CreateCursor(HINSTANCE inst, int xhot, int yhot, int w, int h, const void* and_bits,
+                     const void* xor_bits);
+BOOL DestroyCursor(HCURSOR cursor);
+HICON LoadIconA(HINSTANCE inst, LPCSTR name);
+#define LoadIcon LoadIconA
+HICON CreateIconIndirect(PICONINFO info);
+BOOL GetIconInfo(HICON icon, PICONINFO info);
+BOOL DestroyIcon(HICON icon);
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+
+// ---- metrics, colours, parameters, message boxes ------------------------------------------------
+int GetSystemMetrics(int index);
+DWORD GetSysColor(int index);
+BOOL SetSysColors(int count, const INT* indices, const COLORREF* colors);
+BOOL SystemParametersInfoA(UINT action, UINT param, PVOID data, UINT winini);
+#define SystemParametersInfo SystemParametersInfoA
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+#define MessageBox MessageBoxA
+BOOL MessageBeep(UINT type);
+
+// ---- rectangles ---------------------------------------------------------------------------------
+BOOL SetRect(LPRECT rc, int l, int t, int r, int b);
+BOOL SetRectEmpty(LPRECT rc);
+BOOL CopyRect(LPRECT dst, const RECT* src);
+BOOL InflateRect(LPRECT rc, int dx, int dy);
+BOOL OffsetRect(LPRECT rc, int dx, int dy);
+BOOL IsRectEmpty(const RECT* rc);
+BOOL EqualRect(const RECT* a, const RECT* b);
+BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b);
+BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b);
+BOOL SubtractRect(LPRECT dst, const RECT* a, const RECT* b);
+BOOL PtInRect(const RECT* rc, POINT pt);
+
+// ---- clipboard ----------------------------------------------------------------------------------
+#define CF_TEXT 1
+#define CF_BITMAP 2
+#define CF_DIB 8
+BOOL OpenClipboard(HWND owner);
+BOOL CloseClipboard(void);
+BOOL EmptyClipboard(void);
+HANDLE GetClipboardData(UINT format);
+HANDLE SetClipboardData(UINT format, HANDLE data);
+BOOL IsClipboardFormatAvailable(UINT format);
+
+// ---- scroll bars (window and control) -----------------------------------------------------------
+int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL redraw);
+BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO si);
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+BOOL SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
+BOOL GetScrollRange(HWND hwnd, int bar, LPINT min, LPINT max);
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info);
+
+// ---- menus (shared storage; construction and tracking) ------------------------------------------
+#define MF_INSERT 0x00000000L
+#define MF_CHANGE 0x00000080L
+#define MF_APPEND 0x00000100L
+#define MF_DELETE 0x00000200L
+#define MF_REMOVE 0x00001000L
+#define MF_BYCOMMAND 0x00000000L
+#define MF_BYPOSITION 0x00000400L
+#define MF_SEPARATOR 0x00000800L
+#define MF_ENABLED 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_UNCHECKED 0x00000000L
+#define MF_CHECKED 0x00000008L
+#define MF_USECHECKBITMAPS 0x00000200L
+#define MF_STRING 0x00000000L
+#define MF_BITMAP 0x00000004L
+#define MF_OWNERDRAW 0x00000100L
+#define MF_POPUP 0x00000010L
+#define MF_MENUBARBREAK 0x00000020L
+#define MF_MENUBREAK 0x00000040L
+#define MF_UNHILITE 0x00000000L
+#define MF_HILITE 0x00000080L
+#define MF_DEFAULT 0x00001000L
+#define MF_SYSMENU 0x00002000L
+#define MF_HELP 0x00004000L
+#define MF_RIGHTJUSTIFY 0x00004000L
+#define MF_MOUSESELECT 0x00008000L
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN 0x0020L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+HMENU CreateMenu(void);
+HMENU CreatePopupMenu(void);
+BOOL DestroyMenu(HMENU menu);
+BOOL IsMenu(HMENU menu);
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR item);
+BOOL InsertMenuA(HMENU menu, UINT pos, UINT flags, UINT_PTR id, LPCSTR item);
+BOOL ModifyMenuA(HMENU menu, UINT pos, UINT flags, UINT_PTR id, LPCSTR item);
+#define AppendMenu AppendMenuA
+#define InsertMenu InsertMenuA
+#define ModifyMenu ModifyMenuA
+BOOL RemoveMenu(HMENU menu, UINT pos, UINT flags);
+BOOL DeleteMenu(HMENU menu, UINT pos, UINT flags);
+DWORD CheckMenuItem(HMENU menu, UINT id, UINT check);
+BOOL EnableMenuItem(HMENU menu, UINT id, UINT enable);
+UINT GetMenuState(HMENU menu, UINT id, UINT flags);
+int GetMenuItemCount(HMENU menu);
+UINT GetMenuItemID(HMENU menu, int pos);
+HMENU GetSubMenu(HMENU menu, int pos);
+int GetMenuStringA(HMENU menu, UINT id, LPSTR buf, int size, UINT flags);
+#define GetMenuString GetMenuStringA
+HMENU GetMenu(HWND hwnd);
+BOOL SetMenu(HWND hwnd, HMENU menu);
+BOOL DrawMenuBar(HWND hwnd);
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
+                    const RECT* rc);
+BOOL SetMenuItemBitmaps(HMENU menu, UINT pos, UINT flags, HBITMAP unchecked, HBITMAP checked);

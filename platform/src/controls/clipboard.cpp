@@ -1,0 +1,88 @@
+// The in-process clipboard: text only (CF_TEXT), open/empty/set/get as the clipboard API
+// describes, kept in memory for the life of the process (or until a test reset).
+#include "clipboard.h"
+
+#include <win32/kernel.h>
+#include <win32/user.h>
+
+#include <cstring>
+
+#include "procs.h"
+
+namespace controls {
+namespace {
+
+bool g_has_text = false;
+std::string g_text;
+bool g_open = false;
+HGLOBAL g_handed_out = nullptr;  // the memory GetClipboardData last returned
+
+void drop_handed_out() {
+  if (g_handed_out) GlobalFree(g_handed_out);
+  g_handed_out = nullptr;
+}
+
+}  // namespace
+
+bool clipboard_has_text() { return g_has_text; }
+std::string clipboard_text() { return g_text; }
+void clipboard_set_text(const std::string& text) {
+  g_text = text;
+  g_has_text = true;
+}
+
+void clipboard_reset() {
+  g_has_text = false;
+  g_text.clear();
+  g_open = false;
+  g_handed_out = nullptr;  // the memory table is reset with the rest of the layer
+}
+
+}  // namespace controls
+
+using namespace controls;
+
+BOOL OpenClipboard(HWND) {
+  if (g_open) return FALSE;
+  g_open = true;
+  return TRUE;
+}
+
+BOOL CloseClipboard(void) {
+  if (!g_open) return FALSE;
+  g_open = false;
+  return TRUE;
+}
+
+BOOL EmptyClipboard(void) {
+  if (!g_open) return FALSE;
+  g_has_text = false;
+  g_text.clear();
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  if (!g_open || format != CF_TEXT || !data) return nullptr;
+  const char* p = static_cast<const char*>(GlobalLock(data));
+  if (!p) return nullptr;
+  const size_t size = GlobalSize(data);
+  g_text.assign(p, strnlen(p, size));
+  g_has_text = true;
+  GlobalUnlock(data);
+  GlobalFree(data);  // the clipboard owns the memory from here on
+  return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  if (!g_open || format != CF_TEXT || !g_has_text) return nullptr;
+  drop_handed_out();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, g_text.size() + 1);
+  char* p = static_cast<char*>(GlobalLock(mem));
+  if (!p) return nullptr;
+  std::memcpy(p, g_text.c_str(), g_text.size() + 1);
+  GlobalUnlock(mem);
+  g_handed_out = mem;
+  return mem;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) { return format == CF_TEXT && g_has_text ? TRUE : FALSE; }

@@ -1,0 +1,184 @@
+// The EDIT text model: buffer, selection, limit, undo and line arithmetic.
+#include "edit_text.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace controls {
+
+int EditText::clamp(int pos) const {
+  if (pos < 0) return 0;
+  if (pos > length()) return length();
+  return pos;
+}
+
+void EditText::set_text(std::string_view s) {
+  text_.assign(s);
+  anchor_ = caret_ = 0;
+  undo_valid_ = false;
+}
+
+void EditText::set_sel(int start, int end) {
+  if (start == -1) {
+    anchor_ = caret_;
+    return;
+  }
+  if (end < 0 || end > length()) end = length();
+  anchor_ = clamp(start);
+  caret_ = clamp(end);
+}
+
+void EditText::move_caret(int pos, bool extend) {
+  caret_ = clamp(pos);
+  if (!extend) anchor_ = caret_;
+}
+
+void EditText::save_undo() {
+  undo_text_ = text_;
+  undo_anchor_ = anchor_;
+  undo_caret_ = caret_;
+  undo_valid_ = true;
+}
+
+bool EditText::replace_sel(std::string_view s, bool undoable) {
+  const int start = sel_start();
+  const int end = sel_end();
+  const long room = static_cast<long>(limit_) - (length() - (end - start));
+  std::string_view ins = s;
+  if (room <= 0) {
+    ins = {};
+  } else if (static_cast<long>(ins.size()) > room) {
+    ins = ins.substr(0, static_cast<size_t>(room));
+    // Never leave half of a CR LF pair behind.
+    if (!ins.empty() && ins.back() == '\r' && s.size() > ins.size() && s[ins.size()] == '\n')
+      ins.remove_suffix(1);
+  }
+  if (ins.empty() && start == end) return s.empty();
+  if (undoable) save_undo();
+  text_.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), ins);
+  anchor_ = caret_ = start + static_cast<int>(ins.size());
+  return ins.size() == s.size();
+}
+
+bool EditText::delete_back() {
+  if (has_selection()) return replace_sel({});
+  if (caret_ == 0) return false;
+  anchor_ = prev_pos(caret_);
+  return replace_sel({});
+}
+
+bool EditText::delete_forward() {
+  if (has_selection()) return replace_sel({});
+  if (caret_ >= length()) return false;
+  anchor_ = next_pos(caret_);
+  return replace_sel({});
+}
+
+bool EditText::undo() {
+  if (!undo_valid_) return false;
+  std::swap(text_, undo_text_);
+  std::swap(anchor_, undo_anchor_);
+  std::swap(caret_, undo_caret_);
+  anchor_ = clamp(anchor_);
+  caret_ = clamp(caret_);
+  return true;
+}
+
+void EditText::set_limit(int n) { limit_ = n <= 0 ? kMaxLimit : n; }
+
+int EditText::line_count() const {
+  if (!multiline_) return 1;
+  int n = 1;
+  for (size_t i = 0; i + 1 < text_.size(); ++i)
+    if (text_[i] == '\r' && text_[i + 1] == '\n') ++n;
+  return n;
+}
+
+int EditText::line_index(int line) const {
+  if (line < 0) return -1;
+  if (!multiline_) return line == 0 ? 0 : -1;
+  int cur = 0;
+  if (line == 0) return 0;
+  for (size_t i = 0; i + 1 < text_.size(); ++i) {
+    if (text_[i] == '\r' && text_[i + 1] == '\n') {
+      if (++cur == line) return static_cast<int>(i + 2);
+      ++i;
+    }
+  }
+  return -1;
+}
+
+int EditText::line_from_char(int pos) const {
+  if (!multiline_) return 0;
+  pos = clamp(pos);
+  int line = 0;
+  for (int i = 0; i + 2 <= pos; ++i) {
+    if (text_[static_cast<size_t>(i)] == '\r' && text_[static_cast<size_t>(i) + 1] == '\n') {
+      ++line;
+      ++i;
+    }
+  }
+  return line;
+}
+
+std::string_view EditText::line(int n) const {
+  const int start = line_index(n);
+  if (start < 0) return {};
+  std::string_view rest(text_);
+  rest.remove_prefix(static_cast<size_t>(start));
+  if (!multiline_) return rest;
+  const size_t br = rest.find("\r\n");
+  return br == std::string_view::npos ? rest : rest.substr(0, br);
+}
+
+int EditText::line_length_at(int pos) const {
+  return static_cast<int>(line(line_from_char(pos)).size());
+}
+
+int EditText::prev_pos(int pos) const {
+  pos = clamp(pos);
+  if (pos == 0) return 0;
+  if (pos >= 2 && text_[static_cast<size_t>(pos) - 1] == '\n' &&
+      text_[static_cast<size_t>(pos) - 2] == '\r')
+    return pos - 2;
+  return pos - 1;
+}
+
+int EditText::next_pos(int pos) const {
+  pos = clamp(pos);
+  if (pos >= length()) return length();
+  if (pos + 1 < length() && text_[static_cast<size_t>(pos)] == '\r' &&
+      text_[static_cast<size_t>(pos) + 1] == '\n')
+    return pos + 2;
+  return pos + 1;
+}
+
+static bool is_word_char(char c) {
+  return !std::isspace(static_cast<unsigned char>(c));
+}
+
+int EditText::word_left(int pos) const {
+  pos = clamp(pos);
+  while (pos > 0 && !is_word_char(text_[static_cast<size_t>(pos) - 1])) --pos;
+  while (pos > 0 && is_word_char(text_[static_cast<size_t>(pos) - 1])) --pos;
+  return pos;
+}
+
+int EditText::word_right(int pos) const {
+  pos = clamp(pos);
+  while (pos < length() && is_word_char(text_[static_cast<size_t>(pos)])) ++pos;
+  while (pos < length() && !is_word_char(text_[static_cast<size_t>(pos)])) ++pos;
+  return pos;
+}
+
+void EditText::word_at(int pos, int* start, int* end) const {
+  pos = clamp(pos);
+  int s = pos;
+  int e = pos;
+  while (s > 0 && is_word_char(text_[static_cast<size_t>(s) - 1])) --s;
+  while (e < length() && is_word_char(text_[static_cast<size_t>(e)])) ++e;
+  *start = s;
+  *end = e;
+}
+
+}  // namespace controls

@@ -1,0 +1,164 @@
+// The pixel pipeline: clipping, brushes and raster operations.
+#include "paint.h"
+
+#include <algorithm>
+
+namespace gdi {
+
+namespace {
+
+// 8x8 hatch cells, the most significant bit the leftmost pixel; device row y uses row 7 - y % 8.
+constexpr BYTE kHatchRows[6][8] = {
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},
+    {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10},
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
+    {0x10, 0x10, 0x10, 0xFF, 0x10, 0x10, 0x10, 0x10},
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},
+};
+
+inline int mod(int a, int m) {
+  int r = a % m;
+  return r < 0 ? r + m : r;
+}
+
+}  // namespace
+
+uint32_t rop2_apply(int rop2, uint32_t p, uint32_t d) {
+  unsigned n = (unsigned)(rop2 - 1) & 15;
+  uint32_t r = 0;
+  if (n & 8) r |= p & d;
+  if (n & 4) r |= p & ~d;
+  if (n & 2) r |= ~p & d;
+  if (n & 1) r |= ~p & ~d;
+  return r & 0xFFFFFF;
+}
+
+uint32_t rop3_apply(BYTE rop, uint32_t p, uint32_t s, uint32_t d) {
+  switch (rop) {  // the common ones directly
+    case 0xCC: return s;
+    case 0xF0: return p;
+    case 0xAA: return d;
+    case 0x66: return s ^ d;
+    case 0x5A: return p ^ d;
+    case 0x00: return 0;
+    case 0xFF: return 0xFFFFFF;
+    default: break;
+  }
+  uint32_t r = 0;
+  for (int i = 0; i < 8; i++) {
+    if (!((rop >> i) & 1)) continue;
+    uint32_t term = ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    r |= term;
+  }
+  return r & 0xFFFFFF;
+}
+
+uint32_t color_pixel(DC& dc, COLORREF c) {
+  if ((c >> 24) == 0x01) {  // PALETTEINDEX: an entry of the DC's palette
+    const auto& entries = dc.st.palette->entries;
+    unsigned i = c & 0xFFFF;
+    if (i >= entries.size()) return 0;
+    const PALETTEENTRY& e = entries[i];
+    return ((uint32_t)e.peRed << 16) | ((uint32_t)e.peGreen << 8) | e.peBlue;
+  }
+  return palette_snap(dc, pixel_of(c & 0xFFFFFF));
+}
+
+BrushPaint solid_paint(uint32_t px) {
+  BrushPaint bp;
+  bp.kind = BrushPaint::Solid;
+  bp.color = px;
+  return bp;
+}
+
+BrushPaint brush_paint(DC& dc, const Brush& b) {
+  BrushPaint bp;
+  bp.org_x = dc.st.brush_org.x;
+  bp.org_y = dc.st.brush_org.y;
+  bp.opaque = dc.st.bk_mode == OPAQUE;
+  bp.bk = color_pixel(dc, dc.st.bk_color);
+  switch (b.style) {
+    case BS_SOLID: {
+      COLORREF c = b.dc_brush ? dc.st.dc_brush_color : b.color;
+      if (b.sys_index >= 0) c = b.color;
+      bp.kind = BrushPaint::Solid;
+      bp.color = color_pixel(dc, c);
+      break;
+    }
+    case BS_HATCHED:
+      bp.kind = BrushPaint::Hatch;
+      bp.color = color_pixel(dc, b.color);
+      bp.hatch = b.hatch >= 0 && b.hatch <= 5 ? b.hatch : 0;
+      break;
+    case BS_PATTERN:
+    case BS_DIBPATTERN:
+    case BS_DIBPATTERNPT:
+      if (!b.pattern || b.pattern->width == 0 || b.pattern->height == 0) break;
+      bp.kind = BrushPaint::Pattern;
+      bp.pattern = b.pattern.get();
+      bp.mono0 = color_pixel(dc, dc.st.text_color);
+      bp.mono1 = bp.bk;
+      break;
+    default: break;
+  }
+  return bp;
+}
+
+bool BrushPaint::at(int x, int y, uint32_t* out) const {
+  switch (kind) {
+    case Solid: *out = color; return true;
+    case Hatch: {
+      BYTE row = kHatchRows[hatch][7 - mod(y - org_y, 8)];
+      if ((row >> (7 - mod(x - org_x, 8))) & 1) {
+        *out = color;
+        return true;
+      }
+      if (!opaque) return false;
+      *out = bk;
+      return true;
+    }
+    case Pattern: {
+      uint32_t v = pattern->get(mod(x - org_x, pattern->width), mod(y - org_y, pattern->height));
+      *out = pattern->bpp == 1 ? (v ? mono1 : mono0) : v;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void plot(const DC::Target& t, int x, int y, uint32_t color, int rop2) {
+  if (!clip_has(t, x, y)) return;
+  int sx = x + t.ox, sy = y + t.oy;
+  Surface& s = *t.surface;
+  if (s.bpp == 1) color = Surface::to_mono(color);
+  s.put(sx, sy, rop2 && rop2 != R2_COPYPEN ? rop2_apply(rop2, color, s.get(sx, sy)) : color);
+}
+
+void fill_region(DC& dc, const Region& shape, const BrushPaint& bp, int rop2) {
+  if (bp.kind == BrushPaint::None) return;
+  const DC::Target* t = dc.target();
+  if (!t) return;
+  Region area = shape & t->clip;
+  Surface& s = *t->surface;
+  bool mix = rop2 && rop2 != R2_COPYPEN;
+  for (const Band& b : area.bands()) {
+    for (int y = b.y0; y < b.y1; y++) {
+      uint32_t* row = &s.px[(size_t)(y + t->oy) * s.width + t->ox];
+      for (size_t i = 0; i + 1 < b.xs.size(); i += 2) {
+        if (bp.kind == BrushPaint::Solid && !mix) {  // the common case: a plain fill
+          std::fill(row + b.xs[i], row + b.xs[i + 1], s.bpp == 1 ? Surface::to_mono(bp.color) : bp.color);
+          continue;
+        }
+        for (int x = b.xs[i]; x < b.xs[i + 1]; x++) {
+          uint32_t c;
+          if (!bp.at(x, y, &c)) continue;
+          if (s.bpp == 1) c = Surface::to_mono(c);
+          row[x] = mix ? rop2_apply(rop2, c, row[x]) : c;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace gdi

@@ -1,0 +1,419 @@
+// Pixels, lines and filled shapes: SetPixel, LineTo, Polyline, Polygon, Rectangle, Ellipse,
+// Arc, Pie, Chord and the region painters.
+#include "stroke.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+using namespace gdi;
+
+namespace {
+
+POINT to_device(const DC& dc, int x, int y) {
+  return POINT{clamp_coord((long long)x + dc.dx()), clamp_coord((long long)y + dc.dy())};
+}
+
+// The area worth rasterising for a DC: its clip box grown by a pixel (so that outlines computed
+// from neighbours stay right at the edge), or nothing.
+bool raster_limit(DC& dc, RECT* out) {
+  const DC::Target* t = dc.target();
+  if (!t || t->clip.empty()) return false;
+  *out = RECT{t->box.left - 1, t->box.top - 1, t->box.right + 1, t->box.bottom + 1};
+  return true;
+}
+
+std::vector<POINT> to_device(const DC& dc, const POINT* pts, int n) {
+  std::vector<POINT> out((size_t)n);
+  for (int i = 0; i < n; i++) out[(size_t)i] = to_device(dc, pts[i].x, pts[i].y);
+  return out;
+}
+
+Region pixels_region(std::vector<POINT> px) {
+  std::sort(px.begin(), px.end(), [](POINT a, POINT b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  Region out;
+  size_t i = 0;
+  while (i < px.size()) {
+    int y = px[i].y;
+    std::vector<int> xs;
+    for (; i < px.size() && px[i].y == y; i++) {
+      if (!xs.empty() && xs.back() >= px[i].x) {
+        xs.back() = std::max<int>(xs.back(), px[i].x + 1);
+      } else {
+        xs.push_back(px[i].x);
+        xs.push_back(px[i].x + 1);
+      }
+    }
+    out.push_row(y, xs);
+  }
+  return out;
+}
+
+// Pixels of `f` with a 4-neighbour outside it.
+Region boundary(const Region& f) {
+  Region in = f;
+  for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+    Region s = f;
+    s.offset(dx, dy);
+    in = in & s;
+  }
+  return f - in;
+}
+
+// Brush interior then pen outline, the two never overlapping.
+void paint_shape(DC& dc, const Region& interior, const Region& outline, const PenPaint& pen) {
+  BrushPaint bp = brush_paint(dc, *dc.st.brush);
+  fill_region(dc, interior - outline, bp, dc.st.rop2);
+  if (!pen.null) fill_region(dc, outline, solid_paint(pen.color), pen.rop2);
+}
+
+struct Ellipse {
+  double cx, cy, rx, ry;
+  double angle(double x, double y) const {
+    double a = std::atan2(-(y - cy), x - cx);
+    return a < 0 ? a + 2 * std::numbers::pi : a;
+  }
+};
+
+// Angle range test along the arc direction; a zero sweep is the whole ellipse.
+struct Sweep {
+  double start, span;
+  bool ccw;
+  bool full;
+  bool has(double a) const {
+    if (full) return true;
+    double two = 2 * std::numbers::pi;
+    double d = ccw ? a - start : start - a;
+    d = std::fmod(d + 2 * two, two);
+    return d <= span + 1e-9;
+  }
+};
+
+Sweep make_sweep(const Ellipse& e, POINT s, POINT t, bool ccw) {
+  double a0 = e.angle(s.x, s.y), a1 = e.angle(t.x, t.y);
+  double two = 2 * std::numbers::pi;
+  Sweep sw{a0, 0, ccw, false};
+  double d = ccw ? a1 - a0 : a0 - a1;
+  sw.span = std::fmod(d + 2 * two, two);
+  if (sw.span < 1e-12 || sw.span > two - 1e-12) sw.full = true;
+  return sw;
+}
+
+// The point where the radial at angle a meets the ellipse, rounded to a pixel.
+POINT on_ellipse(const Ellipse& e, double a) {
+  return POINT{(LONG)std::lround(e.cx + e.rx * std::cos(a)), (LONG)std::lround(e.cy - e.ry * std::sin(a))};
+}
+
+// Samples the ellipse curve over a sweep as a polyline (for wide pens).
+std::vector<POINT> sample_arc(const Ellipse& e, const Sweep& sw) {
+  double span = sw.full ? 2 * std::numbers::pi : sw.span;
+  int n = (int)std::clamp((e.rx + e.ry) * span, 8.0, 20000.0);
+  std::vector<POINT> pts;
+  for (int i = 0; i <= n; i++) {
+    double a = sw.start + (sw.ccw ? 1 : -1) * span * i / n;
+    pts.push_back(POINT{(LONG)std::lround(e.cx + e.rx * std::cos(a)), (LONG)std::lround(e.cy - e.ry * std::sin(a))});
+  }
+  return pts;
+}
+
+Region filter(const Region& f, const std::function<bool(int, int)>& keep) {
+  Region out;
+  for (const Band& b : f.bands()) {
+    for (int y = b.y0; y < b.y1; y++) {
+      std::vector<int> xs;
+      for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
+        for (int x = b.xs[i]; x < b.xs[i + 1]; x++) {
+          if (!keep(x, y)) continue;
+          if (!xs.empty() && xs.back() == x) xs.back()++;
+          else { xs.push_back(x); xs.push_back(x + 1); }
+        }
+      out.push_row(y, xs);
+    }
+  }
+  return out;
+}
+
+enum class Curve { Ellipse, Arc, Pie, Chord };
+
+BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  auto dc = dc_of(hdc);
+  if (!dc) return FALSE;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  POINT o = to_device(*dc, l, t), q = to_device(*dc, r, b);
+  POINT s = to_device(*dc, xs, ys), e = to_device(*dc, xe, ye);
+  if (q.x - o.x < 1 || q.y - o.y < 1) return TRUE;
+  PenPaint pen = pen_paint(*dc);
+  bool ccw = dc->st.arc_dir == AD_COUNTERCLOCKWISE;
+  // With a pen the shape covers [l, r) x [t, b); without one, one pixel less right and bottom.
+  int R = pen.null ? q.x - 2 : q.x - 1, B = pen.null ? q.y - 2 : q.y - 1;
+  if (kind == Curve::Arc) {
+    R = q.x - 1;
+    B = q.y - 1;
+  }
+  if (R < o.x || B < o.y) return TRUE;
+  RECT lim;
+  if (!raster_limit(*dc, &lim)) return TRUE;
+  Ellipse el{(o.x + R) / 2.0, (o.y + B) / 2.0, (R - o.x) / 2.0, (B - o.y) / 2.0};
+  Sweep sw = kind == Curve::Ellipse ? Sweep{0, 0, true, true} : make_sweep(el, s, e, ccw);
+  Region full = Region::ellipse(o.x, o.y, R, B, lim);
+  auto in_shape = [&](int x, int y) {
+    if (kind == Curve::Ellipse || sw.full) return true;
+    if (kind == Curve::Pie || kind == Curve::Arc) return sw.has(el.angle(x, y)) || (x == std::lround(el.cx) && y == std::lround(el.cy) && kind == Curve::Pie);
+    // chord: the side of the chord line the arc lies on
+    POINT ps = on_ellipse(el, sw.start), pe = on_ellipse(el, sw.start + (ccw ? sw.span : -sw.span));
+    double cx = (double)(pe.x - ps.x) * -(double)(y - ps.y) - -(double)(pe.y - ps.y) * (double)(x - ps.x);
+    return ccw ? cx <= 0 : cx >= 0;
+  };
+  Region shape = kind == Curve::Ellipse || sw.full ? full : filter(full, in_shape);
+  Region outline;
+  if (!pen.null) {
+    if (pen.wide) {
+      std::vector<POINT> path = sample_arc(el, sw);
+      bool closed = kind == Curve::Ellipse || sw.full;
+      if (!closed && (kind == Curve::Pie || kind == Curve::Chord)) {
+        if (kind == Curve::Pie) path.push_back(POINT{(LONG)std::lround(el.cx), (LONG)std::lround(el.cy)});
+        closed = true;
+      }
+      outline = wide_coverage(pen, path, closed, lim);
+    } else {
+      Region ring = boundary(full);
+      outline = sw.full ? ring : filter(ring, [&](int x, int y) { return sw.has(el.angle(x, y)); });
+      if (!sw.full && kind != Curve::Arc && kind != Curve::Ellipse) {
+        POINT ps = on_ellipse(el, sw.start), pe = on_ellipse(el, sw.start + (ccw ? sw.span : -sw.span));
+        std::vector<POINT> px;
+        if (kind == Curve::Pie) {
+          POINT c{(LONG)std::lround(el.cx), (LONG)std::lround(el.cy)};
+          line_pixels(c, ps, px, lim);
+          line_pixels(c, pe, px, lim);
+          px.push_back(c);
+        } else {
+          line_pixels(ps, pe, px, lim);
+        }
+        px.push_back(ps);
+        px.push_back(pe);
+        outline = outline | pixels_region(px);
+      }
+    }
+  }
+  if (kind == Curve::Arc) {
+    if (!pen.null) fill_region(*dc, outline, solid_paint(pen.color), pen.rop2);
+    return TRUE;
+  }
+  paint_shape(*dc, shape, outline, pen);
+  return TRUE;
+}
+
+}  // namespace
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  auto dc = dc_of(hdc);
+  if (!dc) return CLR_INVALID;
+  const DC::Target* t = dc->target();
+  POINT p = to_device(*dc, x, y);
+  if (!t || !clip_has(*t, p.x, p.y)) return CLR_INVALID;
+  plot(*t, p.x, p.y, color_pixel(*dc, color), 0);
+  return colorref_of(t->surface->get(p.x + t->ox, p.y + t->oy));
+}
+
+BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) { return SetPixel(hdc, x, y, color) != CLR_INVALID; }
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+  auto dc = dc_of(hdc);
+  if (!dc) return CLR_INVALID;
+  const DC::Target* t = dc->target();
+  POINT p = to_device(*dc, x, y);
+  if (!t || !clip_has(*t, p.x, p.y)) return CLR_INVALID;
+  return colorref_of(t->surface->get(p.x + t->ox, p.y + t->oy));
+}
+
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
+  auto dc = dc_of(hdc);
+  if (!dc) return FALSE;
+  if (old) *old = dc->st.pos;
+  dc->st.pos = POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetCurrentPositionEx(HDC hdc, LPPOINT out) {
+  auto dc = dc_of(hdc);
+  if (!dc || !out) return FALSE;
+  *out = dc->st.pos;
+  return TRUE;
+}
+
+BOOL LineTo(HDC hdc, int x, int y) {
+  auto dc = dc_of(hdc);
+  if (!dc) return FALSE;
+  POINT a = to_device(*dc, dc->st.pos.x, dc->st.pos.y), b = to_device(*dc, x, y);
+  PenPaint pen = pen_paint(*dc);
+  stroke_path(*dc, pen, {a, b}, false);
+  dc->st.pos = POINT{x, y};
+  return TRUE;
+}
+
+BOOL Polyline(HDC hdc, const POINT* pts, int n) {
+  auto dc = dc_of(hdc);
+  if (!dc || !pts || n < 2) return FALSE;
+  PenPaint pen = pen_paint(*dc);
+  stroke_path(*dc, pen, to_device(*dc, pts, n), false);
+  return TRUE;
+}
+
+BOOL PolylineTo(HDC hdc, const POINT* pts, DWORD n) {
+  auto dc = dc_of(hdc);
+  if (!dc || !pts || n == 0) return FALSE;
+  std::vector<POINT> path{to_device(*dc, dc->st.pos.x, dc->st.pos.y)};
+  std::vector<POINT> rest = to_device(*dc, pts, (int)n);
+  path.insert(path.end(), rest.begin(), rest.end());
+  stroke_path(*dc, pen_paint(*dc), path, false);
+  dc->st.pos = pts[n - 1];
+  return TRUE;
+}
+
+BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys) {
+  auto dc = dc_of(hdc);
+  if (!dc || !pts || !counts || polys < 1) return FALSE;
+  int total = 0;
+  for (int i = 0; i < polys; i++) {
+    if (counts[i] < 2) return FALSE;
+    total += counts[i];
+  }
+  std::vector<POINT> dev = to_device(*dc, pts, total);
+  RECT lim;
+  if (!raster_limit(*dc, &lim)) return TRUE;
+  Region fill = Region::polygon(dev.data(), counts, polys, dc->st.poly_fill, lim);
+  PenPaint pen = pen_paint(*dc);
+  Region outline;
+  if (!pen.null) {
+    size_t at = 0;
+    for (int i = 0; i < polys; i++) {
+      std::vector<POINT> ring(dev.begin() + (long)at, dev.begin() + (long)at + counts[i]);
+      at += (size_t)counts[i];
+      if (pen.wide) {
+        outline = outline | wide_coverage(pen, ring, true, lim);
+      } else {
+        std::vector<POINT> px;
+        for (size_t k = 0; k < ring.size(); k++) line_pixels(ring[k], ring[(k + 1) % ring.size()], px, lim);
+        outline = outline | pixels_region(px);
+      }
+    }
+  }
+  paint_shape(*dc, fill, outline, pen);
+  return TRUE;
+}
+
+BOOL Polygon(HDC hdc, const POINT* pts, int n) {
+  INT count = n;
+  return PolyPolygon(hdc, pts, &count, 1);
+}
+
+BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
+  auto dc = dc_of(hdc);
+  if (!dc) return FALSE;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  POINT o = to_device(*dc, l, t), q = to_device(*dc, r, b);
+  PenPaint pen = pen_paint(*dc);
+  if (pen.null) {  // the brush alone covers one pixel less on the right and bottom
+    paint_shape(*dc, Region::rect(o.x, o.y, q.x - 1, q.y - 1), Region{}, pen);
+    return TRUE;
+  }
+  if (q.x - o.x < 1 || q.y - o.y < 1) return TRUE;
+  Region outline;
+  if (dc->st.pen->kind() == PS_INSIDEFRAME && pen.width > 1) {
+    int w = pen.width;
+    Region box = Region::rect(o.x, o.y, q.x, q.y);
+    outline = box - Region::rect(o.x + w, o.y + w, q.x - w, q.y - w);
+  } else if (pen.wide) {
+    RECT lim;
+    if (!raster_limit(*dc, &lim)) return TRUE;
+    outline = wide_coverage(pen, {{o.x, o.y}, {q.x - 1, o.y}, {q.x - 1, q.y - 1}, {o.x, q.y - 1}}, true, lim);
+  } else {
+    outline = Region::rect(o.x, o.y, q.x, q.y) - Region::rect(o.x + 1, o.y + 1, q.x - 1, q.y - 1);
+    if (!pen.dashes.empty()) {  // styled outlines run around the frame
+      paint_shape(*dc, Region::rect(o.x + 1, o.y + 1, q.x - 1, q.y - 1), outline, PenPaint{});
+      stroke_path(*dc, pen, {{o.x, o.y}, {q.x - 1, o.y}, {q.x - 1, q.y - 1}, {o.x, q.y - 1}}, true);
+      return TRUE;
+    }
+  }
+  paint_shape(*dc, Region::rect(o.x + 1, o.y + 1, q.x - 1, q.y - 1), outline, pen);
+  return TRUE;
+}
+
+BOOL Ellipse(HDC hdc, int l, int t, int r, int b) { return draw_curve(hdc, Curve::Ellipse, l, t, r, b, 0, 0, 0, 0); }
+BOOL Arc(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return draw_curve(hdc, Curve::Arc, l, t, r, b, xs, ys, xe, ye);
+}
+BOOL Pie(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return draw_curve(hdc, Curve::Pie, l, t, r, b, xs, ys, xe, ye);
+}
+BOOL Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return draw_curve(hdc, Curve::Chord, l, t, r, b, xs, ys, xe, ye);
+}
+
+// ---- painting regions -----------------------------------------------------------------------------
+
+namespace {
+
+bool region_device(const DC& dc, HRGN rgn, Region* out) {
+  auto r = lookup_as<RegionObj>((HGDIOBJ)rgn, OBJ_REGION);
+  if (!r) return false;
+  *out = r->rgn;
+  out->offset(dc.dx(), dc.dy());
+  return true;
+}
+
+}  // namespace
+
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH br) {
+  auto dc = dc_of(hdc);
+  auto b = lookup_as<Brush>((HGDIOBJ)br, OBJ_BRUSH);
+  Region area;
+  if (!dc || !b || !region_device(*dc, rgn, &area)) return FALSE;
+  fill_region(*dc, area, brush_paint(*dc, *b), 0);
+  return TRUE;
+}
+
+BOOL PaintRgn(HDC hdc, HRGN rgn) {
+  auto dc = dc_of(hdc);
+  Region area;
+  if (!dc || !region_device(*dc, rgn, &area)) return FALSE;
+  fill_region(*dc, area, brush_paint(*dc, *dc->st.brush), dc->st.rop2);
+  return TRUE;
+}
+
+BOOL InvertRgn(HDC hdc, HRGN rgn) {
+  auto dc = dc_of(hdc);
+  Region area;
+  if (!dc || !region_device(*dc, rgn, &area)) return FALSE;
+  fill_region(*dc, area, solid_paint(0), R2_NOT);
+  return TRUE;
+}
+
+BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH br, int w, int h) {
+  auto dc = dc_of(hdc);
+  auto b = lookup_as<Brush>((HGDIOBJ)br, OBJ_BRUSH);
+  Region area;
+  if (!dc || !b || !region_device(*dc, rgn, &area) || w < 1 || h < 1) return FALSE;
+  // The frame: pixels within w across or h down of the outside (erosion by a w x h box,
+  // done one axis at a time).
+  RECT box = area.box();
+  w = std::min<int>(w, box.right - box.left);
+  h = std::min<int>(h, box.bottom - box.top);
+  Region across = area;
+  for (int dx = -w; dx <= w; dx++) {
+    Region s = area;
+    s.offset(dx, 0);
+    across = across & s;
+  }
+  Region inner = across;
+  for (int dy = -h; dy <= h; dy++) {
+    Region s = across;
+    s.offset(0, dy);
+    inner = inner & s;
+  }
+  fill_region(*dc, area - inner, brush_paint(*dc, *b), 0);
+  return TRUE;
+}

@@ -1,0 +1,24 @@
+// KERNEL32 internals shared with the test surface: configuration of the reported system, the
+// loader's last message, and reset.
+#pragma once
+
+#include <win32/kernel.h>
+
+#include <string>
+
+namespace kernel {
+
+struct SystemConfig {
+  DWORD comctl_major = 5, comctl_minor = 82;
+  DWORD os_major = 5, os_minor = 1, os_build = 2600, os_platform = VER_PLATFORM_WIN32_NT;
+  std::string csd = "Service Pack 2";
+  std::string computer = "ZOPHOST";
+  std::string user = "zopuser";
+  bool ole_fails = false;
+};
+SystemConfig& config();
+// The text FormatMessage gives for the loader's last failure.
+void set_loader_error(const char* text);
+void reset();
+
+}  // namespace kernel

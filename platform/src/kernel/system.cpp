@@ -1,0 +1,196 @@
+// KERNEL32 identity and system information: last error, module handle of the program, thread
+// and process ids, computer and user names, the OS version, error texts, local and global
+// memory, and the ole32 start-up calls.
+#include "kernel/kernel.h"
+
+#include "handles.h"
+#include "reset.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace kernel {
+namespace {
+struct State {
+  DWORD last_error = 0;
+  std::string loader_error;
+  SystemConfig config;
+  int ole_count = 0;
+};
+State& state() {
+  static State s;
+  return s;
+}
+}  // namespace
+
+SystemConfig& config() { return state().config; }
+void set_loader_error(const char* text) { state().loader_error = text ? text : ""; }
+void reset() {
+  DWORD err = state().last_error;
+  state() = State{};
+  state().last_error = err;
+}
+
+namespace {
+// Copies `value` for GetComputerName/GetUserName: `count_nul` says whether the size reported on
+// success counts the terminator (GetUserName) or not (GetComputerName).
+BOOL copy_name(const std::string& value, LPSTR buf, LPDWORD size, bool count_nul) {
+  if (!size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD need = static_cast<DWORD>(value.size()) + 1;
+  if (!buf || *size < need) {
+    *size = need;
+    SetLastError(count_nul ? ERROR_INSUFFICIENT_BUFFER : ERROR_BUFFER_OVERFLOW);
+    return FALSE;
+  }
+  std::memcpy(buf, value.c_str(), need);
+  *size = count_nul ? need : need - 1;
+  return TRUE;
+}
+
+struct ErrorText {
+  DWORD id;
+  const char* text;
+};
+constexpr ErrorText kErrorTexts[] = {
+    {ERROR_SUCCESS, "The operation completed successfully.\r\n"},
+    {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified.\r\n"},
+    {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified.\r\n"},
+    {ERROR_ACCESS_DENIED, "Access is denied.\r\n"},
+    {ERROR_INVALID_HANDLE, "The handle is invalid.\r\n"},
+    {ERROR_NOT_ENOUGH_MEMORY, "Not enough storage is available to process this command.\r\n"},
+    {ERROR_INVALID_PARAMETER, "The parameter is incorrect.\r\n"},
+    {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small.\r\n"},
+    {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle.\r\n"},
+    {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class.\r\n"},
+    {ERROR_CLASS_ALREADY_EXISTS, "Class already exists.\r\n"},
+};
+}  // namespace
+
+}  // namespace kernel
+
+DWORD GetLastError(void) { return kernel::state().last_error; }
+void SetLastError(DWORD err) { kernel::state().last_error = err; }
+
+DWORD GetCurrentThreadId(void) { return 0x1000; }
+DWORD GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
+
+BOOL GetComputerNameA(LPSTR buf, LPDWORD size) {
+  return kernel::copy_name(kernel::config().computer, buf, size, false);
+}
+BOOL GetUserNameA(LPSTR buf, LPDWORD size) {
+  return kernel::copy_name(kernel::config().user, buf, size, true);
+}
+
+BOOL GetVersionExA(LPOSVERSIONINFOA info) {
+  if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOA)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  const kernel::SystemConfig& c = kernel::config();
+  info->dwMajorVersion = c.os_major;
+  info->dwMinorVersion = c.os_minor;
+  info->dwBuildNumber = c.os_build;
+  info->dwPlatformId = c.os_platform;
+  std::snprintf(info->szCSDVersion, sizeof info->szCSDVersion, "%s", c.csd.c_str());
+  return TRUE;
+}
+
+DWORD GetVersion(void) {
+  const kernel::SystemConfig& c = kernel::config();
+  DWORD v = (c.os_major & 0xFF) | ((c.os_minor & 0xFF) << 8);
+  if (c.os_platform == VER_PLATFORM_WIN32_NT)
+    v |= (c.os_build & 0x7FFF) << 16;
+  else
+    v |= 0x80000000u;
+  return v;
+}
+
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD id, DWORD /*lang*/, LPSTR buf, DWORD size,
+                     void* /*args*/) {
+  std::string text;
+  if (flags & FORMAT_MESSAGE_FROM_STRING) {
+    text = source ? static_cast<const char*>(source) : "";
+  } else if (flags & FORMAT_MESSAGE_FROM_SYSTEM) {
+    if ((id == ERROR_MOD_NOT_FOUND || id == ERROR_PROC_NOT_FOUND) &&
+        !kernel::state().loader_error.empty()) {
+      text = kernel::state().loader_error;
+    } else {
+      for (const auto& e : kernel::kErrorTexts)
+        if (e.id == id) text = e.text;
+    }
+  }
+  if (text.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // no text for this message id
+    return 0;
+  }
+  DWORD n = static_cast<DWORD>(text.size());
+  if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
+    if (!buf) return 0;
+    char* mem = static_cast<char*>(LocalAlloc(LMEM_FIXED, n + 1));
+    if (!mem) return 0;
+    std::memcpy(mem, text.c_str(), n + 1);
+    *reinterpret_cast<char**>(buf) = mem;
+    return n;
+  }
+  if (!buf || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (n + 1 > size) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(buf, text.c_str(), n + 1);
+  return n;
+}
+
+// Local and global memory are plain heap blocks with their size in front; handles of both kinds
+// are the block's address (GlobalLock returns it as it is).
+namespace {
+struct BlockHeader {
+  SIZE_T size;
+  SIZE_T pad;
+};
+void* block_alloc(UINT flags, SIZE_T size) {
+  auto* h = static_cast<BlockHeader*>((flags & LMEM_ZEROINIT) ? std::calloc(1, sizeof(BlockHeader) + size)
+                                                             : std::malloc(sizeof(BlockHeader) + size));
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  h->size = size;
+  return h + 1;
+}
+void block_free(void* p) {
+  if (p) std::free(static_cast<BlockHeader*>(p) - 1);
+}
+}  // namespace
+
+HLOCAL LocalAlloc(UINT flags, SIZE_T size) { return block_alloc(flags, size); }
+HLOCAL LocalFree(HLOCAL mem) {
+  block_free(mem);
+  return nullptr;
+}
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T size) { return block_alloc(flags, size); }
+LPVOID GlobalLock(HGLOBAL mem) { return mem; }
+BOOL GlobalUnlock(HGLOBAL /*mem*/) { return FALSE; }
+SIZE_T GlobalSize(HGLOBAL mem) { return mem ? (static_cast<BlockHeader*>(mem) - 1)->size : 0; }
+HGLOBAL GlobalFree(HGLOBAL mem) {
+  block_free(mem);
+  return nullptr;
+}
+
+HRESULT OleInitialize(LPVOID /*reserved*/) {
+  if (kernel::config().ole_fails) return E_FAIL;
+  return kernel::state().ole_count++ == 0 ? S_OK : S_FALSE;
+}
+void OleUninitialize(void) {
+  if (kernel::state().ole_count > 0) --kernel::state().ole_count;
+}
+HRESULT CoInitialize(LPVOID reserved) { return OleInitialize(reserved); }
+void CoUninitialize(void) { OleUninitialize(); }

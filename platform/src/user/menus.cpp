@@ -1,0 +1,405 @@
+// Menus: the storage behind menu handles (items, submenus, state flags, check bitmaps), the
+// menu bar of a window, the system menu, and the modal menu loops (TrackPopupMenu and the menu
+// bar), which send the owner the menu notifications and take their choice from the scripted
+// answers.
+#include "user/window.h"
+
+#include <win32/kernel.h>
+#include <win32/testing.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+
+namespace user {
+namespace {
+
+struct MenuItem {
+  UINT flags = 0;
+  UINT_PTR id = 0;
+  std::string text;
+  HMENU sub = nullptr;
+  HBITMAP unchecked = nullptr;
+  HBITMAP checked = nullptr;
+};
+struct Menu {
+  bool popup = false;
+  std::vector<MenuItem> items;
+};
+struct Menus {
+  std::map<uint32_t, std::unique_ptr<Menu>> all;
+  std::map<HWND, HMENU> system_menus;
+  std::deque<UINT> answers;
+  std::vector<PlatMenuCall> log;
+};
+Menus& menus() {
+  static Menus m;
+  return m;
+}
+
+constexpr UINT kStateMask = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT;
+constexpr UINT kKindMask = MF_POPUP | MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW | MF_MENUBARBREAK |
+                           MF_MENUBREAK | MF_HELP;
+
+Menu* menu_of(HMENU h) {
+  Menu* m = plat::handle_get<Menu>(h, plat::HandleKind::Menu);
+  if (!m) SetLastError(ERROR_INVALID_MENU_HANDLE);
+  return m;
+}
+
+HMENU create(bool popup) {
+  auto m = std::make_unique<Menu>();
+  m->popup = popup;
+  uint32_t h = plat::handle_alloc(plat::HandleKind::Menu, m.get());
+  menus().all[h] = std::move(m);
+  return plat::handle_cast<HMENU>(h);
+}
+
+// The item `pos` names in `h` (by position, or by command searching submenus too).
+struct Found {
+  Menu* menu = nullptr;
+  HMENU handle = nullptr;
+  size_t index = 0;
+};
+Found find(HMENU h, UINT pos, UINT flags, int depth = 0) {
+  Menu* m = plat::handle_get<Menu>(h, plat::HandleKind::Menu);
+  if (!m || depth > 32) return {};
+  if (flags & MF_BYPOSITION) {
+    if (pos >= m->items.size()) return {};
+    return {m, h, pos};
+  }
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    const MenuItem& it = m->items[i];
+    if (!(it.flags & MF_POPUP) && it.id == pos) return {m, h, i};
+  }
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    const MenuItem& it = m->items[i];
+    if (!(it.flags & MF_POPUP)) continue;
+    Found f = find(it.sub, pos, flags, depth + 1);
+    if (f.menu) return f;
+    if (it.id == pos) return {m, h, i};
+  }
+  return {};
+}
+
+bool fill_item(MenuItem& it, UINT flags, UINT_PTR id, LPCSTR item) {
+  it.flags = flags & (kStateMask | kKindMask);
+  it.id = id;
+  it.sub = nullptr;
+  it.text.clear();
+  if (flags & MF_POPUP) {
+    it.sub = reinterpret_cast<HMENU>(id);
+    if (!plat::handle_get<Menu>(it.sub, plat::HandleKind::Menu)) {
+      SetLastError(ERROR_INVALID_MENU_HANDLE);
+      return false;
+    }
+  }
+  if (!(flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW)) && item) it.text = item;
+  return true;
+}
+
+void destroy(HMENU h, int depth) {
+  Menu* m = plat::handle_get<Menu>(h, plat::HandleKind::Menu);
+  if (!m || depth > 32) return;
+  uint32_t v = plat::handle_value(h);
+  plat::handle_free(v, plat::HandleKind::Menu);
+  std::vector<HMENU> subs;
+  for (const MenuItem& it : m->items)
+    if (it.flags & MF_POPUP) subs.push_back(it.sub);
+  menus().all.erase(v);
+  for (HMENU s : subs) destroy(s, depth + 1);
+}
+
+// The path from `top` to the item with command `id`: the popup entries passed on the way.
+bool path_to(HMENU top, UINT id, std::vector<std::pair<HMENU, size_t>>& path, int depth = 0) {
+  Menu* m = plat::handle_get<Menu>(top, plat::HandleKind::Menu);
+  if (!m || depth > 32) return false;
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    const MenuItem& it = m->items[i];
+    if (it.flags & MF_POPUP) {
+      path.emplace_back(top, i);
+      if (path_to(it.sub, id, path, depth + 1)) return true;
+      path.pop_back();
+    } else if (it.id == id && !(it.flags & MF_SEPARATOR)) {
+      path.emplace_back(top, i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// One modal menu session: notifications, the scripted choice, the closing notifications.
+UINT run_menu(HMENU top, HWND owner, bool popup, bool notify) {
+  UINT choice = 0;
+  if (!menus().answers.empty()) {
+    choice = menus().answers.front();
+    menus().answers.pop_front();
+  }
+  if (notify) {
+    send(owner, WM_ENTERMENULOOP, popup ? TRUE : FALSE, 0);
+    send(owner, WM_INITMENU, reinterpret_cast<WPARAM>(top), 0);
+    if (popup) send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(top), MAKELPARAM(0, FALSE));
+  }
+  std::vector<std::pair<HMENU, size_t>> path;
+  std::vector<HMENU> opened;
+  if (popup) opened.push_back(top);
+  if (choice && path_to(top, choice, path)) {
+    for (auto [h, i] : path) {
+      Menu* m = plat::handle_get<Menu>(h, plat::HandleKind::Menu);
+      if (!m || i >= m->items.size()) break;
+      MenuItem& it = m->items[i];
+      if (it.flags & (MF_GRAYED | MF_DISABLED)) {
+        choice = 0;
+        break;
+      }
+      it.flags |= MF_HILITE;
+      UINT fl = it.flags & 0xFFFF;
+      if (notify)
+        send(owner, WM_MENUSELECT, MAKEWPARAM((it.flags & MF_POPUP) ? i : it.id, fl), reinterpret_cast<LPARAM>(h));
+      if ((m = plat::handle_get<Menu>(h, plat::HandleKind::Menu)) && i < m->items.size())
+        m->items[i].flags &= ~static_cast<UINT>(MF_HILITE);
+      if (it.flags & MF_POPUP) {
+        HMENU sub = it.sub;
+        opened.push_back(sub);
+        if (notify) send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(i, FALSE));
+      }
+    }
+  } else {
+    choice = 0;
+  }
+  if (notify) {
+    send(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+      send(owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(*it), 0);
+    send(owner, WM_EXITMENULOOP, popup ? TRUE : FALSE, 0);
+  }
+  return choice;
+}
+
+}  // namespace
+
+// The menu bar loop of DefWindowProc(SC_MOUSEMENU / SC_KEYMENU).
+void menu_bar_loop(HWND hwnd) {
+  Window* w = get(hwnd);
+  if (!w || !w->menu || !plat::handle_get<Menu>(w->menu, plat::HandleKind::Menu)) return;
+  HMENU bar = w->menu;
+  UINT chosen = run_menu(bar, hwnd, false, true);
+  menus().log.push_back(PlatMenuCall{bar, hwnd, 0, chosen});
+  if (chosen && get(hwnd)) PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+}
+
+void destroy_window_menus(Window* w) {
+  if (!w->parent && w->menu) destroy(w->menu, 0);
+  auto it = menus().system_menus.find(w->hwnd);
+  if (it != menus().system_menus.end()) {
+    destroy(it->second, 0);
+    menus().system_menus.erase(it);
+  }
+}
+
+void reset_menus() {
+  for (auto& [h, m] : menus().all) plat::handle_free(h, plat::HandleKind::Menu);
+  menus() = Menus{};
+}
+
+}  // namespace user
+
+using user::get;
+
+HMENU CreateMenu(void) { return user::create(false); }
+HMENU CreatePopupMenu(void) { return user::create(true); }
+BOOL IsMenu(HMENU menu) { return plat::handle_get<user::Menu>(menu, plat::HandleKind::Menu) != nullptr; }
+
+BOOL DestroyMenu(HMENU menu) {
+  if (!user::menu_of(menu)) return FALSE;
+  user::destroy(menu, 0);
+  return TRUE;
+}
+
+BOOL InsertMenuA(HMENU menu, UINT pos, UINT flags, UINT_PTR id, LPCSTR item) {
+  user::Menu* m = user::menu_of(menu);
+  if (!m) return FALSE;
+  user::MenuItem it;
+  if (!user::fill_item(it, flags, id, item)) return FALSE;
+  if (pos == static_cast<UINT>(-1) && (flags & MF_BYPOSITION)) {
+    m->items.push_back(std::move(it));
+    return TRUE;
+  }
+  user::Found f = user::find(menu, pos, flags);
+  if (!f.menu) {
+    if (flags & MF_BYPOSITION) {
+      m->items.push_back(std::move(it));
+      return TRUE;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  f.menu->items.insert(f.menu->items.begin() + static_cast<long>(f.index), std::move(it));
+  return TRUE;
+}
+
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR item) {
+  return InsertMenuA(menu, static_cast<UINT>(-1), flags | MF_BYPOSITION, id, item);
+}
+
+BOOL ModifyMenuA(HMENU menu, UINT pos, UINT flags, UINT_PTR id, LPCSTR item) {
+  if (!user::menu_of(menu)) return FALSE;
+  user::Found f = user::find(menu, pos, flags);
+  if (!f.menu) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  user::MenuItem& it = f.menu->items[f.index];
+  HBITMAP u = it.unchecked, c = it.checked;
+  if (!user::fill_item(it, flags, id, item)) return FALSE;
+  it.unchecked = u;
+  it.checked = c;
+  return TRUE;
+}
+
+BOOL RemoveMenu(HMENU menu, UINT pos, UINT flags) {
+  if (!user::menu_of(menu)) return FALSE;
+  user::Found f = user::find(menu, pos, flags);
+  if (!f.menu) return FALSE;
+  f.menu->items.erase(f.menu->items.begin() + static_cast<long>(f.index));
+  return TRUE;
+}
+
+BOOL DeleteMenu(HMENU menu, UINT pos, UINT flags) {
+  if (!user::menu_of(menu)) return FALSE;
+  user::Found f = user::find(menu, pos, flags);
+  if (!f.menu) return FALSE;
+  HMENU sub = (f.menu->items[f.index].flags & MF_POPUP) ? f.menu->items[f.index].sub : nullptr;
+  f.menu->items.erase(f.menu->items.begin() + static_cast<long>(f.index));
+  if (sub) user::destroy(sub, 0);
+  return TRUE;
+}
+
+DWORD CheckMenuItem(HMENU menu, UINT id, UINT check) {
+  user::Found f = user::find(menu, id, check);
+  if (!f.menu) return static_cast<DWORD>(-1);
+  UINT& fl = f.menu->items[f.index].flags;
+  DWORD old = fl & MF_CHECKED;
+  fl = (check & MF_CHECKED) ? (fl | MF_CHECKED) : (fl & ~static_cast<UINT>(MF_CHECKED));
+  return old;
+}
+
+BOOL EnableMenuItem(HMENU menu, UINT id, UINT enable) {
+  user::Found f = user::find(menu, id, enable);
+  if (!f.menu) return -1;
+  UINT& fl = f.menu->items[f.index].flags;
+  UINT old = fl & (MF_GRAYED | MF_DISABLED);
+  fl = (fl & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+  return static_cast<BOOL>(old);
+}
+
+UINT GetMenuState(HMENU menu, UINT id, UINT flags) {
+  user::Found f = user::find(menu, id, flags);
+  if (!f.menu) return static_cast<UINT>(-1);
+  const user::MenuItem& it = f.menu->items[f.index];
+  if (it.flags & MF_POPUP) {
+    user::Menu* sub = plat::handle_get<user::Menu>(it.sub, plat::HandleKind::Menu);
+    UINT count = sub ? static_cast<UINT>(sub->items.size()) : 0;
+    return ((count & 0xFF) << 8) | (it.flags & 0xFF);
+  }
+  return it.flags & 0xFFFF;
+}
+
+int GetMenuItemCount(HMENU menu) {
+  user::Menu* m = user::menu_of(menu);
+  return m ? static_cast<int>(m->items.size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU menu, int pos) {
+  user::Menu* m = user::menu_of(menu);
+  if (!m || pos < 0 || static_cast<size_t>(pos) >= m->items.size()) return static_cast<UINT>(-1);
+  const user::MenuItem& it = m->items[static_cast<size_t>(pos)];
+  return (it.flags & MF_POPUP) ? static_cast<UINT>(-1) : static_cast<UINT>(it.id);
+}
+
+HMENU GetSubMenu(HMENU menu, int pos) {
+  user::Menu* m = user::menu_of(menu);
+  if (!m || pos < 0 || static_cast<size_t>(pos) >= m->items.size()) return nullptr;
+  const user::MenuItem& it = m->items[static_cast<size_t>(pos)];
+  return (it.flags & MF_POPUP) ? it.sub : nullptr;
+}
+
+int GetMenuStringA(HMENU menu, UINT id, LPSTR buf, int size, UINT flags) {
+  user::Found f = user::find(menu, id, flags);
+  if (!f.menu) return 0;
+  const std::string& t = f.menu->items[f.index].text;
+  if (!buf || size <= 0) return static_cast<int>(t.size());
+  size_t n = std::min(t.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buf, t.data(), n);
+  buf[n] = 0;
+  return static_cast<int>(n);
+}
+
+BOOL SetMenuItemBitmaps(HMENU menu, UINT pos, UINT flags, HBITMAP unchecked, HBITMAP checked) {
+  user::Found f = user::find(menu, pos, flags);
+  if (!f.menu) return FALSE;
+  f.menu->items[f.index].unchecked = unchecked;
+  f.menu->items[f.index].checked = checked;
+  return TRUE;
+}
+
+HMENU GetMenu(HWND hwnd) {
+  user::Window* w = user::checked(hwnd);
+  return w && !w->parent ? w->menu : nullptr;
+}
+
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+  user::Window* w = user::checked(hwnd);
+  if (!w || w->parent) return FALSE;
+  if (menu && !user::menu_of(menu)) return FALSE;
+  w->menu = menu;
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  return TRUE;
+}
+
+BOOL DrawMenuBar(HWND hwnd) {
+  user::Window* w = user::checked(hwnd);
+  if (!w) return FALSE;
+  w->ncpaint = true;
+  return TRUE;
+}
+
+HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
+  user::Window* w = user::checked(hwnd);
+  if (!w) return nullptr;
+  auto& sm = user::menus().system_menus;
+  auto it = sm.find(hwnd);
+  if (revert) {
+    if (it != sm.end()) {
+      user::destroy(it->second, 0);
+      sm.erase(it);
+    }
+    return nullptr;
+  }
+  if (it != sm.end() && IsMenu(it->second)) return it->second;
+  HMENU m = CreatePopupMenu();
+  AppendMenuA(m, MF_STRING, SC_RESTORE, "&Restore");
+  AppendMenuA(m, MF_STRING, SC_MOVE, "&Move");
+  AppendMenuA(m, MF_STRING, SC_SIZE, "&Size");
+  AppendMenuA(m, MF_STRING, SC_MINIMIZE, "Mi&nimize");
+  AppendMenuA(m, MF_STRING, SC_MAXIMIZE, "Ma&ximize");
+  AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(m, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+  sm[hwnd] = m;
+  return m;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int /*x*/, int /*y*/, int /*reserved*/, HWND owner,
+                    const RECT* /*rc*/) {
+  if (!user::menu_of(menu)) return FALSE;
+  if (!user::checked(owner)) return FALSE;
+  UINT chosen = user::run_menu(menu, owner, true, !(flags & TPM_NONOTIFY));
+  user::menus().log.push_back(PlatMenuCall{menu, owner, flags, chosen});
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
+  if (!chosen) return FALSE;
+  PostMessageA(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+  return TRUE;
+}
+
+void plat_test_choose_menu_item(UINT id) { user::menus().answers.push_back(id); }
+const std::vector<PlatMenuCall>& plat_test_menu_log() { return user::menus().log; }

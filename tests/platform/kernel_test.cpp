@@ -1,0 +1,121 @@
+// KERNEL32: names with their buffer rules, the version, the one clock, the loader with the
+// built-in comctl32, error texts and last error.
+#include <gtest/gtest.h>
+#include <win32/kernel.h>
+#include <win32/shell.h>
+#include <win32/testing.h>
+
+class KernelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { plat_test_reset(); }
+  void TearDown() override { plat_test_reset(); }
+};
+
+TEST_F(KernelTest, ComputerAndUserNamesHonourTheBufferSize) {
+  plat_test_set_computer_name("BUILDHOST");
+  char buf[16];
+  DWORD n = sizeof buf;
+  ASSERT_TRUE(GetComputerNameA(buf, &n));
+  EXPECT_STREQ(buf, "BUILDHOST");
+  EXPECT_EQ(n, 9u);  // without the terminator
+  n = 4;
+  EXPECT_FALSE(GetComputerNameA(buf, &n));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUFFER_OVERFLOW));
+  EXPECT_EQ(n, 10u);
+  plat_test_set_computer_name("AVERYLONGCOMPUTERNAME");
+  n = 16;
+  EXPECT_FALSE(GetComputerNameA(buf, &n));  // longer than 15 characters
+  plat_test_set_user_name("ana");
+  char user[257];
+  n = sizeof user;
+  ASSERT_TRUE(GetUserNameA(user, &n));
+  EXPECT_STREQ(user, "ana");
+  EXPECT_EQ(n, 4u);  // with the terminator
+  n = 2;
+  EXPECT_FALSE(GetUserNameA(user, &n));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+TEST_F(KernelTest, VersionIsConfigurable) {
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  ASSERT_TRUE(GetVersionExA(&v));
+  EXPECT_EQ(v.dwMajorVersion, 5u);
+  EXPECT_EQ(v.dwMinorVersion, 1u);
+  EXPECT_EQ(v.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+  plat_test_set_version(4, 0, 950, VER_PLATFORM_WIN32_WINDOWS, " B");
+  ASSERT_TRUE(GetVersionExA(&v));
+  EXPECT_EQ(v.szCSDVersion[1], 'B');
+  EXPECT_EQ(GetVersion() & 0xFF, 4u);
+  EXPECT_TRUE(GetVersion() & 0x80000000u);
+  v.dwOSVersionInfoSize = 8;
+  EXPECT_FALSE(GetVersionExA(&v));
+}
+
+TEST_F(KernelTest, TheClockIsVirtualUnderTest) {
+  DWORD t = GetTickCount();
+  plat_test_advance_clock(1234);
+  EXPECT_EQ(GetTickCount() - t, 1234u);
+  Sleep(10);
+  EXPECT_EQ(GetTickCount() - t, 1244u);
+}
+
+TEST_F(KernelTest, BuiltInComctlReportsTheConfiguredVersion) {
+  for (auto [major, minor] : {std::pair<DWORD, DWORD>{5, 82}, {6, 0}}) {
+    plat_test_set_comctl_version(major, minor);
+    HMODULE m = LoadLibraryA("COMCTL32.DLL");
+    ASSERT_TRUE(m);
+    auto get = reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void (*)()>(GetProcAddress(m, "DllGetVersion")));
+    ASSERT_TRUE(get);
+    DLLVERSIONINFO info{};
+    info.cbSize = sizeof info;
+    EXPECT_EQ(get(&info), S_OK);
+    EXPECT_EQ(info.dwMajorVersion, major);
+    EXPECT_EQ(info.dwMinorVersion, minor);
+    EXPECT_EQ(GetProcAddress(m, "NoSuchExport"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    EXPECT_TRUE(FreeLibrary(m));
+  }
+}
+
+TEST_F(KernelTest, RealLibrariesLoadThroughTheSystemLoader) {
+  HMODULE m = LoadLibraryA("libm.so.6");
+  ASSERT_TRUE(m);
+  auto cosine = reinterpret_cast<double (*)(double)>(reinterpret_cast<void (*)()>(GetProcAddress(m, "cos")));
+  ASSERT_TRUE(cosine);
+  EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+  EXPECT_TRUE(FreeLibrary(m));
+  EXPECT_FALSE(FreeLibrary(m));  // already released
+  EXPECT_EQ(LoadLibraryA("/no/such/library.so"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  char text[128];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0,
+                           text, sizeof text, nullptr);
+  EXPECT_GT(n, 0u);
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 99999, 0, text, sizeof text, nullptr), 0u);
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_FILE_NOT_FOUND, 0, text, 4, nullptr), 0u);
+}
+
+TEST_F(KernelTest, AllocatedMessagesAreFreedWithLocalFree) {
+  char* text = nullptr;
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+                           ERROR_ACCESS_DENIED, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+  ASSERT_GT(n, 0u);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(std::string(text, n), "Access is denied.\r\n");
+  EXPECT_EQ(LocalFree(text), nullptr);
+}
+
+TEST_F(KernelTest, OleInitialisationCanBeMadeToFail) {
+  EXPECT_EQ(OleInitialize(nullptr), S_OK);
+  OleUninitialize();
+  plat_test_set_ole_init_fails(true);
+  EXPECT_TRUE(FAILED(OleInitialize(nullptr)));
+}
+
+TEST_F(KernelTest, ModuleHandleOfTheProgramIsStable) {
+  HMODULE a = GetModuleHandleA(nullptr);
+  EXPECT_TRUE(a);
+  EXPECT_EQ(GetModuleHandleA(nullptr), a);
+  EXPECT_EQ(GetModuleHandleA("comctl32.dll"), nullptr);  // not loaded
+}

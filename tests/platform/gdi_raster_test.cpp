@@ -369,3 +369,35 @@ TEST_F(Raster, LineClippedToTheTargetKeepsItsPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Raster, HatchCellsAndTheBrushOrigin) {
+  const struct { int hatch; POINT on[2]; POINT off; } cases[] = {
+      {HS_HORIZONTAL, {{0, 4}, {7, 4}}, {0, 3}},
+      {HS_VERTICAL, {{3, 0}, {3, 7}}, {4, 0}},
+      {HS_FDIAGONAL, {{0, 0}, {1, 1}}, {7, 0}},  // "\"
+      {HS_BDIAGONAL, {{7, 0}, {6, 1}}, {0, 0}},  // "/"
+      {HS_CROSS, {{3, 4}, {0, 4}}, {0, 0}},
+      {HS_DIAGCROSS, {{0, 0}, {7, 0}}, {3, 0}},
+  };
+  for (auto& c : cases) {
+    Canvas cv(8, 8);
+    HBRUSH br = CreateHatchBrush(c.hatch, kWhite);
+    HRGN all = CreateRectRgn(0, 0, 8, 8);
+    SetBkMode(cv.dc, TRANSPARENT);
+    FillRgn(cv.dc, all, br);
+    for (POINT p : c.on) EXPECT_EQ(cv.at(p.x, p.y), kWhite) << c.hatch << " " << p.x << "," << p.y;
+    EXPECT_EQ(cv.at(c.off.x, c.off.y), RGB(0, 0, 0)) << c.hatch;
+    // moving the brush origin moves the cells
+    Canvas moved(8, 8);
+    SetBkMode(moved.dc, TRANSPARENT);
+    SetBrushOrgEx(moved.dc, 2, 1, nullptr);
+    FillRgn(moved.dc, all, br);
+    EXPECT_EQ(moved.at((c.on[0].x + 2) % 8, (c.on[0].y + 1) % 8), kWhite) << c.hatch;
+    DeleteObject(all);
+    DeleteObject(br);
+  }
+}
+
+}  // namespace

@@ -160,3 +160,25 @@ TEST_F(GdiWindow, DcPixelsOfAWindowDcCoverItsArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GdiWindow, ScreenPixelsStackTheTopLevelWindowsInZOrder) {
+  HWND below = Top(WS_POPUP | WS_VISIBLE, 10, 10, 40, 40);
+  HWND above = Top(WS_POPUP | WS_VISIBLE, 30, 30, 40, 40);
+  fill(below, kRed);
+  fill(above, kBlue);
+  SetWindowPos(above, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+  PlatPixels s = plat_test_screen_pixels();
+  EXPECT_EQ(s.width, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(s.at(5, 5), GetSysColor(COLOR_DESKTOP));
+  EXPECT_EQ(s.at(15, 15), kRed);
+  EXPECT_EQ(s.at(35, 35), kBlue);
+  EXPECT_EQ(s.at(65, 65), kBlue);
+  ShowWindow(above, SW_HIDE);
+  EXPECT_EQ(plat_test_screen_pixels().at(35, 35), kRed);
+  DestroyWindow(above);
+  DestroyWindow(below);
+}
+
+}  // namespace

@@ -98,3 +98,18 @@ TEST_F(FocusTest, CaptureChangesAreAnnounced) {
   DestroyWindow(c1);
   EXPECT_EQ(GetCapture(), nullptr);
 }
+
+TEST_F(FocusTest, HidingTheFocusMovesItToTheParentOrDropsIt) {
+  HWND top = Top(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND box = Child(top, 1, 0, 0, 50, 50);
+  HWND c = Child(box, 2, 0, 0, 10, 10);
+  SetFocus(c);
+  ShowWindow(c, SW_HIDE);
+  EXPECT_EQ(GetFocus(), box);
+  ShowWindow(c, SW_SHOW);
+  SetFocus(c);
+  EnableWindow(box, FALSE);  // the focus stays: only the window itself loses it
+  EXPECT_EQ(GetFocus(), c);
+  ShowWindow(c, SW_HIDE);  // the disabled parent cannot take it
+  EXPECT_EQ(GetFocus(), nullptr);
+}

@@ -183,3 +183,60 @@ TEST_F(GeometryTest, CoordinateMappingThroughNestedChildren) {
   EnableWindow(b, FALSE);
   EXPECT_EQ(WindowFromPoint(POINT{100 + 1 + 10 + 5 + 1, 50 + 1 + 20 + 6 + 1}), a);
 }
+
+TEST_F(GeometryTest, ZOrderKeepsTopmostWindowsAboveAndChildrenInCreationOrder) {
+  HWND a = Top(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+  HWND topmost = Top(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, WS_EX_TOPMOST);
+  HWND b = Top(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+  EXPECT_EQ(GetTopWindow(nullptr), topmost);
+  EXPECT_EQ(GetWindow(topmost, GW_HWNDNEXT), b);  // the newest plain window comes next
+  BringWindowToTop(a);
+  EXPECT_EQ(GetWindow(topmost, GW_HWNDNEXT), a);
+  SetWindowPos(topmost, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_FALSE(GetWindowLongA(topmost, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(GetWindow(a, GW_HWNDLAST), b);
+  HWND c1 = Child(a, 1, 0, 0, 5, 5);
+  HWND c2 = Child(a, 2, 0, 0, 5, 5);
+  EXPECT_EQ(GetWindow(a, GW_CHILD), c1);
+  EXPECT_EQ(GetWindow(c1, GW_HWNDNEXT), c2);
+  SetWindowPos(c2, c1, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);  // already there
+  EXPECT_EQ(GetWindow(c2, GW_HWNDPREV), c1);
+  SetWindowPos(c2, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetWindow(a, GW_CHILD), c2);
+}
+
+TEST_F(GeometryTest, MetricsColoursAndTheScreenAreConfigurable) {
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+  RECT work;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(work.right, 1024);
+  EXPECT_EQ(work.bottom, 738);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  plat_test_set_metric(SM_CYCAPTION, 25);
+  HWND w = Top(WS_OVERLAPPED, 0, 0, 200, 200);
+  RECT cr;
+  GetClientRect(w, &cr);
+  EXPECT_EQ(cr.bottom, 200 - 25 - 2 * GetSystemMetrics(SM_CYDLGFRAME));
+  plat_test_set_screen_size(800, 600);
+  RECT desk;
+  GetWindowRect(GetDesktopWindow(), &desk);
+  EXPECT_EQ(desk.right, 800);
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(work.bottom, 570);
+  INT idx = COLOR_BTNFACE;
+  COLORREF face = RGB(1, 2, 3);
+  log.clear();
+  EXPECT_TRUE(SetSysColors(1, &idx, &face));
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), face);
+  EXPECT_EQ(Count(w, WM_SYSCOLORCHANGE), 1);
+}
+
+TEST_F(GeometryTest, InsertAfterMustNameASibling) {
+  HWND a = Top(WS_POPUP, 0, 0, 10, 10);
+  HWND c = Child(a, 1, 0, 0, 5, 5);
+  HWND other = Top(WS_POPUP, 0, 0, 10, 10);
+  EXPECT_FALSE(SetWindowPos(c, other, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_TRUE(SetWindowPos(c, other, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER));
+}

@@ -169,3 +169,40 @@ TEST_F(PaintTest, TheCaretHidesDuringPaintingAndCountsNesting) {
   DestroyWindow(w);
   EXPECT_FALSE(plat_test_caret(nullptr, nullptr, nullptr, nullptr));
 }
+
+TEST_F(PaintTest, DrawIconMasksThenInvertsTheColourBitmap) {
+  HWND w = Top(WS_POPUP | WS_VISIBLE, 0, 0, 40, 30);
+  Pump();
+  // 2x1 icon: left pixel transparent (mask 1, colour black), right opaque red (mask 0).
+  const BYTE mask_rows[2] = {0x80, 0x00};  // one word-aligned row, first pixel in the high bit
+  HBITMAP mask = CreateBitmap(2, 1, 1, 1, mask_rows);
+  HDC screen = GetDC(nullptr);
+  HBITMAP color = CreateCompatibleBitmap(screen, 2, 1);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(mem, color);
+  SetPixel(mem, 0, 0, RGB(0, 0, 0));
+  SetPixel(mem, 1, 0, RGB(255, 0, 0));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  ICONINFO ii{TRUE, 0, 0, mask, color};
+  HICON icon = CreateIconIndirect(&ii);
+  ASSERT_TRUE(icon);
+  DeleteObject(mask);  // the icon has its own copies
+  DeleteObject(color);
+  HDC dc = GetDC(w);
+  EXPECT_TRUE(DrawIcon(dc, 5, 5, icon));
+  ReleaseDC(w, dc);
+  PlatPixels px = plat_test_window_pixels(w);
+  EXPECT_EQ(px.at(5, 5), kFace);
+  EXPECT_EQ(px.at(6, 5), RGB(255, 0, 0));
+  ICONINFO got{};
+  ASSERT_TRUE(GetIconInfo(icon, &got));
+  EXPECT_TRUE(got.fIcon);
+  EXPECT_TRUE(DeleteObject(got.hbmMask));  // copies for the caller
+  EXPECT_TRUE(DeleteObject(got.hbmColor));
+  int before = plat_test_gdi_objects(OBJ_BITMAP);
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_EQ(plat_test_gdi_objects(OBJ_BITMAP), before - 2);
+  EXPECT_FALSE(DestroyIcon(icon));
+}

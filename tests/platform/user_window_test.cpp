@@ -186,3 +186,63 @@ TEST_F(WindowTest, DesktopAndForeignWindowsBelongToAnotherThread) {
   EXPECT_EQ(r.bottom, 768);
   EXPECT_FALSE(DestroyWindow(foreign));
 }
+
+TEST_F(WindowTest, FindWindowExIconsAndClassBrushes) {
+  HWND top = Top(WS_POPUP, 0, 0, 50, 50);
+  HWND a = Child(top, 1, 0, 0, 5, 5);
+  HWND b = Child(top, 2, 0, 0, 5, 5);
+  SetWindowTextA(b, "second");
+  EXPECT_EQ(FindWindowExA(top, nullptr, "Rec", nullptr), a);
+  EXPECT_EQ(FindWindowExA(top, a, "Rec", nullptr), b);
+  EXPECT_EQ(FindWindowExA(top, nullptr, nullptr, "second"), b);
+  EXPECT_EQ(FindWindowExA(top, b, nullptr, nullptr), nullptr);
+  EXPECT_EQ(FindWindowA("Rec", "top"), top);
+  HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+  EXPECT_EQ(SendMessageA(top, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)), 0);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(top, WM_GETICON, ICON_BIG, 0)), icon);
+  EXPECT_EQ(SendMessageA(top, WM_GETICON, ICON_SMALL, 0), 0);
+  // A class with a real brush deletes it when unregistered; not while it has windows.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "Brushed";
+  wc.hbrBackground = CreateSolidBrush(RGB(1, 2, 3));
+  ASSERT_TRUE(RegisterClassA(&wc));
+  EXPECT_FALSE(RegisterClassA(&wc));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
+  HWND bw = CreateWindowExA(0, "Brushed", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(UnregisterClassA("Brushed", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_HAS_WINDOWS));
+  DestroyWindow(bw);
+  EXPECT_TRUE(UnregisterClassA("Brushed", nullptr));
+  EXPECT_EQ(GetObjectType(wc.hbrBackground), 0u);
+}
+
+TEST_F(WindowTest, GetWindowTextNeverReportsMoreThanTheBufferHolds) {
+  hook_ = [](HWND, UINT msg, WPARAM, LPARAM, LRESULT* out) {
+    if (msg != WM_GETTEXT) return false;
+    *out = 1000;  // a procedure that answers nonsense and writes nothing
+    return true;
+  };
+  HWND w = Top(WS_POPUP, 0, 0, 10, 10);
+  char buf[8];
+  EXPECT_EQ(GetWindowTextA(w, buf, sizeof buf), 7);
+  EXPECT_EQ(buf[7], 0);
+}
+
+TEST_F(WindowTest, AHookMayUnhookItselfWhileItRuns) {
+  static HHOOK self;
+  self = SetWindowsHookExA(
+      WH_GETMESSAGE,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        UnhookWindowsHookEx(self);
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
+  ASSERT_TRUE(self);
+  HWND w = Top(WS_POPUP, 0, 0, 10, 10);
+  PostMessageA(w, WM_USER, 0, 0);
+  PostMessageA(w, WM_USER, 0, 0);
+  Pump();
+  EXPECT_EQ(Count(w, WM_USER), 2);
+  EXPECT_FALSE(UnhookWindowsHookEx(self));
+}

@@ -234,8 +234,12 @@ void zopwinEndLoop(HWND window) {
   if (zopwinModalActive()) zopwinModalPop();
   PostQuitMessage(0);
   Zhandle* element = window ? zopwinElementFromWindow(window) : nullptr;
-  if (Zhandle* dialog = element ? ZopGetDialog(element) : nullptr)
-    if (HWND dialogWindow = windowOf(dialog)) ShowWindow(dialogWindow, SW_HIDE);
+  Zhandle* dialog = element ? ZopGetDialog(element) : nullptr;
+  HWND dialogWindow = windowOf(dialog);
+  if (!dialogWindow || !IsWindowVisible(dialogWindow)) return;
+  ShowWindow(dialogWindow, SW_HIDE);
+  // A hidden dialog no longer counts as visible, so that a later loop does not wait for it.
+  zopwinDecVisibleCount();
 }
 
 void zopwinCallIdle() {

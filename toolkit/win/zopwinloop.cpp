@@ -110,6 +110,7 @@ int ZopOpen() {
   zopCoreOpen();
   zopwinWindowTableOpen();
   zopwinShowStateReset();
+  zopwinNativeOpen();
 
   const char* language = ZopGetLanguage();
   if (!language || !*language) ZopSetLanguage("PORTUGUESE");
@@ -128,6 +129,7 @@ int ZopOpen() {
   ZopSetGlobal("WIN_DEFAULTFONT", kDefaultFont);
 
   zopwinTimerOpen();
+  zopwinMenuIdsInit();
 
   int index = zopwinWindowsMajor() < 4 ? COLOR_WINDOW : COLOR_BTNFACE;
   COLORREF color = GetSysColor(index);
@@ -147,6 +149,7 @@ void ZopClose() {
   OleUninitialize();
   zopwinGetBuffer(-1);
   zopwinTimerClose();
+  zopwinNativeClose();
   zopwinWindowTableClose();
   zopCoreClose();
 }

@@ -294,10 +294,6 @@
 #define DT_HIDEPREFIX 0x00100000
 #define DT_END_ELLIPSIS 0x00008000
 
-#define SW_SCROLLCHILDREN 0x0001
-#define SW_INVALIDATE 0x0002
-#define SW_ERASE 0x0004
-
 // ---- structures -------------------------------------------------------------------------------
 typedef struct tagLOGPEN {
   UINT lopnStyle;

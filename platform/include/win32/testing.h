@@ -166,6 +166,9 @@ struct PlatPixels {
 // The client area (or, with whole_window, the whole window) of a window as it stands on its
 // top-level surface: what is on screen there, children and overlapping windows included.
 PlatPixels plat_test_window_pixels(HWND hwnd, bool whole_window = false);
+// The whole screen: the desktop colour with every visible top-level window's surface on it,
+// bottom of the z-order first.
+PlatPixels plat_test_screen_pixels();
 // The pixels of a bitmap (a monochrome bitmap reads as black and white).
 PlatPixels plat_test_bitmap_pixels(HBITMAP bitmap);
 // The pixels of whatever a DC draws on (a memory DC's bitmap, a window's area).

@@ -1168,6 +1168,11 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lp);
 BOOL EnumWindows(WNDENUMPROC fn, LPARAM lp);
 HWND FindWindowA(LPCSTR cls, LPCSTR name);
 #define FindWindow FindWindowA
+HWND FindWindowExA(HWND parent, HWND after, LPCSTR cls, LPCSTR name);
+#define FindWindowEx FindWindowExA
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#define ICON_SMALL2 2
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid);
 HWND WindowFromPoint(POINT pt);
 HWND ChildWindowFromPoint(HWND parent, POINT pt);

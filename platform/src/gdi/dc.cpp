@@ -60,36 +60,38 @@ Region DC::visible_area() {
 }
 
 const DC::Target* DC::target() {
-  if (kind == DcKind::Window && geometry_seen_ != g().version) target_valid_ = false;
-  if (target_valid_) return target_.surface ? &target_ : nullptr;
-  target_ = Target{};
-  target_valid_ = true;
-  Region area;
-  if (kind == DcKind::Memory) {
-    target_.surface = st.bitmap ? st.bitmap->surf.get() : nullptr;
-    if (target_.surface) area = Region::rect(0, 0, target_.surface->width, target_.surface->height);
-  } else if (kind == DcKind::Screen) {
-    target_.surface = screen_surface();
-    area = Region::rect(0, 0, target_.surface->width, target_.surface->height);
-  } else {
-    geometry_seen_ = g().version;
-    WindowGeometry geo;
-    if (g().provider && g().provider(hwnd, whole_window, &geo) && geo.surface) {
-      target_.surface = geo.surface;
-      target_.ox = geo.origin.x;
-      target_.oy = geo.origin.y;
-      Region vis = Region::from_rects(geo.visible) &
-                   Region::rect(0, 0, geo.surface->width, geo.surface->height);
-      vis.offset(-target_.ox, -target_.oy);
-      area = vis;
+  if (kind == DcKind::Window && geometry_seen_ != g().version) base_valid_ = false;
+  if (!base_valid_) {
+    target_ = Target{};
+    base_ = Region{};
+    base_valid_ = true;
+    clip_valid_ = false;
+    if (kind == DcKind::Memory) {
+      target_.surface = st.bitmap ? st.bitmap->surf.get() : nullptr;
+      if (target_.surface) base_ = Region::rect(0, 0, target_.surface->width, target_.surface->height);
+    } else if (kind == DcKind::Screen) {
+      target_.surface = screen_surface();
+      base_ = Region::rect(0, 0, target_.surface->width, target_.surface->height);
+    } else {
+      geometry_seen_ = g().version;
+      WindowGeometry geo;
+      if (g().provider && g().provider(hwnd, whole_window, &geo) && geo.surface) {
+        target_.surface = geo.surface;
+        target_.ox = geo.origin.x;
+        target_.oy = geo.origin.y;
+        base_ = Region::from_rects(geo.visible) & Region::rect(0, 0, geo.surface->width, geo.surface->height);
+        base_.offset(-target_.ox, -target_.oy);
+      }
     }
+    if (paint) base_ = base_ & *paint;
   }
   if (!target_.surface) return nullptr;
-  if (paint) area = area & *paint;
-  if (st.clip) area = area & *st.clip;
-  target_.clip = std::move(area);
-  target_.box = target_.clip.box();
-  target_.simple = target_.clip.complexity() == SIMPLEREGION;
+  if (!clip_valid_) {
+    clip_valid_ = true;
+    target_.clip = st.clip ? base_ & *st.clip : base_;
+    target_.box = target_.clip.box();
+    target_.simple = target_.clip.complexity() == SIMPLEREGION;
+  }
   return &target_;
 }
 

@@ -54,7 +54,10 @@ struct DC : Object {
   };
   // Null when nothing can be drawn (no surface, empty visible area).
   const Target* target();
-  void invalidate_target() { target_valid_ = false; }
+  // Where the DC draws changed (bitmap, paint region): recompute all of it.
+  void invalidate_target() { base_valid_ = false; }
+  // Only the clip region changed.
+  void invalidate_clip() { clip_valid_ = false; }
 
   // Logical -> device offset (viewport origin minus window origin).
   int dx() const { return st.vp_org.x - st.win_org.x; }
@@ -68,7 +71,9 @@ struct DC : Object {
 
  private:
   Target target_;
-  bool target_valid_ = false;
+  Region base_;  // surface, visible area and paint region, before the clip region
+  bool base_valid_ = false;
+  bool clip_valid_ = false;
   unsigned geometry_seen_ = 0;
 };
 

@@ -33,7 +33,7 @@ int apply_clip(DC& dc, const Region* r, int mode) {
     }
     default: return ERROR;
   }
-  dc.invalidate_target();
+  dc.invalidate_clip();
   const DC::Target* t = dc.target();
   return t ? t->clip.complexity() : NULLREGION;
 }
@@ -163,7 +163,7 @@ int OffsetClipRgn(HDC hdc, int dx, int dy) {
   auto dc = dc_of(hdc);
   if (!dc) return ERROR;
   if (dc->st.clip) dc->st.clip->offset(clamp_coord(dx), clamp_coord(dy));
-  dc->invalidate_target();
+  dc->invalidate_clip();
   const DC::Target* t = dc->target();
   return t ? t->clip.complexity() : NULLREGION;
 }

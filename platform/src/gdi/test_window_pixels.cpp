@@ -1,5 +1,5 @@
-// The test surface's view of a window's pixels: its client area or whole window as it stands
-// on the top-level surface.
+// The test surface's view of window pixels: a window's client area or whole window as it stands
+// on its top-level surface, and the whole screen composed from the top-level windows.
 #include "dc.h"
 
 #include <win32/testing.h>
@@ -41,5 +41,26 @@ PlatPixels plat_test_window_pixels(HWND hwnd, bool whole_window) {
     }
   }
   window_dc_destroy(hdc);
+  return out;
+}
+
+PlatPixels plat_test_screen_pixels() {
+  PlatPixels out;
+  out.width = GetSystemMetrics(SM_CXSCREEN);
+  out.height = GetSystemMetrics(SM_CYSCREEN);
+  if (out.width <= 0 || out.height <= 0) return PlatPixels{};
+  out.px.assign((size_t)out.width * out.height, GetSysColor(COLOR_DESKTOP));
+  std::vector<HWND> all = plat_test_windows();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    PlatWindowInfo info = plat_test_window_info(*it);
+    if (info.parent || !info.visible) continue;
+    PlatPixels win = plat_test_window_pixels(*it, true);
+    for (int y = 0; y < win.height; y++)
+      for (int x = 0; x < win.width; x++) {
+        long long sx = (long long)info.window.left + x, sy = (long long)info.window.top + y;
+        if (sx < 0 || sy < 0 || sx >= out.width || sy >= out.height) continue;
+        out.px[(size_t)(sy * out.width + sx)] = win.at(x, y);
+      }
+  }
   return out;
 }

@@ -35,6 +35,27 @@ std::map<uint32_t, std::unique_ptr<CursorObject>>& objects() {
   static std::map<uint32_t, std::unique_ptr<CursorObject>> o;
   return o;
 }
+// A copy of a bitmap (monochrome stays monochrome), or null.
+HBITMAP copy_bitmap(HBITMAP src) {
+  if (!src) return nullptr;
+  BITMAP bm{};
+  if (!GetObjectA(src, sizeof bm, &bm)) return nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP dst = bm.bmBitsPixel == 1 ? CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 1, nullptr)
+                                    : CreateCompatibleBitmap(screen, bm.bmWidth, bm.bmHeight);
+  HDC from = CreateCompatibleDC(screen);
+  HDC to = CreateCompatibleDC(screen);
+  HGDIOBJ old_from = SelectObject(from, src);
+  HGDIOBJ old_to = SelectObject(to, dst);
+  BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
+  SelectObject(from, old_from);
+  SelectObject(to, old_to);
+  DeleteDC(from);
+  DeleteDC(to);
+  ReleaseDC(nullptr, screen);
+  return dst;
+}
+
 HANDLE make_object(plat::HandleKind kind, bool system, ULONG_PTR id, const ICONINFO* info) {
   auto o = std::make_unique<CursorObject>(CursorObject{system, id, info ? *info : ICONINFO{}});
   uint32_t h = plat::handle_alloc(kind, o.get());
@@ -44,6 +65,8 @@ HANDLE make_object(plat::HandleKind kind, bool system, ULONG_PTR id, const ICONI
 bool destroy_object(HANDLE h, plat::HandleKind kind) {
   CursorObject* o = plat::handle_get<CursorObject>(h, kind);
   if (!o || o->system) return o != nullptr;
+  if (o->info.hbmMask) DeleteObject(o->info.hbmMask);
+  if (o->info.hbmColor) DeleteObject(o->info.hbmColor);
   uint32_t v = plat::handle_value(h);
   plat::handle_free(v, kind);
   objects().erase(v);
@@ -214,18 +237,37 @@ HICON CreateIconIndirect(PICONINFO info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  // The icon keeps its own copies: the caller may delete its bitmaps at once.
+  ICONINFO own = *info;
+  own.hbmMask = user::copy_bitmap(info->hbmMask);
+  own.hbmColor = user::copy_bitmap(info->hbmColor);
+  if (!own.hbmMask) {
+    if (own.hbmColor) DeleteObject(own.hbmColor);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   return static_cast<HICON>(user::make_object(info->fIcon ? plat::HandleKind::Icon : plat::HandleKind::Cursor,
-                                              false, 0, info));
+                                              false, 0, &own));
 }
 
+namespace user {
+namespace {
+CursorObject* icon_object(HICON icon) {
+  CursorObject* o = plat::handle_get<CursorObject>(icon, plat::HandleKind::Icon);
+  if (!o) o = plat::handle_get<CursorObject>(icon, plat::HandleKind::Cursor);
+  if (!o) SetLastError(ERROR_INVALID_ICON_HANDLE);
+  return o;
+}
+}  // namespace
+}  // namespace user
+
+// The bitmaps it reports are copies the caller deletes.
 BOOL GetIconInfo(HICON icon, PICONINFO info) {
-  user::CursorObject* o = plat::handle_get<user::CursorObject>(icon, plat::HandleKind::Icon);
-  if (!o) o = plat::handle_get<user::CursorObject>(icon, plat::HandleKind::Cursor);
-  if (!o || !info) {
-    SetLastError(ERROR_INVALID_ICON_HANDLE);
-    return FALSE;
-  }
+  user::CursorObject* o = user::icon_object(icon);
+  if (!o || !info) return FALSE;
   *info = o->info;
+  info->hbmMask = user::copy_bitmap(o->info.hbmMask);
+  info->hbmColor = user::copy_bitmap(o->info.hbmColor);
   return TRUE;
 }
 
@@ -234,4 +276,29 @@ BOOL DestroyIcon(HICON icon) {
     return TRUE;
   SetLastError(ERROR_INVALID_ICON_HANDLE);
   return FALSE;
+}
+
+// Draws an icon made from bitmaps: the mask ANDed, then the colour bitmap XORed (a monochrome
+// icon keeps both halves in a mask twice as tall). The system icons have no pixels here.
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
+  user::CursorObject* o = user::icon_object(icon);
+  if (!o) return FALSE;
+  const ICONINFO& info = o->info;
+  if (!info.hbmMask) return TRUE;
+  BITMAP bm{};
+  if (!GetObjectA(info.hbmMask, sizeof bm, &bm)) return FALSE;
+  int w = bm.bmWidth, h = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
+  HDC mem = CreateCompatibleDC(hdc);
+  if (!mem) return FALSE;
+  HGDIOBJ old = SelectObject(mem, info.hbmMask);
+  BitBlt(hdc, x, y, w, h, mem, 0, 0, SRCAND);
+  if (info.hbmColor) {
+    SelectObject(mem, info.hbmColor);
+    BitBlt(hdc, x, y, w, h, mem, 0, 0, SRCINVERT);
+  } else {
+    BitBlt(hdc, x, y, w, h, mem, 0, h, SRCINVERT);
+  }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return TRUE;
 }

@@ -1,6 +1,7 @@
 // RegisterClass(Ex), UnregisterClass, GetClassInfo(Ex), GetClassName and the class longs.
 #include "user/classes.h"
 
+#include <win32/gdi.h>
 #include <win32/kernel.h>
 
 #include <strings.h>
@@ -136,6 +137,9 @@ BOOL UnregisterClassA(LPCSTR name, HINSTANCE /*inst*/) {
     SetLastError(ERROR_CLASS_HAS_WINDOWS);
     return FALSE;
   }
+  // The class owns a real background brush (not a COLOR_x + 1 value).
+  if (reinterpret_cast<uintptr_t>(c->background) > PLAT_COLOR_COUNT && GetObjectType(c->background) == OBJ_BRUSH)
+    DeleteObject(c->background);
   auto& v = user::table().classes;
   for (auto it = v.begin(); it != v.end(); ++it)
     if (it->get() == c) {

@@ -203,6 +203,14 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       buf[n] = 0;
       return static_cast<LRESULT>(n);
     }
+    case WM_SETICON: {
+      HICON& slot = wp == ICON_BIG ? w->icon_big : w->icon_small;
+      HICON old = slot;
+      slot = reinterpret_cast<HICON>(lp);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON:
+      return reinterpret_cast<LRESULT>(wp == ICON_BIG ? w->icon_big : w->icon_small);
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(w->text.size());
     case WM_SETTEXT:

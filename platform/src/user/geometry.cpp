@@ -139,6 +139,17 @@ BOOL set_window_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT fl
   Window* w = checked(hwnd);
   if (!w) return FALSE;
   if (hwnd == desktop()) return FALSE;
+  if (!(flags & SWP_NOZORDER) && after != HWND_TOP && after != HWND_BOTTOM && after != HWND_TOPMOST &&
+      after != HWND_NOTOPMOST) {
+    // Insert-after must name a sibling.
+    Window* a = checked(after);
+    if (!a) return FALSE;
+    auto& sib = siblings_of(w);
+    if (a == w || std::find(sib.begin(), sib.end(), after) == sib.end()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
   WINDOWPOS wp{hwnd, after, x, y, cx, cy, flags};
   if (flags & SWP_NOMOVE) {
     wp.x = w->rect.left;
@@ -189,10 +200,8 @@ BOOL set_window_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT fl
     if (is_descendant(hwnd, focus())) {
       // Hiding the window that holds the focus moves it away.
       HWND root = root_of(hwnd);
-      if (w->parent && root != hwnd)
-        SetFocus(w->parent);
-      else
-        SetFocus(nullptr);
+      if (w->parent && root != hwnd) SetFocus(w->parent);
+      if (is_descendant(hwnd, focus())) SetFocus(nullptr);  // the parent could not take it
     }
     w = get(hwnd);
     if (!w) return FALSE;

@@ -52,7 +52,8 @@ bool paint_take(MSG* out, HWND filter, UINT min, UINT max) {
 void run_hooks(bool remove, MSG* msg) {
   for (const Hook& h : q().hooks) {
     if (h.id != WH_GETMESSAGE) continue;
-    h.proc(HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(msg));
+    HOOKPROC proc = h.proc;  // the hook may unhook itself while it runs
+    proc(HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(msg));
     return;  // the rest of the chain runs through CallNextHookEx
   }
 }

@@ -108,27 +108,35 @@ Window* checked(HWND hwnd) {
   return w;
 }
 
+namespace {
+// A window of "another thread" with a plain default procedure (the desktop, test windows).
+HWND make_foreign(WindowClass& cls, const char* name, DWORD style, RECT rc) {
+  cls.name = name;
+  cls.proc = desktop_proc;
+  auto w = std::make_unique<Window>();
+  w->cls = &cls;
+  cls.windows++;
+  w->proc = desktop_proc;
+  w->style = style;
+  w->foreign = true;
+  w->rect = w->client = rc;
+  uint32_t h = plat::handle_alloc(plat::HandleKind::Window, w.get());
+  w->hwnd = plat::handle_cast<HWND>(h);
+  HWND hwnd = w->hwnd;
+  windows().all[h] = std::move(w);
+  return hwnd;
+}
+}  // namespace
+
 HWND desktop() {
   Windows& ws = windows();
+  RECT full{0, 0, screen().width, screen().height};
   if (!get(ws.desktop)) {
     static WindowClass desktop_class;
-    desktop_class.name = "#32769";
-    desktop_class.proc = desktop_proc;
-    auto w = std::make_unique<Window>();
-    w->cls = &desktop_class;
-    desktop_class.windows++;
-    w->proc = desktop_proc;
-    w->style = WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    w->foreign = true;
-    w->rect = RECT{0, 0, screen().width, screen().height};
-    w->client = w->rect;
-    uint32_t h = plat::handle_alloc(plat::HandleKind::Window, w.get());
-    w->hwnd = plat::handle_cast<HWND>(h);
-    ws.desktop = w->hwnd;
-    ws.all[h] = std::move(w);
+    ws.desktop = make_foreign(desktop_class, "#32769", WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, full);
   }
   Window* d = get(ws.desktop);
-  d->rect = d->client = RECT{0, 0, screen().width, screen().height};
+  d->rect = d->client = full;
   return ws.desktop;
 }
 
@@ -227,21 +235,8 @@ void reset_windows() {
 
 HWND create_foreign_window(RECT rc) {
   static WindowClass foreign_class;
-  foreign_class.name = "ForeignWindow";
-  foreign_class.proc = desktop_proc;
-  auto w = std::make_unique<Window>();
-  w->cls = &foreign_class;
-  foreign_class.windows++;
-  w->proc = desktop_proc;
-  w->style = WS_POPUP | WS_VISIBLE;
-  w->foreign = true;
-  w->rect = w->client = rc;
-  uint32_t h = plat::handle_alloc(plat::HandleKind::Window, w.get());
-  w->hwnd = plat::handle_cast<HWND>(h);
-  HWND hwnd = w->hwnd;
-  Window* raw = w.get();
-  windows().all[h] = std::move(w);
-  link(raw);
+  HWND hwnd = make_foreign(foreign_class, "ForeignWindow", WS_POPUP | WS_VISIBLE, rc);
+  link(get(hwnd));
   return hwnd;
 }
 
@@ -605,15 +600,30 @@ BOOL EnumWindows(WNDENUMPROC fn, LPARAM lp) {
   return TRUE;
 }
 
-HWND FindWindowA(LPCSTR cls, LPCSTR name) {
-  for (HWND t : user::top_levels()) {
-    Window* w = get(t);
-    if (cls && strcasecmp(w->cls->name.c_str(), cls) != 0) continue;
+HWND FindWindowExA(HWND parent, HWND after, LPCSTR cls, LPCSTR name) {
+  const std::vector<HWND>* list = &user::top_levels();
+  if (parent && parent != user::desktop()) {
+    Window* p = user::checked(parent);
+    if (!p) return nullptr;
+    list = &p->children;
+  }
+  bool started = after == nullptr;
+  for (HWND h : *list) {
+    if (!started) {
+      started = h == after;
+      continue;
+    }
+    Window* w = get(h);
+    if (!w || w->foreign) continue;
+    if (cls && !IS_INTRESOURCE(cls) && strcasecmp(w->cls->name.c_str(), cls) != 0) continue;
+    if (cls && IS_INTRESOURCE(cls) && w->cls->atom != reinterpret_cast<ULONG_PTR>(cls)) continue;
     if (name && w->text != name) continue;
-    return t;
+    return h;
   }
   return nullptr;
 }
+
+HWND FindWindowA(LPCSTR cls, LPCSTR name) { return FindWindowExA(nullptr, nullptr, cls, name); }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
   Window* w = user::checked(hwnd);
@@ -800,7 +810,12 @@ int GetWindowTextA(HWND hwnd, LPSTR buf, int size) {
     buf[n] = 0;
     return static_cast<int>(n);
   }
-  return static_cast<int>(user::send(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buf)));
+  LRESULT n = user::send(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buf));
+  // A procedure may answer anything; report no more than the buffer holds.
+  if (n < 0) n = 0;
+  if (n > size - 1) n = size - 1;
+  buf[n] = 0;
+  return static_cast<int>(n);
 }
 
 int GetWindowTextLengthA(HWND hwnd) {

@@ -51,6 +51,8 @@ struct Window {
   LONG_PTR userdata = 0;
   std::vector<char> extra;
   std::map<std::string, HANDLE> props;
+  HICON icon_big = nullptr;    // WM_SETICON
+  HICON icon_small = nullptr;
   bool foreign = false;     // belongs to "another thread"
   bool destroying = false;  // DestroyWindow has started
   bool created = false;     // WM_CREATE has returned

@@ -3,6 +3,9 @@
 #include <win32/comctl.h>
 #include <win32/testing_controls.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "win_fixture.h"
@@ -153,8 +156,23 @@ TEST_F(ServicesTest, TipsKeepLineBreaksAndSkipBoxes) {
   zopSetNativeHandle(box, nullptr);
 }
 
-TEST_F(ServicesTest, HelpMapsShellFailures) {
-  EXPECT_EQ(ZopHelp("/nonexistent/manual.html"), -2);
+TEST_F(ServicesTest, HelpOpensThroughTheShellAndMapsItsFailures) {
+  char path[] = "/tmp/zopwin_help_XXXXXX.html";
+  int fd = mkstemps(path, 5);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  plat_test_set_shell_associations({".html"});
+  EXPECT_EQ(ZopHelp(path), 1);
+  ASSERT_FALSE(plat_test_shell_log().empty());
+  const PlatShellExecuteCall& call = plat_test_shell_log().back();
+  EXPECT_EQ(call.op, "open");
+  EXPECT_EQ(call.hwnd, GetDesktopWindow());
+  EXPECT_EQ(call.show, SW_SHOWNORMAL);
+  plat_test_set_shell_associations({".pdf"});
+  EXPECT_EQ(ZopHelp(path), -3);
+  unlink(path);
+  EXPECT_EQ(ZopHelp(path), -2);
+  EXPECT_EQ(ZopHelp("/nonexistent/folder/manual.html"), -2);
 }
 
 }  // namespace

@@ -68,11 +68,13 @@ class DriverTest : public ::testing::Test {
     zopwinWindowTableAdd(w, e);
     return w;
   }
-  static POINT centreOf(HWND w) {
-    RECT r;
-    GetWindowRect(w, &r);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  }
 };
+
+// The screen point at the middle of a window.
+inline POINT centreOf(HWND w) {
+  RECT r;
+  GetWindowRect(w, &r);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 #endif

@@ -30,6 +30,7 @@ enum class HandleKind : uint8_t {
   Module,
   Drop,
   Memory,
+  File,
 };
 
 // Issues a new handle for `object` (owned by the caller; the table only records it).

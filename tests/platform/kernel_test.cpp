@@ -5,6 +5,9 @@
 #include <win32/shell.h>
 #include <win32/testing.h>
 
+#include <cstdlib>
+#include <unistd.h>
+
 class KernelTest : public ::testing::Test {
  protected:
   void SetUp() override { plat_test_reset(); }
@@ -118,4 +121,51 @@ TEST_F(KernelTest, ModuleHandleOfTheProgramIsStable) {
   EXPECT_TRUE(a);
   EXPECT_EQ(GetModuleHandleA(nullptr), a);
   EXPECT_EQ(GetModuleHandleA("comctl32.dll"), nullptr);  // not loaded
+}
+
+TEST_F(KernelTest, FilesReadWriteSeekAndRefuseDirectories) {
+  char path[] = "/tmp/zkfileXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  HANDLE w = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(w, INVALID_HANDLE_VALUE);
+  DWORD moved = 0;
+  EXPECT_TRUE(WriteFile(w, "hello world", 11, &moved, nullptr));
+  EXPECT_EQ(moved, 11u);
+  EXPECT_EQ(GetFileSize(w, nullptr), 11u);
+  EXPECT_TRUE(CloseHandle(w));
+  EXPECT_FALSE(CloseHandle(w));
+  HANDLE r = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(r, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(SetFilePointer(r, 6, nullptr, FILE_BEGIN), 6u);
+  char buf[16] = {};
+  EXPECT_TRUE(ReadFile(r, buf, 10, &moved, nullptr));
+  EXPECT_EQ(moved, 5u);  // a short read at the end succeeds
+  EXPECT_STREQ(buf, "world");
+  EXPECT_TRUE(ReadFile(r, buf, 4, &moved, nullptr));
+  EXPECT_EQ(moved, 0u);
+  EXPECT_EQ(SetFilePointer(r, -2, nullptr, FILE_END), 9u);
+  EXPECT_EQ(SetFilePointer(r, 100, nullptr, FILE_CURRENT), 109u);  // past the end is allowed
+  EXPECT_EQ(SetFilePointer(r, -200, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+  EXPECT_TRUE(CloseHandle(r));
+  EXPECT_EQ(CreateFileA("/tmp", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(CreateFileA("/tmp/zk-no-such-file", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetFileAttributesA("/tmp"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_TRUE(DeleteFileA(path));
+  EXPECT_EQ(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(ReadFile(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x1234567)), buf, 1, &moved, nullptr));
+}
+
+TEST_F(KernelTest, MulDivRoundsAndRefusesZero) {
+  struct Case {
+    int a, b, c, want;
+  } cases[] = {{10, 3, 4, 8}, {-10, 3, 4, -8}, {7, 1, 2, 4}, {-7, 1, 2, -4}, {1 << 30, 8, 4, -1} /* 2^31 does not fit */,
+               {5, 5, 0, -1}, {300000, 300000, 100000, 900000}};
+  for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << " " << c.b << " " << c.c;
 }

@@ -56,6 +56,9 @@ char* zopwinGetDefaultAttr(Zhandle* element, const char* name);
 // ---- native side -------------------------------------------------------------------------------
 void* zopwinMapWithParent(Zhandle* element, Zhandle* parent);
 void zopwinUnmap(Zhandle* element);
+// Mapping state and the brush cache set up at open; fonts and brushes released at close.
+void zopwinNativeOpen();
+void zopwinNativeClose();
 
 // ---- loop (open, close, loop steps) -------------------------------------------------------------
 // Loop-step results.

@@ -1,61 +1,161 @@
 // Driver attribute setter: the setter table, its dispatch with inheritance to children, and the
-// table-level work of the setters. The native work of each row needs a mapped element.
+// setters that act on windows as a whole (enabled state, border, colours, size, title, scroll
+// position, image, separator, alignment, tip).
+#include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "zopattrib.h"
-#include "zophandle.h"
-#include "win/zopwin.h"
+#include "win/zopwinattr.h"
 
 namespace {
 
-typedef void (*Setter)(Zhandle* element, const char* name, const char* value);
+const ZopClassNames& N = zopClassName;
 
-// The work of these rows acts on the native side only; an unmapped element is left alone.
-void nativeOnly(Zhandle*, const char*, const char*) {}
+bool is(const Zhandle* e, const char* c) { return e && e->className == c; }
 
-void setSize(Zhandle* element, const char*, const char*) {
-  if (element->className != zopClassName.dialog) return;
-  zopAttribSet(element, "RASTERSIZE", nullptr);
+void setActive(Zhandle* e, const char* name, const char* value) {
+  zopwinSetActive(e, name, value);
 }
 
-void setRasterSize(Zhandle* element, const char*, const char*) {
-  if (element->className != zopClassName.dialog) return;
-  zopAttribSet(element, "SIZE", nullptr);
+void setBorder(Zhandle* e, const char*, const char* value) {
+  if (is(e, N.dialog) || is(e, N.hbox) || is(e, N.vbox) || is(e, N.fill)) return;
+  HWND window = zopwinWindowOf(e);
+  if (!window) return;
+  LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+  if (zopwinBooleanValue(value) != 0)
+    style |= WS_BORDER;
+  else
+    style &= ~static_cast<LONG_PTR>(WS_BORDER);
+  SetWindowLongPtrA(window, GWL_STYLE, style);
+  ShowWindow(window, SW_HIDE);
+  ShowWindow(window, SW_SHOW);
 }
 
-void setSeparator(Zhandle* element, const char*, const char* value) {
-  if (element->className != zopClassName.label) return;
-  if (value && std::strcmp(value, "HORIZONTAL") == 0) {
-    zopAttribSet(element, "RASTERSIZE", "x2");
-    zopAttribSet(element, "EXPAND", "HORIZONTAL");
-  } else if (value && std::strcmp(value, "VERTICAL") == 0) {
-    zopAttribSet(element, "RASTERSIZE", "2x");
-    zopAttribSet(element, "EXPAND", "VERTICAL");
+void repaintNow(HWND window) {
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void setFgcolor(Zhandle* e, const char*, const char*) {
+  if (is(e, N.hbox) || is(e, N.vbox) || is(e, N.fill)) return;
+  if (HWND window = zopwinWindowOf(e)) repaintNow(window);
+}
+
+void setBgcolor(Zhandle* e, const char*, const char*) {
+  if (is(e, N.hbox) || is(e, N.vbox) || is(e, N.fill)) return;
+  HWND window = zopwinWindowOf(e);
+  if (!window) return;
+  if (is(e, N.dialog)) zopwinSetDialogBrush(e);
+  repaintNow(window);
+}
+
+void setMenu(Zhandle* e, const char* name, const char* value) { zopwinSetMenu(e, name, value); }
+
+void setSize(Zhandle* e, const char*, const char*) {
+  if (!is(e, N.dialog)) return;
+  zopAttribSet(e, "RASTERSIZE", nullptr);
+  zopwinRelayoutDialog(e);
+}
+
+void setRasterSize(Zhandle* e, const char*, const char*) {
+  if (!is(e, N.dialog)) return;
+  zopAttribSet(e, "SIZE", nullptr);
+  zopwinRelayoutDialog(e);
+}
+
+bool scrollsHorizontally(Zhandle* e) {
+  const char* bars = ZopGetAttribute(e, "SCROLLBAR");
+  return zopwinExactly(bars, "YES") || zopwinExactly(bars, "HORIZONTAL") ||
+         zopwinExactly(ZopGetAttribute(e, "SBH"), "YES");
+}
+
+bool scrollsVertically(Zhandle* e) {
+  const char* bars = ZopGetAttribute(e, "SCROLLBAR");
+  return zopwinExactly(bars, "YES") || zopwinExactly(bars, "VERTICAL") ||
+         zopwinExactly(ZopGetAttribute(e, "SBV"), "YES");
+}
+
+void setPosx(Zhandle* e, const char*, const char*) {
+  if (zopwinWindowOf(e) && e->currentWidth != 0 && scrollsHorizontally(e)) zopwinSetScrollX(e);
+}
+
+void setPosy(Zhandle* e, const char*, const char*) {
+  if (zopwinWindowOf(e) && e->currentHeight != 0 && scrollsVertically(e)) zopwinSetScrollY(e);
+}
+
+void setImage(Zhandle* e, const char* name, const char* value) { zopwinSetImage(e, name, value); }
+
+void setTip(Zhandle* e, const char*, const char* value) { zopwinSetTip(e, value); }
+
+void setSeparator(Zhandle* e, const char*, const char* value) {
+  if (!is(e, N.label)) return;
+  if (zopwinExactly(value, "HORIZONTAL")) {
+    zopAttribSet(e, "RASTERSIZE", "x2");
+    zopAttribSet(e, "EXPAND", "HORIZONTAL");
+  } else if (zopwinExactly(value, "VERTICAL")) {
+    zopAttribSet(e, "RASTERSIZE", "2x");
+    zopAttribSet(e, "EXPAND", "VERTICAL");
   } else {
-    zopAttribSet(element, "RASTERSIZE", nullptr);
-    zopAttribSet(element, "EXPAND", nullptr);
+    zopAttribSet(e, "RASTERSIZE", nullptr);
+    zopAttribSet(e, "EXPAND", nullptr);
   }
+}
+
+void setAlignment(Zhandle* e, const char*, const char*) {
+  if (!is(e, N.hbox) && !is(e, N.vbox) && !is(e, N.zbox)) return;
+  Zhandle* dialog = ZopGetDialog(e);
+  if (!is(dialog, N.dialog)) return;
+  const char* size = ZopGetAttribute(dialog, "RASTERSIZE");
+  if (!size) return;
+  std::string copy = size;
+  zopAttribStore(dialog, "RASTERSIZE", copy.c_str());
+  zopwinSetAttr(dialog, "RASTERSIZE", zopAttribGetLocal(dialog, "RASTERSIZE"));
 }
 
 struct Row {
   const char* name;
-  Setter setter;
+  ZopwinSetter setter;
 };
 
 constexpr Row kSetters[] = {
-    {"ACTIVE", nativeOnly},      {"BORDER", nativeOnly},     {"FGCOLOR", nativeOnly},
-    {"BGCOLOR", nativeOnly},     {"CONID", nullptr},         {"CURSOR", nativeOnly},
-    {"MENU", nativeOnly},        {"SIZE", setSize},          {"TITLE", nativeOnly},
-    {"VALUE", nativeOnly},       {"VISIBLE", nativeOnly},    {"POSX", nativeOnly},
-    {"POSY", nativeOnly},        {"IMAGE", nativeOnly},      {"MASK", nativeOnly},
-    {"NC", nativeOnly},          {"APPEND", nativeOnly},     {"TIP", nativeOnly},
-    {"TABSIZE", nativeOnly},     {"CARET", nativeOnly},      {"INSERT", nativeOnly},
-    {"WINFONT", nativeOnly},     {"FONT", nativeOnly},       {"ICON", nativeOnly},
-    {"SELECTEDTEXT", nativeOnly}, {"SEPARATOR", setSeparator}, {"TOPMOST", nativeOnly},
-    {"SELECTION", nativeOnly},   {"RASTERSIZE", setRasterSize}, {"ALIGNMENT", nativeOnly},
-    {"READONLY", nativeOnly},    {"FULLSCREEN", nativeOnly}, {"BRINGFRONT", nativeOnly},
-    {"TRAYIMAGE", nativeOnly},   {"TRAYTIP", nativeOnly},    {"TRAY", nativeOnly},
-    {"HIDETASKBAR", nativeOnly}, {"SHOWDROPDOWN", nativeOnly},
+    {"ACTIVE", setActive},
+    {"BORDER", setBorder},
+    {"FGCOLOR", setFgcolor},
+    {"BGCOLOR", setBgcolor},
+    {"CONID", nullptr},
+    {"CURSOR", zopwinSetCursor},
+    {"MENU", setMenu},
+    {"SIZE", setSize},
+    {"TITLE", zopwinSetTitle},
+    {"VALUE", zopwinSetValue},
+    {"VISIBLE", zopwinSetVisibleAttr},
+    {"POSX", setPosx},
+    {"POSY", setPosy},
+    {"IMAGE", setImage},
+    {"MASK", zopwinSetMask},
+    {"NC", zopwinSetNc},
+    {"APPEND", zopwinSetAppend},
+    {"TIP", setTip},
+    {"TABSIZE", zopwinSetTabSize},
+    {"CARET", zopwinSetCaret},
+    {"INSERT", zopwinSetInsert},
+    {"WINFONT", zopwinSetWinFont},
+    {"FONT", zopwinSetFontAttr},
+    {"ICON", zopwinSetIcon},
+    {"SELECTEDTEXT", zopwinSetSelectedText},
+    {"SEPARATOR", setSeparator},
+    {"TOPMOST", zopwinSetTopmost},
+    {"SELECTION", zopwinSetSelection},
+    {"RASTERSIZE", setRasterSize},
+    {"ALIGNMENT", setAlignment},
+    {"READONLY", zopwinSetReadOnly},
+    {"FULLSCREEN", zopwinSetFullscreen},
+    {"BRINGFRONT", zopwinSetBringFront},
+    {"TRAYIMAGE", zopwinSetTrayImage},
+    {"TRAYTIP", zopwinSetTrayTip},
+    {"TRAY", zopwinSetTray},
+    {"HIDETASKBAR", zopwinSetHideTaskbar},
+    {"SHOWDROPDOWN", zopwinSetShowDropdown},
 };
 static_assert(sizeof kSetters / sizeof kSetters[0] == 38);
 
@@ -64,9 +164,6 @@ const Row* findRow(const char* name) {
     if (std::strcmp(row.name, name) == 0) return &row;
   return nullptr;
 }
-
-// List items of a mapped list; unmapped lists and other classes ignore them.
-void setListItem(Zhandle*, int, const char*) {}
 
 }  // namespace
 
@@ -83,7 +180,7 @@ void zopwinSetAttrDispatch(Zhandle* element, const char* name, const char* value
     if (row->setter) row->setter(element, name, value);
   } else {
     int n;
-    if (zopReadInt(name, &n)) setListItem(element, n, value);
+    if (zopReadInt(name, &n)) zopwinSetListItem(element, n, value);
   }
   if (!zopAttribIsInheritable(name) || std::strcmp(name, "VISIBLE") == 0) return;
   for (Zhandle* child = element->firstChild; child; child = child->brother)
@@ -103,3 +200,40 @@ void zopwinForEachDescendant(Zhandle* element, void (*setter)(Zhandle*, const ch
 
 void zopwinSetIdleHook(Zcallback) {}
 void zopwinSetLanguageHook() {}
+
+// ---- setters shared with mapping -----------------------------------------------------------------
+
+void zopwinSetActive(Zhandle* e, const char* name, const char* value) {
+  bool enable = zopwinBooleanValue(value) != 0;
+  const char* c = e->className;
+  if (c == N.text || c == N.label || c == N.button || c == N.multiline || c == N.list ||
+      c == N.canvas || c == N.dialog || c == N.frame) {
+    if (HWND window = zopwinWindowOf(e)) EnableWindow(window, enable);
+  } else if (c == N.toggle) {
+    HWND window = zopwinWindowOf(e);
+    if (!window) return;
+    if (ZopGetAttribute(e, "IMAGE"))
+      zopAttribSet(e, "WINTOGGLE_ACTIVE", enable ? "YES" : "NO");
+    else
+      EnableWindow(window, enable);
+    zopwinReapplyAttr(e, "IMAGE");
+  } else if (c == N.radio) {
+    zopwinForEachDescendant(e, zopwinSetActive, name, value);
+  }
+  // Menu entries (items, submenus) live in native menus, which the menu code builds.
+}
+
+void zopwinSetTitle(Zhandle* e, const char*, const char* value) {
+  if (!is(e, N.dialog) && !is(e, N.toggle) && !is(e, N.button) && !is(e, N.frame) &&
+      !is(e, N.label))
+    return;
+  if (HWND window = zopwinWindowOf(e)) SetWindowTextA(window, value ? value : "");
+}
+
+void zopwinSetImage(Zhandle* e, const char*, const char*) {
+  HWND window = zopwinWindowOf(e);
+  if (!window) return;
+  // Toggle bitmaps come from image records, which the image code makes; other owner-drawn
+  // controls repaint with their new image.
+  if (!is(e, N.toggle)) InvalidateRect(window, nullptr, FALSE);
+}

@@ -194,3 +194,17 @@ void OleUninitialize(void) {
 }
 HRESULT CoInitialize(LPVOID reserved) { return OleInitialize(reserved); }
 void CoUninitialize(void) { OleUninitialize(); }
+
+// number * numerator / denominator with a 64-bit intermediate, rounded half away from zero;
+// -1 for a zero denominator or a result outside int.
+int MulDiv(int number, int numerator, int denominator) {
+  if (denominator == 0) return -1;
+  int64_t p = static_cast<int64_t>(number) * numerator;
+  int64_t d = denominator;
+  bool negative = (p < 0) != (d < 0);
+  uint64_t ap = p < 0 ? static_cast<uint64_t>(-p) : static_cast<uint64_t>(p);
+  uint64_t ad = d < 0 ? static_cast<uint64_t>(-d) : static_cast<uint64_t>(d);
+  uint64_t q = (ap + ad / 2) / ad;
+  if (q > static_cast<uint64_t>(INT32_MAX) + (negative ? 1 : 0)) return -1;
+  return negative ? static_cast<int>(-static_cast<int64_t>(q)) : static_cast<int>(q);
+}

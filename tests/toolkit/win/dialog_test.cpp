@@ -143,12 +143,12 @@ TEST_F(DialogTest, TurningOnARadioToggleTurnsOffThePreviousFirst) {
   HWND aw = nativeControl(a, "BUTTON", BS_AUTOCHECKBOX, 100);
   HWND bw = nativeControl(b, "BUTTON", BS_AUTOCHECKBOX, 101);
   show(dialog);
-  POINT pa = centreOf(aw), pb = centreOf(bw);
-  plat_test_click(pa.x, pa.y);
-  ZopFlush();
+  // Shown with no toggle on, the radio turns its first toggle on.
+  EXPECT_EQ(SendMessageA(aw, BM_GETCHECK, 0, 0), BST_CHECKED);
+  POINT pb = centreOf(bw);
   plat_test_click(pb.x, pb.y);
   ZopFlush();
-  EXPECT_EQ(events, (std::vector<std::string>{"a 1", "a 0", "b 1"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"a 0", "b 1"}));
   EXPECT_EQ(SendMessageA(aw, BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 

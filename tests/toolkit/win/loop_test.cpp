@@ -234,6 +234,12 @@ TEST_F(LoopTest, ModalStackHoldsSixteenLevelsAndStaysBalanced) {
 
 TEST_F(LoopTest, PopupOfADialogWithoutWindowFailsWithoutWaiting) {
   Zhandle* dialog = ZopDialog(ZopButton("x", nullptr));
+  // A child dialog of a window that no longer exists cannot be created.
+  HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr);
+  DestroyWindow(gone);
+  ZopSetAttribute(dialog, "CONTROL", "YES");
+  ZopSetAttribute(dialog, "NATIVEPARENT", gone);
   EXPECT_EQ(ZopPopup(dialog, 0, 0), 1);
   EXPECT_EQ(zopwinModalLevel(), -1);
   EXPECT_EQ(ZopPopup(nullptr, 0, 0), 1);

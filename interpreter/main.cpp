@@ -21,10 +21,7 @@ int main(int argc, char** argv) {
   ZopMainLoop();
   // An error of the idle function in this last loop has no script left to reach: the process
   // ends as an uncaught engine error does, without closing.
-  if (zk_haspendingerror(L, 1)) {
-    std::fflush(stdout);
-    std::_Exit(1);
-  }
+  if (zk_haspendingerror(L, 1)) std::exit(1);
   kuv_closestate(L);
   ZopClose();
   std::fflush(stdout);

@@ -1,6 +1,7 @@
 // The one table of script callbacks: element kind, callback name and the kinds of the arguments
 // the toolkit passes after the element. Letters: n int, f float, d double, s text, e the int
 // the toolkit passes where an element is meant (0: none). The trampolines are made from it.
+// An item's action gets the check state the toolkit passes (1 checked, 0 not).
 #ifndef ZK_CALLBACKS_H
 #define ZK_CALLBACKS_H
 
@@ -35,7 +36,7 @@
   X(dialog, show_cb, 'n')                                \
   X(dialog, close_cb)                                    \
   X(item, help_cb)                                       \
-  X(item, action)                                        \
+  X(item, action, 'n')                                   \
   X(item, highlight_cb)                                  \
   X(item, getfocus_cb)                                   \
   X(item, k_any, 'n')                                    \

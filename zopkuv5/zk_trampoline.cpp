@@ -44,12 +44,17 @@ struct Arg<'e'> {
   static void push(kuv_State* L, int) { zk_pushzhandle(L, nullptr); }
 };
 
-// An element without an engine state (made by LED or native code) has no script side to call.
+// An element without an engine state (made by LED or native code) or without a script object of
+// its own (made by a native constructor) has no script callback to call.
 template <Name Callback, char... Kinds>
 int trampoline(Zhandle* element, typename Arg<Kinds>::type... args) {
   kuv_State* L = element ? zk_getstate(element) : nullptr;
   if (!L) return ZOP_DEFAULT;
   kuv_growstack(L, 4 + static_cast<int>(sizeof...(Kinds)));
+  zk_pushobject(L, element);
+  bool hasObject = kuv_typeat(L, -1) != KUV_TYPE_NIL;
+  kuv_pop(L, 1);
+  if (!hasObject) return ZOP_DEFAULT;
   kuv_pushcstring(L, "zop");
   kuv_gettable(L, KUV_GLOBALS_SLOT);
   kuv_pushcstring(L, "callbackhandler");

@@ -166,6 +166,20 @@ TEST_F(BindingTest, ElementWithoutEngineStateGetsTheDefault) {
   Zhandle* led = ZopButton("OK", "button_action");  // as the loader makes it
   EXPECT_EQ(ZopGetFunction("button_action")(led), ZOP_DEFAULT);
   EXPECT_EQ(ZopGetFunction("timer_action_cb")(ZopTimer()), ZOP_DEFAULT);
+  // A native constructor gives the state but no script object: nothing to call either.
+  run("nb = zop.Button('x', 'button_action') zop.SetHandle('nb', nb)");
+  EXPECT_EQ(ZopGetFunction("button_action")(element("nb")), ZOP_DEFAULT);
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
+TEST_F(BindingTest, ItemActionGetsTheCheckState) {
+  run("it = zop.item{title = 'i', action = function(self, state) got = state end}\n"
+      "zop.SetHandle('it', it)");
+  auto action = zopwinCallbackAs<ZopwinIntCallback>(ZopGetFunction("item_action"));
+  EXPECT_EQ(action(element("it"), 1), ZOP_DEFAULT);
+  EXPECT_EQ(eval("got"), "1");
+  action(element("it"), 0);
+  EXPECT_EQ(eval("got"), "0");
 }
 
 TEST_F(BindingTest, ElementsFromACoroutineKeepTheMainState) {

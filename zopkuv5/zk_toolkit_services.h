@@ -12,8 +12,8 @@ extern int ZopListDialog(int type, const char* title, int count, const char** it
                          int columns, int lines, int* marks) __attribute__((weak));
 extern int ZopGetFile(char* path) __attribute__((weak));
 extern void ZopMessage(const char* title, const char* text) __attribute__((weak));
-extern char* ZopMapFont(const char* name) __attribute__((weak));
-extern char* ZopUnMapFont(const char* font) __attribute__((weak));
+extern const char* ZopMapFont(const char* name) __attribute__((weak));
+extern const char* ZopUnMapFont(const char* font) __attribute__((weak));
 extern Zhandle* ZopNextField(Zhandle* element) __attribute__((weak));
 extern Zhandle* ZopPreviousField(Zhandle* element) __attribute__((weak));
 

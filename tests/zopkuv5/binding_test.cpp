@@ -145,6 +145,25 @@ TEST_F(BindingTest, CallbackResultsBecomeCodes) {
   EXPECT_EQ(kuv_topindex(L), 0);
 }
 
+// A display that raises while it reports stays inside the callback's protected call: the
+// callback answers 0 and a loop around it carries on.
+TEST_F(BindingTest, FailingErrorDisplayStaysInsideTheCallback) {
+  run("zop._ERRORMESSAGE = function(m) error('display failed') end\n"
+      "d = zop.dialog{zop.vbox{zop.label{title = 'x'}}} zop.SetHandle('d', d)\n"
+      "t = zop.timer{time = 10} zop.SetHandle('t', t)\n"
+      "t.action_cb = function() n = (n or 0) + 1 if n == 1 then error('first') end "
+      "  return zop.CLOSE end");
+  EXPECT_EQ(ZopGetFunction("timer_action_cb")(element("t")), 0);
+  HWND dw = nativeDialog(element("d"));
+  ShowWindow(dw, SW_SHOW);
+  zopwinIncVisibleCount();
+  const int restLevel = zopwinModalLevel();
+  run("t.run = 'YES' zop.MainLoop() t.run = 'NO'");
+  EXPECT_EQ(eval("n"), "2");
+  EXPECT_EQ(zopwinInMainLoop(), 0);
+  EXPECT_EQ(zopwinModalLevel(), restLevel);
+}
+
 TEST_F(BindingTest, TrampolinesPushTheirArguments) {
   run("l = zop.list{} zop.SetHandle('l', l)\n"
       "l.action = function(self, text, item, state) got = text .. ',' .. item .. ',' .. state end\n"

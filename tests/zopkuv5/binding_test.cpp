@@ -93,6 +93,13 @@ class BindingTest : public ::testing::Test {
     zopwinWindowTableAdd(w, e);
     return w;
   }
+  // A dialog with a native window, shown and counted visible as showing it does.
+  HWND showNative(const char* name) {
+    HWND w = nativeDialog(element(name));
+    ShowWindow(w, SW_SHOW);
+    zopwinIncVisibleCount();
+    return w;
+  }
   static POINT centreOf(HWND w) {
     RECT r;
     GetWindowRect(w, &r);
@@ -106,10 +113,8 @@ TEST_F(BindingTest, ClickCallsTheScriptFunctionWithTheHandle) {
       "  seen = (self == ok) return zop.CLOSE end}\n"
       "dlg = zop.dialog{zop.vbox{ok}}\n"
       "zop.SetHandle('dlg', dlg) zop.SetHandle('ok', ok)");
-  HWND dw = nativeDialog(element("dlg"));
+  HWND dw = showNative("dlg");
   HWND bw = nativeControl(element("ok"), "BUTTON", BS_PUSHBUTTON, 100);
-  ShowWindow(dw, SW_SHOW);
-  zopwinIncVisibleCount();
   POINT p = centreOf(bw);
   plat_test_script([p] { plat_test_click(p.x, p.y); });
   run("zop.MainLoop()");
@@ -154,9 +159,7 @@ TEST_F(BindingTest, FailingErrorDisplayStaysInsideTheCallback) {
       "t.action_cb = function() n = (n or 0) + 1 if n == 1 then error('first') end "
       "  return zop.CLOSE end");
   EXPECT_EQ(ZopGetFunction("timer_action_cb")(element("t")), 0);
-  HWND dw = nativeDialog(element("d"));
-  ShowWindow(dw, SW_SHOW);
-  zopwinIncVisibleCount();
+  showNative("d");
   const int restLevel = zopwinModalLevel();
   run("t.run = 'YES' zop.MainLoop() t.run = 'NO'");
   EXPECT_EQ(eval("n"), "2");
@@ -215,9 +218,7 @@ TEST_F(BindingTest, ElementsFromACoroutineKeepTheMainState) {
 TEST_F(BindingTest, IdleErrorReachesTheLoopCallAndLeavesTheLoopAtRest) {
   run("d = zop.dialog{zop.vbox{zop.label{title = 'x'}}} zop.SetHandle('d', d)\n"
       "zop.SetIdle(function() calls = (calls or 0) + 1 if calls == 2 then error('idle failed') end end)");
-  HWND dw = nativeDialog(element("d"));
-  ShowWindow(dw, SW_SHOW);
-  zopwinIncVisibleCount();
+  HWND dw = showNative("d");
   const int restLevel = zopwinModalLevel();
   run("ok, message = pcall(zop.MainLoop)");
   EXPECT_EQ(eval("ok"), "false");

@@ -55,6 +55,7 @@ TEST_F(MenuTest, TrackPopupMenuNotifiesTheOwnerAndReturnsTheScriptedChoice) {
   AppendMenuA(sub, MF_STRING | MF_CHECKED, 31, "Deep");
   AppendMenuA(pop, MF_STRING, 30, "One");
   AppendMenuA(pop, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "More");
+  Pump();  // the owner's first paint
   plat_test_choose_menu_item(31);
   log.clear();
   EXPECT_EQ(TrackPopupMenu(pop, TPM_RIGHTBUTTON | TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 31);
@@ -72,12 +73,13 @@ TEST_F(MenuTest, TrackPopupMenuNotifiesTheOwnerAndReturnsTheScriptedChoice) {
   EXPECT_EQ(Count(owner, WM_COMMAND), 0);
   // Without TPM_RETURNCMD the choice is posted; unanswered, nothing is chosen.
   plat_test_choose_menu_item(30);
-  EXPECT_TRUE(TrackPopupMenu(pop, 0, 0, 0, 0, owner, nullptr));
-  EXPECT_EQ(TrackPopupMenu(pop, TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 0);
   log.clear();
+  EXPECT_TRUE(TrackPopupMenu(pop, 0, 0, 0, 0, owner, nullptr));
+  EXPECT_EQ(Count(owner, WM_COMMAND), 0);  // posted, not sent
   Pump();
   ASSERT_EQ(Count(owner, WM_COMMAND), 1);
   EXPECT_EQ(Last(owner, WM_COMMAND)->wp, MAKEWPARAM(30, 0));
+  EXPECT_EQ(TrackPopupMenu(pop, TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 0);
   ASSERT_EQ(plat_test_menu_log().size(), 3u);
   EXPECT_EQ(plat_test_menu_log()[2].chosen, 0u);
 }

@@ -207,6 +207,18 @@ void wait_step(const char* where) {
     default_failure(text);
 }
 
+void modal_pump() {
+  MSG msg;
+  for (int guard = 0; guard < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
 void reset_queue() {
   Queue& s = q();
   for (const Hook& h : s.hooks) plat::handle_free(plat::handle_value(h.handle), plat::HandleKind::Hook);

@@ -78,23 +78,7 @@ HWND create_dialog(HWND parent, DWORD style, DWORD exstyle, const RECT& rc, cons
                          rc.bottom - rc.top, parent, nullptr, nullptr, &params);
 }
 
-bool pump_pending() {
-  // Empty polls of the nested loop are not the caller's: they must not use up its poll budget.
-  int polls = user::wait_config().empty_polls;
-  bool quit = false;
-  MSG msg;
-  for (int guard = 0; guard < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      quit = true;
-      break;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  user::wait_config().empty_polls = polls;
-  return !quit;
-}
+bool pump_pending() { return user::modal_pump(); }
 
 ModalOwner::ModalOwner(HWND owner, bool task_modal) {
   root_ = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;

@@ -2,6 +2,8 @@
 // non-client area, and the modal menu loops with their notifications and scripted choices.
 #include "user_fixture.h"
 
+#include <algorithm>
+
 using MenuTest = UserTest;
 
 TEST_F(MenuTest, ItemsKeepExactStateWordsAndPopupsUseTheirHandleAsId) {
@@ -109,4 +111,19 @@ TEST_F(MenuTest, TheMenuBarLoopPostsTheChosenCommandAfterClosing) {
   ASSERT_EQ(Count(w, WM_COMMAND), 1);
   EXPECT_EQ(Last(w, WM_COMMAND)->wp, MAKEWPARAM(50, 0));
   EXPECT_EQ(Last(w, WM_COMMAND)->lp, 0);
+}
+
+TEST_F(MenuTest, MessagesKeepFlowingWhileAMenuIsOpen) {
+  HWND owner = Top(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  Pump();
+  HMENU pop = CreatePopupMenu();
+  AppendMenuA(pop, MF_STRING, 30, "One");
+  PostMessageA(owner, WM_USER + 7, 0, 0);
+  log.clear();
+  TrackPopupMenu(pop, TPM_RETURNCMD, 0, 0, 0, owner, nullptr);
+  auto seq = Msgs(owner);
+  auto pos = [&](UINT m) { return std::find(seq.begin(), seq.end(), m) - seq.begin(); };
+  ASSERT_LT(pos(WM_USER + 7), static_cast<long>(seq.size()));
+  EXPECT_LT(pos(WM_INITMENUPOPUP), pos(WM_USER + 7));
+  EXPECT_LT(pos(WM_USER + 7), pos(WM_EXITMENULOOP));
 }

@@ -6,6 +6,7 @@
 #include <win32/testing.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 class KernelTest : public ::testing::Test {
@@ -168,4 +169,42 @@ TEST_F(KernelTest, MulDivRoundsAndRefusesZero) {
   } cases[] = {{10, 3, 4, 8}, {-10, 3, 4, -8}, {7, 1, 2, 4}, {-7, 1, 2, -4}, {1 << 30, 8, 4, -1} /* 2^31 does not fit */,
                {5, 5, 0, -1}, {300000, 300000, 100000, 900000}};
   for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << " " << c.b << " " << c.c;
+}
+
+TEST_F(KernelTest, RegistryHoldsTheSeededFontsFolderAndTypedValues) {
+  HKEY k = nullptr;
+  const char* folders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, folders, 0, KEY_QUERY_VALUE, &k), ERROR_SUCCESS);
+  char buf[512];
+  DWORD type = 0, size = sizeof buf;
+  ASSERT_EQ(RegQueryValueExA(k, "fonts", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(size, std::strlen(buf) + 1);
+  size = 2;
+  EXPECT_EQ(RegQueryValueExA(k, "Fonts", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_MORE_DATA);
+  EXPECT_GT(size, 2u);
+  EXPECT_EQ(RegQueryValueExA(k, "Nothing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(k), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\NoSuchVendor", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+  plat_test_set_registry_string("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Fonts",
+                                "C:\\Fonts");
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, folders, 0, KEY_READ, &k), ERROR_SUCCESS);
+  size = sizeof buf;
+  RegQueryValueExA(k, "Fonts", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+  EXPECT_STREQ(buf, "C:\\Fonts");
+  RegCloseKey(k);
+  HKEY made = nullptr;
+  DWORD disp = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Zk", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, &disp),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disp, 1u);
+  DWORD n = 42;
+  EXPECT_EQ(RegSetValueExA(made, "Count", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), sizeof n), ERROR_SUCCESS);
+  DWORD back = 0;
+  size = sizeof back;
+  EXPECT_EQ(RegQueryValueExA(made, "count", nullptr, &type, reinterpret_cast<BYTE*>(&back), &size), ERROR_SUCCESS);
+  EXPECT_EQ(back, 42u);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  RegCloseKey(made);
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Returns the whole layer to its initial state: every window is destroyed (through
@@ -26,6 +27,8 @@ void plat_test_set_version(DWORD major, DWORD minor, DWORD build, DWORD platform
 void plat_test_set_computer_name(const char* name);
 void plat_test_set_user_name(const char* name);
 void plat_test_set_ole_init_fails(bool fails);
+// A REG_SZ value; key is a full path such as "HKCU\\Software\\...".
+void plat_test_set_registry_string(const char* key, const char* name, const char* value);
 
 // ---- clock --------------------------------------------------------------------------------------
 // Tests own the clock from plat_test_reset on: it starts at 1000 ms and moves only when told.
@@ -68,8 +71,12 @@ void plat_test_type(const char* text);
 void plat_test_pump();
 
 // ---- modal system UI ----------------------------------------------------------------------------
-// Answers for the next MessageBox calls, in order; unanswered, MessageBox gives IDOK.
+// Answers for the next MessageBox calls, in order; unanswered, MessageBox gives its default
+// button (IDOK for MB_OK). The box is a dialog window owned by the owner's top-level window,
+// which stays disabled while the box is up. An answer function runs inside the box's nested
+// loop with the box window and returns the button.
 void plat_test_answer_messagebox(int answer);
+void plat_test_answer_messagebox_with(std::function<int(HWND box)> answer);
 struct PlatMessageBoxCall {
   HWND owner;
   std::string text;
@@ -88,6 +95,69 @@ struct PlatMenuCall {
   UINT chosen;  // 0: nothing
 };
 const std::vector<PlatMenuCall>& plat_test_menu_log();
+
+// File dialogs (GetOpenFileName, GetSaveFileName) and the folder browser (SHBrowseForFolder)
+// play a scripted answer: steps run in order inside the dialog's nested loop, with what is due
+// in the queue delivered after each. Paths are POSIX paths; relative ones are taken in the
+// dialog's current folder. Steps left over when the dialog closes are dropped; a dialog whose
+// steps run out, or that has no answer, cancels.
+struct PlatDialogStep {
+  enum Kind { Select, Accept, Cancel, Resize, Filter, Run } kind = Accept;
+  std::vector<std::string> paths;        // Select: the selection (one path for the browser)
+  int width = 0, height = 0;             // Resize: the dialog window's new size
+  int filter = 0;                        // Filter: the 1-based filter index
+  std::function<void(HWND dialog)> run;  // Run: called with the dialog window
+};
+PlatDialogStep plat_step_select(std::vector<std::string> paths);
+PlatDialogStep plat_step_accept();  // the OK button: the selection is checked, then taken
+PlatDialogStep plat_step_cancel();
+PlatDialogStep plat_step_resize(int width, int height);
+PlatDialogStep plat_step_filter(int index);
+PlatDialogStep plat_step_run(std::function<void(HWND dialog)> fn);
+void plat_test_answer_file_dialog(std::vector<PlatDialogStep> steps);
+// Select `paths` (after choosing filter `filter_index` when it is not 0), then accept.
+void plat_test_choose_files(std::vector<std::string> paths, int filter_index = 0);
+void plat_test_answer_folder_dialog(std::vector<PlatDialogStep> steps);
+void plat_test_choose_folder(const std::string& path);  // select, then accept
+
+struct PlatFileDialogCall {
+  bool save = false;
+  HWND owner = nullptr;
+  std::vector<std::pair<std::string, std::string>> filters;  // (description, pattern)
+  DWORD filter_index = 0;                                    // as asked
+  DWORD flags = 0;
+  std::string file, initial_dir, title, def_ext, template_name;
+  bool hook = false;
+  bool answered = false;  // a scripted answer was there
+  BOOL result = FALSE;
+  DWORD error = 0;          // CommDlgExtendedError afterwards
+  std::string chosen;       // the file buffer on success, its strings joined with '|'
+};
+const std::vector<PlatFileDialogCall>& plat_test_file_dialog_log();
+struct PlatFolderDialogCall {
+  HWND owner = nullptr;
+  std::string title;
+  UINT flags = 0;
+  std::string preselected;  // what BFFM_SETSELECTION set
+  bool answered = false;
+  std::string chosen;  // empty when cancelled
+};
+const std::vector<PlatFolderDialogCall>& plat_test_folder_dialog_log();
+
+// Dialog templates a module carries, found by OFN_ENABLETEMPLATE (instance and name; the name
+// ignores case). Without one the file dialogs fail with CDERR_FINDRESFAILURE. Rectangles are
+// client pixels of the template's dialog.
+struct PlatDialogControl {
+  std::string class_name, text;
+  int id = 0;
+  DWORD style = 0;
+  RECT rc{};
+};
+struct PlatDialogTemplate {
+  int width = 0, height = 0;
+  std::vector<PlatDialogControl> controls;
+};
+void plat_test_register_dialog_template(HINSTANCE instance, const char* name, PlatDialogTemplate t);
 
 // ---- shell -------------------------------------------------------------------------------------
 // Drops files at a screen point: WM_DROPFILES is posted to the window there, or the nearest

@@ -20,5 +20,8 @@ SystemConfig& config();
 // The text FormatMessage gives for the loader's last failure.
 void set_loader_error(const char* text);
 void reset();
+// The registry (tests): a string value, and back to the seeded tree.
+void set_registry_string(const char* key, const char* name, const char* value);
+void reset_registry();
 
 }  // namespace kernel

@@ -44,6 +44,7 @@ void plat_test_reset() {
   gdi::reset();
   gdi::set_screen_size(1024, 768);
   kernel::reset();
+  kernel::reset_registry();
   kernel::clock_take_over(1000);
   gdi::geometry_changed();
 }
@@ -74,6 +75,9 @@ void plat_test_set_version(DWORD major, DWORD minor, DWORD build, DWORD platform
 void plat_test_set_computer_name(const char* name) { kernel::config().computer = name ? name : ""; }
 void plat_test_set_user_name(const char* name) { kernel::config().user = name ? name : ""; }
 void plat_test_set_ole_init_fails(bool fails) { kernel::config().ole_fails = fails; }
+void plat_test_set_registry_string(const char* key, const char* name, const char* value) {
+  kernel::set_registry_string(key, name, value);
+}
 
 void plat_test_advance_clock(DWORD ms) { kernel::clock_advance(ms); }
 DWORD plat_test_clock() { return kernel::clock_now(); }

@@ -14,10 +14,11 @@ namespace {
 ZOP_CLASS_NAMES(ZOP_CLASS_TEXT)
 #undef ZOP_CLASS_TEXT
 
-// Every element that exists.
+// Every element that exists. Never destroyed: elements outlive the toolkit's close (the program
+// leaves them to the end of the process) and stay reachable through it until then.
 std::unordered_set<const Zhandle*>& alive() {
-  static std::unordered_set<const Zhandle*> set;
-  return set;
+  static auto* set = new std::unordered_set<const Zhandle*>;
+  return *set;
 }
 }  // namespace
 

@@ -2,6 +2,8 @@
 // non-client area, and the modal menu loops with their notifications and scripted choices.
 #include "user_fixture.h"
 
+#include <algorithm>
+
 using MenuTest = UserTest;
 
 TEST_F(MenuTest, ItemsKeepExactStateWordsAndPopupsUseTheirHandleAsId) {
@@ -55,6 +57,7 @@ TEST_F(MenuTest, TrackPopupMenuNotifiesTheOwnerAndReturnsTheScriptedChoice) {
   AppendMenuA(sub, MF_STRING | MF_CHECKED, 31, "Deep");
   AppendMenuA(pop, MF_STRING, 30, "One");
   AppendMenuA(pop, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "More");
+  Pump();  // the owner's first paint
   plat_test_choose_menu_item(31);
   log.clear();
   EXPECT_EQ(TrackPopupMenu(pop, TPM_RIGHTBUTTON | TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 31);
@@ -72,12 +75,13 @@ TEST_F(MenuTest, TrackPopupMenuNotifiesTheOwnerAndReturnsTheScriptedChoice) {
   EXPECT_EQ(Count(owner, WM_COMMAND), 0);
   // Without TPM_RETURNCMD the choice is posted; unanswered, nothing is chosen.
   plat_test_choose_menu_item(30);
-  EXPECT_TRUE(TrackPopupMenu(pop, 0, 0, 0, 0, owner, nullptr));
-  EXPECT_EQ(TrackPopupMenu(pop, TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 0);
   log.clear();
+  EXPECT_TRUE(TrackPopupMenu(pop, 0, 0, 0, 0, owner, nullptr));
+  EXPECT_EQ(Count(owner, WM_COMMAND), 0);  // posted, not sent
   Pump();
   ASSERT_EQ(Count(owner, WM_COMMAND), 1);
   EXPECT_EQ(Last(owner, WM_COMMAND)->wp, MAKEWPARAM(30, 0));
+  EXPECT_EQ(TrackPopupMenu(pop, TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 0);
   ASSERT_EQ(plat_test_menu_log().size(), 3u);
   EXPECT_EQ(plat_test_menu_log()[2].chosen, 0u);
 }
@@ -107,4 +111,19 @@ TEST_F(MenuTest, TheMenuBarLoopPostsTheChosenCommandAfterClosing) {
   ASSERT_EQ(Count(w, WM_COMMAND), 1);
   EXPECT_EQ(Last(w, WM_COMMAND)->wp, MAKEWPARAM(50, 0));
   EXPECT_EQ(Last(w, WM_COMMAND)->lp, 0);
+}
+
+TEST_F(MenuTest, MessagesKeepFlowingWhileAMenuIsOpen) {
+  HWND owner = Top(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  Pump();
+  HMENU pop = CreatePopupMenu();
+  AppendMenuA(pop, MF_STRING, 30, "One");
+  PostMessageA(owner, WM_USER + 7, 0, 0);
+  log.clear();
+  TrackPopupMenu(pop, TPM_RETURNCMD, 0, 0, 0, owner, nullptr);
+  auto seq = Msgs(owner);
+  auto pos = [&](UINT m) { return std::find(seq.begin(), seq.end(), m) - seq.begin(); };
+  ASSERT_LT(pos(WM_USER + 7), static_cast<long>(seq.size()));
+  EXPECT_LT(pos(WM_INITMENUPOPUP), pos(WM_USER + 7));
+  EXPECT_LT(pos(WM_USER + 7), pos(WM_EXITMENULOOP));
 }

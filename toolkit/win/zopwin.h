@@ -130,6 +130,26 @@ int zopwinMenuIdAssign(Zhandle* element);
 void zopwinMenuIdFree(int id);
 Zhandle* zopwinMenuItemFromId(int id);
 
+// ---- native menus ------------------------------------------------------------------------------
+void zopwinCreateMenu(Zhandle* menu);
+HMENU zopwinCreatePopupMenu(Zhandle* menu);
+HMENU zopwinCreateDialogMenu(Zhandle* dialog);
+const char* zopwinMenuLabel(Zhandle* element, const char* title);
+// Frees the menu id of a menu element and destroys a menu's native menu.
+void zopwinMenuUnmap(Zhandle* element);
+
+// ---- message box, field navigation, file dialog ------------------------------------------------
+void ZopMessage(const char* title, const char* text);
+Zhandle* ZopNextField(Zhandle* element);
+Zhandle* ZopPreviousField(Zhandle* element);
+int zopwinIsFocusable(Zhandle* element);
+Zhandle* ZopFileDlg();
+void zopwinFileDlgOpen();
+// The key hook reports nothing while a native message box or file dialog runs.
+void zopwinKeyHookDisable();
+void zopwinKeyHookEnable();
+int zopwinKeyHookDisabled();
+
 // ---- driver services ---------------------------------------------------------------------------
 extern HINSTANCE zopwinInstance;
 Zhandle* zopwinElementFromWindow(HWND window);
@@ -153,6 +173,5 @@ void zopwinApplyTip(Zhandle* element);
 HWND zopwinTooltipWindow();
 void zopwinVersionDialog();
 int okbuttonversion_cb(Zhandle* element);
-void zopwinDriverClose();
 
 #endif

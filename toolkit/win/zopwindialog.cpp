@@ -10,7 +10,7 @@
 
 #include "zopattrib.h"
 #include "zophandle.h"
-#include "win/zopwin.h"
+#include "win/zopwinattr.h"
 
 HWND zopwinLastWindow = nullptr;
 
@@ -64,16 +64,22 @@ void toggleRule(HWND window, Zhandle* toggle) {
   int state = SendMessageA(windowOf(toggle), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
   Zhandle* radio = zopGetRadio(toggle);
   if (!radio) {
+    zopwinReapplyAttr(toggle, "IMAGE");
     if (callInt(toggle, "ACTION", state) == ZOP_CLOSE) zopwinEndLoop(window);
     return;
   }
-  if (!state) return;
+  if (!state) {
+    zopwinReapplyAttr(toggle, "IMAGE");
+    return;
+  }
   Zhandle* previous = reinterpret_cast<Zhandle*>(zopAttribGetLocal(radio, "WIN_LASTTOGGLE"));
   if (previous && previous != toggle && zopHandleIsAlive(previous)) {
     if (HWND other = windowOf(previous)) SendMessageA(other, BM_SETCHECK, BST_UNCHECKED, 0);
+    zopwinReapplyAttr(previous, "IMAGE");
     if (callInt(previous, "ACTION", 0) == ZOP_CLOSE) zopwinEndLoop(window);
   }
   zopAttribSet(radio, "WIN_LASTTOGGLE", toggle);
+  zopwinReapplyAttr(toggle, "IMAGE");
   if (callInt(toggle, "ACTION", 1) == ZOP_CLOSE) zopwinEndLoop(window);
 }
 
@@ -295,6 +301,22 @@ void zopwinDialogResized(Zhandle* dialog, int width, int height) {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
+HBRUSH zopwinControlColors(HWND window, HWND control, HDC dc) {
+  Zhandle* element = zopwinElementFromWindow(control);
+  if (!element) return nullptr;
+  COLORREF colour;
+  if (zopwinColorFromAttr(element, "FGCOLOR", &colour)) SetTextColor(dc, colour);
+  if (!zopwinColorFromAttr(element, "BGCOLOR", &colour)) return nullptr;
+  SetBkColor(dc, colour);
+  HBRUSH brush = zopwinBrushAt(zopwinBrushIndex(colour));
+  if (!brush) return nullptr;
+  UnrealizeObject(brush);
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
+  return brush;
+}
+
 Zhandle* zopwinFindSubmenu(Zhandle* element, HMENU menu) {
   if (!element || !menu) return nullptr;
   if (element->className == N.menu) {
@@ -412,6 +434,12 @@ LRESULT CALLBACK zopwinDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_DROPFILES:
       zopwinDropFiles(reinterpret_cast<HDROP>(wParam), dialog);
       return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+      return reinterpret_cast<LRESULT>(
+          zopwinControlColors(window, reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)));
     case kTrayMessage:
       onTray(window, dialog, lParam);
       return 0;

@@ -50,3 +50,48 @@ typedef struct _NOTIFYICONDATAA {
 typedef NOTIFYICONDATAA NOTIFYICONDATA;
 BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data);
 #define Shell_NotifyIcon Shell_NotifyIconA
+
+// The folder browser. An item id list (PIDL) is an opaque block allocated with CoTaskMemAlloc;
+// the caller frees what SHBrowseForFolder returns with CoTaskMemFree.
+typedef struct _ITEMIDLIST {
+  BYTE abID[1];
+} ITEMIDLIST, *LPITEMIDLIST;
+typedef const ITEMIDLIST* LPCITEMIDLIST;
+typedef int(CALLBACK* BFFCALLBACK)(HWND hwnd, UINT msg, LPARAM lParam, LPARAM data);
+typedef struct _browseinfoA {
+  HWND hwndOwner;
+  LPCITEMIDLIST pidlRoot;
+  LPSTR pszDisplayName;
+  LPCSTR lpszTitle;
+  UINT ulFlags;
+  BFFCALLBACK lpfn;
+  LPARAM lParam;
+  int iImage;
+} BROWSEINFOA, *PBROWSEINFOA, *LPBROWSEINFOA;
+typedef BROWSEINFOA BROWSEINFO;
+typedef LPBROWSEINFOA LPBROWSEINFO;
+#define BIF_RETURNONLYFSDIRS 0x00000001
+#define BIF_DONTGOBELOWDOMAIN 0x00000002
+#define BIF_STATUSTEXT 0x00000004
+#define BIF_RETURNFSANCESTORS 0x00000008
+#define BIF_EDITBOX 0x00000010
+#define BIF_VALIDATE 0x00000020
+#define BIF_NEWDIALOGSTYLE 0x00000040
+#define BIF_USENEWUI (BIF_NEWDIALOGSTYLE | BIF_EDITBOX)
+#define BIF_NONEWFOLDERBUTTON 0x00000200
+// Callback messages.
+#define BFFM_INITIALIZED 1
+#define BFFM_SELCHANGED 2
+#define BFFM_VALIDATEFAILEDA 3
+// Messages to the browser window.
+#define BFFM_SETSTATUSTEXTA (0x0400 + 100)
+#define BFFM_ENABLEOK (0x0400 + 101)
+#define BFFM_SETSELECTIONA (0x0400 + 102)
+#define BFFM_SETSELECTION BFFM_SETSELECTIONA
+#define BFFM_SETSTATUSTEXT BFFM_SETSTATUSTEXTA
+LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info);
+#define SHBrowseForFolder SHBrowseForFolderA
+BOOL SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR path);
+#define SHGetPathFromIDList SHGetPathFromIDListA
+LPVOID CoTaskMemAlloc(SIZE_T size);
+void CoTaskMemFree(LPVOID mem);

@@ -1,17 +1,17 @@
-// MessageBox: a modal system dialog that runs a nested loop over what is already pending (so
-// hooks and timers keep running), takes its answer from the scripted answers, and otherwise
-// answers with its default button; every call is logged.
-#include "user/queue.h"
+// MessageBox: a modal system dialog. It disables its owner, shows a dialog window (so it takes
+// the activation while it is up), delivers what is already pending in its nested loop (hooks
+// and timers keep running), takes its answer from the scripted answers and otherwise answers
+// with its default button; every call is logged.
+#include "dialogs/dialog_window.h"
 
-#include <win32/kernel.h>
 #include <win32/testing.h>
 
 #include <deque>
 
-namespace user {
+namespace dialogs {
 namespace {
 struct MessageBoxes {
-  std::deque<int> answers;
+  std::deque<std::function<int(HWND)>> answers;
   std::vector<PlatMessageBoxCall> log;
 };
 MessageBoxes& boxes() {
@@ -30,37 +30,50 @@ int default_answer(UINT type) {
   if (def > 2) def = 0;
   return kButtons[kind][def];
 }
+
+INT_PTR CALLBACK box_proc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 }  // namespace
+}  // namespace dialogs
 
-void reset_messageboxes() { boxes() = MessageBoxes{}; }
-
+namespace user {
+void reset_messageboxes() { dialogs::boxes() = dialogs::MessageBoxes{}; }
 }  // namespace user
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  user::MessageBoxes& m = user::boxes();
+  dialogs::MessageBoxes& m = dialogs::boxes();
+  if (owner && !IsWindow(owner)) owner = nullptr;
   m.log.push_back(PlatMessageBoxCall{owner, text ? text : "", caption ? caption : "Error", type});
-  HWND root = owner ? user::root_of(owner) : nullptr;
-  bool disabled = root && EnableWindow(root, FALSE) == FALSE;
-  // The nested loop: deliver what is due now, as the real dialog's loop would while it shows.
-  MSG msg;
-  for (int guard = 0; guard < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+  dialogs::ModalOwner modal(owner, (type & MB_TASKMODAL) != 0);
+  DWORD ex = WS_EX_DLGMODALFRAME | ((type & MB_TOPMOST) ? WS_EX_TOPMOST : 0);
+  HWND box = dialogs::create_dialog(modal.root(), WS_POPUP | WS_CAPTION | WS_SYSMENU, ex,
+                                    dialogs::centred(320, 120), caption ? caption : "Error",
+                                    dialogs::box_proc, 0);
+  if (box) {
+    CreateWindowExA(0, "Static", text ? text : "", WS_CHILD | WS_VISIBLE, 12, 12, 290, 40, box,
+                    reinterpret_cast<HMENU>(static_cast<uintptr_t>(0xFFFF)), nullptr, nullptr);
+    SendMessageA(box, WM_INITDIALOG, 0, 0);
+    ShowWindow(box, SW_SHOWNORMAL);
   }
-  if (disabled && IsWindow(root)) EnableWindow(root, TRUE);
-  int answer = user::default_answer(type);
+  int answer = dialogs::default_answer(type);
+  bool alive = dialogs::pump_pending();
   if (!m.answers.empty()) {
-    answer = m.answers.front();
+    std::function<int(HWND)> next = std::move(m.answers.front());
     m.answers.pop_front();
+    answer = next(box);
+    if (alive) dialogs::pump_pending();
   }
+  // The owner is enabled again before the box goes, so that it takes the activation back.
+  modal.restore();
+  if (box && IsWindow(box)) DestroyWindow(box);
   return answer;
 }
 
 BOOL MessageBeep(UINT /*type*/) { return TRUE; }
 
-void plat_test_answer_messagebox(int answer) { user::boxes().answers.push_back(answer); }
-const std::vector<PlatMessageBoxCall>& plat_test_messagebox_log() { return user::boxes().log; }
+void plat_test_answer_messagebox(int answer) {
+  dialogs::boxes().answers.push_back([answer](HWND) { return answer; });
+}
+void plat_test_answer_messagebox_with(std::function<int(HWND box)> answer) {
+  dialogs::boxes().answers.push_back(std::move(answer));
+}
+const std::vector<PlatMessageBoxCall>& plat_test_messagebox_log() { return dialogs::boxes().log; }

@@ -2,7 +2,7 @@
 // menu bar of a window, the system menu, and the modal menu loops (TrackPopupMenu and the menu
 // bar), which send the owner the menu notifications and take their choice from the scripted
 // answers.
-#include "user/window.h"
+#include "user/queue.h"
 
 #include <win32/kernel.h>
 #include <win32/testing.h>
@@ -140,6 +140,7 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify) {
     send(owner, WM_INITMENU, reinterpret_cast<WPARAM>(top), 0);
     if (popup) send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(top), MAKELPARAM(0, FALSE));
   }
+  modal_pump();  // the menu's own loop runs while it is open
   std::vector<std::pair<HMENU, size_t>> path;
   std::vector<HMENU> opened;
   if (popup) opened.push_back(top);

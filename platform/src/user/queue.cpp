@@ -207,6 +207,24 @@ void wait_step(const char* where) {
     default_failure(text);
 }
 
+bool modal_pump() {
+  // The empty poll that ends the turn is the modal loop's, not the caller's poll budget.
+  int polls = wait_config().empty_polls;
+  bool quit = false;
+  MSG msg;
+  for (int guard = 0; guard < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      quit = true;
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  wait_config().empty_polls = polls;
+  return !quit;
+}
+
 void reset_queue() {
   Queue& s = q();
   for (const Hook& h : s.hooks) plat::handle_free(plat::handle_value(h.handle), plat::HandleKind::Hook);

@@ -28,6 +28,10 @@ bool timer_take(MSG* out, HWND filter, UINT min, UINT max, bool remove);
 bool timer_next_due(DWORD* when);
 bool timer_proc_valid(HWND hwnd, UINT_PTR id, TIMERPROC proc);
 
+// A system modal loop's turn: delivers what is already pending (hooks run), keeping a quit
+// for the caller's loop (the result is then false).
+bool modal_pump();
+
 // Waiting (queue.cpp): what a loop does when it would block.
 void wait_step(const char* where);
 struct WaitConfig {

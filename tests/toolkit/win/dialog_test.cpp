@@ -235,3 +235,30 @@ TEST_F(DialogTest, DestroyingTheLastVisibleDialogEndsTheMainLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mapped from elements: the controls ask the dialog for their colours.
+TEST_F(DialogTest, ControlsPaintWithTheColoursTheDialogAnswers) {
+  Zhandle* text = ZopText(nullptr);
+  ZopSetAttributes(text, "BGCOLOR=\"255 0 0\", FGCOLOR=\"0 0 255\", RASTERSIZE=80x30");
+  Zhandle* plain = ZopText(nullptr);
+  ZopSetAttribute(plain, "RASTERSIZE", "80x30");
+  Zhandle* dialog = ZopDialog(ZopVbox(text, plain, nullptr));
+  ASSERT_EQ(ZopShowXY(dialog, 0, 0), 0);
+  HWND dw = hwnd(dialog);
+  HDC dc = GetDC(hwnd(text));
+  HBRUSH brush = zopwinControlColors(dw, hwnd(text), dc);
+  EXPECT_EQ(GetBkColor(dc), RGB(255, 0, 0));
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 255));
+  ReleaseDC(hwnd(text), dc);
+  ASSERT_NE(brush, nullptr);
+  EXPECT_EQ(zopwinControlColors(dw, nullptr, nullptr), nullptr);
+  PlatPixels px = plat_test_window_pixels(hwnd(text));
+  ASSERT_GT(px.width, 10);
+  EXPECT_EQ(px.at(px.width - 5, px.height / 2), RGB(255, 0, 0));
+  PlatPixels plainPx = plat_test_window_pixels(hwnd(plain));
+  EXPECT_EQ(plainPx.at(plainPx.width - 5, plainPx.height / 2), GetSysColor(COLOR_WINDOW));
+}
+
+}  // namespace

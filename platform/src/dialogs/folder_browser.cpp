@@ -1,0 +1,142 @@
+// SHBrowseForFolder: a modal browser window that plays the scripted answer in its nested loop.
+// Its callback gets BFFM_INITIALIZED, then BFFM_SELCHANGED for each new selection (also one set
+// with BFFM_SETSELECTION); only an existing folder can be taken (BIF_VALIDATE reports others
+// with BFFM_VALIDATEFAILED). The result is an item id list of the POSIX path.
+#include <win32/shell.h>
+
+#include "dialogs/answers.h"
+#include "dialogs/dialog_window.h"
+#include "shell/pidl.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dialogs {
+namespace {
+
+struct Browser {
+  BROWSEINFOA* info = nullptr;
+  HWND dialog = nullptr;
+  std::string selection;
+  bool ok_enabled = true;
+  size_t log_index = 0;
+};
+
+int callback(Browser& b, UINT msg, LPARAM lp) {
+  if (!b.info->lpfn || !b.dialog || !IsWindow(b.dialog)) return 0;
+  return b.info->lpfn(b.dialog, msg, lp, b.info->lParam);
+}
+
+void select(Browser& b, const std::string& path) {
+  b.selection = path;
+  LPITEMIDLIST pidl = shell::make_pidl(path);
+  callback(b, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(pidl));
+  CoTaskMemFree(pidl);
+}
+
+INT_PTR CALLBACK browser_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* b = reinterpret_cast<Browser*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+  if (!b) return FALSE;
+  switch (msg) {
+    case WM_INITDIALOG: return TRUE;
+    case BFFM_SETSELECTIONA: {
+      std::string path;
+      if (wp) {
+        if (lp) path = absolute_path(current_directory(), reinterpret_cast<const char*>(lp));
+      } else if (!shell::pidl_path(reinterpret_cast<LPCITEMIDLIST>(lp), &path)) {
+        path.clear();
+      }
+      if (!path.empty() && is_directory(path)) {
+        answers().folder_log[b->log_index].preselected = path;
+        select(*b, path);
+      }
+      return TRUE;
+    }
+    case BFFM_ENABLEOK: b->ok_enabled = lp != 0; return TRUE;
+    case BFFM_SETSTATUSTEXTA: return TRUE;
+    default: return FALSE;
+  }
+}
+
+// One scripted step; true when it closed the browser (`*ok` says whether with a choice).
+bool play(Browser& b, const PlatDialogStep& step, bool* ok) {
+  switch (step.kind) {
+    case PlatDialogStep::Select:
+      if (!step.paths.empty()) select(b, absolute_path(current_directory(), step.paths.front()));
+      return false;
+    case PlatDialogStep::Accept:
+      if (b.selection.empty() || !b.ok_enabled) return false;
+      if (!is_directory(b.selection)) {
+        if (b.info->ulFlags & BIF_VALIDATE)
+          callback(b, BFFM_VALIDATEFAILEDA, reinterpret_cast<LPARAM>(b.selection.c_str()));
+        return false;
+      }
+      *ok = true;
+      return true;
+    case PlatDialogStep::Cancel: *ok = false; return true;
+    case PlatDialogStep::Resize:
+      if (b.info->ulFlags & BIF_NEWDIALOGSTYLE)
+        SetWindowPos(b.dialog, nullptr, 0, 0, step.width, step.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return false;
+    case PlatDialogStep::Run:
+      if (step.run) step.run(b.dialog);
+      return false;
+    case PlatDialogStep::Filter: return false;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace dialogs
+
+LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
+  if (!info) return nullptr;
+  dialogs::Answers& a = dialogs::answers();
+  HWND owner = info->hwndOwner && IsWindow(info->hwndOwner) ? info->hwndOwner : nullptr;
+  PlatFolderDialogCall call;
+  call.owner = owner;
+  call.title = info->lpszTitle ? info->lpszTitle : "";
+  call.flags = info->ulFlags;
+  std::optional<std::vector<PlatDialogStep>> steps = dialogs::next_answer(a.folder);
+  call.answered = steps.has_value();
+  size_t index = a.folder_log.size();
+  a.folder_log.push_back(call);
+
+  dialogs::Browser b;
+  b.info = info;
+  b.log_index = index;
+  bool ok = false;
+  {
+    dialogs::ModalOwner modal(owner);
+    bool resizable = (info->ulFlags & BIF_NEWDIALOGSTYLE) != 0;
+    RECT rc = resizable ? dialogs::centred(318, 348) : dialogs::centred(306, 312);
+    b.dialog = dialogs::create_dialog(modal.root(),
+                                      WS_POPUP | WS_CAPTION | WS_SYSMENU | (resizable ? WS_THICKFRAME : 0),
+                                      WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, rc, "Browse For Folder",
+                                      dialogs::browser_proc, reinterpret_cast<LONG_PTR>(&b));
+    if (b.dialog) {
+      ShowWindow(b.dialog, SW_SHOWNORMAL);
+      dialogs::callback(b, BFFM_INITIALIZED, 0);
+      bool alive = dialogs::pump_pending();
+      if (steps)
+        for (const PlatDialogStep& step : *steps) {
+          if (!alive || !IsWindow(b.dialog)) break;
+          bool closed = dialogs::play(b, step, &ok);
+          alive = dialogs::pump_pending();
+          if (closed) break;
+        }
+    }
+    modal.restore();
+    if (b.dialog && IsWindow(b.dialog)) DestroyWindow(b.dialog);
+  }
+  if (!ok) return nullptr;
+  a.folder_log[index].chosen = b.selection;
+  if (info->pszDisplayName) {
+    std::string name = dialogs::name_of(b.selection);
+    if (name.empty()) name = b.selection;
+    size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
+    std::memcpy(info->pszDisplayName, name.data(), n);
+    info->pszDisplayName[n] = 0;
+  }
+  return shell::make_pidl(b.selection);
+}

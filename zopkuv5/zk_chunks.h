@@ -1,0 +1,16 @@
+// The embedded binding scripts, precompiled at build time (one per script nick).
+#ifndef ZK_CHUNKS_H
+#define ZK_CHUNKS_H
+
+#include <cstddef>
+
+struct ZkChunk {
+  const char* nick;
+  const unsigned char* data;
+  size_t size;
+};
+
+// The chunk of a nick ("zopkuv", "constants", "zopkey", "button", ...), or NULL.
+const ZkChunk* zk_findchunk(const char* nick);
+
+#endif

@@ -1,6 +1,7 @@
 // DefWindowProc: the default processing of every message a window procedure passes on: creation
 // and text, the non-client model (size, hit-testing, a classic frame), activation, cursors,
 // erasing with the class brush, system commands, close, help, wheel and colour defaults.
+#include "menus/bar.h"
 #include "user/window.h"
 
 #include <win32/kernel.h>
@@ -127,7 +128,7 @@ void paint_frame(HWND hwnd) {
   }
   if (w->menu && !(w->style & WS_CHILD)) {
     RECT mb{r.left, r.top, r.right, r.top + GetSystemMetrics(SM_CYMENU)};
-    FillRect(dc, &mb, GetSysColorBrush(COLOR_MENU));
+    menus::draw(hwnd, dc, mb);
     r.top = mb.bottom;
   }
   if (w->exstyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);

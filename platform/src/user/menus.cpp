@@ -361,7 +361,9 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
 BOOL DrawMenuBar(HWND hwnd) {
   user::Window* w = user::checked(hwnd);
   if (!w) return FALSE;
-  w->ncpaint = true;
+  // The bar is redrawn at once: the frame of a visible window is painted now.
+  w->ncpaint = !IsWindowVisible(hwnd);
+  if (!w->ncpaint) user::send(hwnd, WM_NCPAINT, 1, 0);
   return TRUE;
 }
 

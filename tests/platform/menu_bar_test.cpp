@@ -77,3 +77,54 @@ TEST_F(MenuBarTest, AClickOnTheBarRunsTheMenuLoop) {
   ASSERT_EQ(Count(w, WM_COMMAND), 1);
   EXPECT_EQ(Last(w, WM_COMMAND)->wp, MAKEWPARAM(11, 0));
 }
+
+TEST_F(MenuBarTest, AltAndAMnemonicOpensThatEntry) {
+  plat_test_choose_menu_item(11);
+  log.clear();
+  plat_test_key_down(VK_MENU);
+  plat_test_key('F');
+  plat_test_key_up(VK_MENU);
+  Pump();
+  EXPECT_EQ(Count(w, WM_ENTERMENULOOP), 1);  // releasing Alt after the letter opens nothing more
+  const Logged* sel = nullptr;
+  for (const Logged& l : log)
+    if (l.hwnd == w && l.msg == WM_MENUSELECT && reinterpret_cast<HMENU>(l.lp) == bar) sel = &l;
+  ASSERT_TRUE(sel);
+  EXPECT_EQ(LOWORD(sel->wp), 0);  // the entry's position
+  EXPECT_EQ(HIWORD(sel->wp) & (MF_POPUP | MF_HILITE), static_cast<UINT>(MF_POPUP | MF_HILITE));
+  ASSERT_EQ(Count(w, WM_COMMAND), 1);
+  EXPECT_EQ(Last(w, WM_COMMAND)->wp, MAKEWPARAM(11, 0));
+}
+
+TEST_F(MenuBarTest, APlainEntryIsChosenByItsMnemonicOrAClick) {
+  plat_test_choose_menu_item(11);  // left for a later menu: these choices need no answer
+  log.clear();
+  plat_test_key_down(VK_MENU);
+  plat_test_key('H');
+  plat_test_key_up(VK_MENU);
+  Pump();
+  ASSERT_EQ(Count(w, WM_COMMAND), 1);
+  EXPECT_EQ(Last(w, WM_COMMAND)->wp, MAKEWPARAM(12, 0));
+  std::vector<RECT> items = plat_test_menu_bar_items(w);
+  plat_test_click(items[1].left + 2, items[1].top + 2);
+  plat_test_click(items[3].left + 2, items[3].top + 2);  // greyed: nothing
+  Pump();
+  EXPECT_EQ(Count(w, WM_COMMAND), 2);
+  EXPECT_EQ(Last(w, WM_COMMAND)->wp, MAKEWPARAM(12, 0));
+  EXPECT_EQ(TrackPopupMenu(GetSubMenu(bar, 0), TPM_RETURNCMD, 0, 0, 0, w, nullptr), 11);
+}
+
+TEST_F(MenuBarTest, AnUnknownMnemonicAsksTheOwnerAndOpensNothing) {
+  log.clear();
+  plat_test_key_down(VK_MENU);
+  plat_test_key('Z');
+  plat_test_key_up(VK_MENU);
+  Pump();
+  ASSERT_EQ(Count(w, WM_MENUCHAR), 1);
+  EXPECT_EQ(LOWORD(Last(w, WM_MENUCHAR)->wp), 'z');
+  EXPECT_EQ(Count(w, WM_ENTERMENULOOP), 0);
+  // Alt alone, pressed and released, opens the bar.
+  plat_test_key(VK_MENU);
+  Pump();
+  EXPECT_EQ(Count(w, WM_ENTERMENULOOP), 1);
+}

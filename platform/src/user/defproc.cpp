@@ -14,6 +14,11 @@
 namespace user {
 namespace {
 
+bool& alt_alone() {
+  static bool alone = false;
+  return alone;
+}
+
 int width(const RECT& r) { return r.right - r.left; }
 
 HBRUSH class_brush(const Window* w) {
@@ -317,7 +322,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
         case SC_CLOSE: user::send(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MOUSEMENU:
-        case SC_KEYMENU: user::menu_bar_loop(user::root_of(hwnd)); break;
+        case SC_KEYMENU: user::menu_bar_loop(user::root_of(hwnd), static_cast<UINT>(wp & 0xFFF0), lp); break;
         default: break;  // the move and size loops are not run
       }
       return 0;
@@ -325,13 +330,20 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       DestroyWindow(hwnd);
       return 0;
     case WM_SYSKEYDOWN:
+      // Alt opens the menu bar when it comes up with no other key pressed in between.
+      if (!(HIWORD(lp) & KF_REPEAT)) user::alt_alone() = wp == VK_MENU;
       if (wp == VK_F4 && (HIWORD(lp) & 0x2000)) {
         HWND root = user::root_of(hwnd);
         user::send(root, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       return 0;
     case WM_SYSKEYUP:
-      if (wp == VK_MENU || wp == VK_F10) user::send(user::root_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      if ((wp == VK_MENU && user::alt_alone()) || wp == VK_F10) user::send(user::root_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      user::alt_alone() = false;
+      return 0;
+    case WM_SYSCHAR:
+      // Alt+character: the menu bar entry with that mnemonic.
+      if (HIWORD(lp) & KF_ALTDOWN) user::send(user::root_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, wp);
       return 0;
     case WM_KEYDOWN:
       if (wp == VK_F1) {

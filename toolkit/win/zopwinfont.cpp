@@ -105,6 +105,8 @@ void zopwinDefaultFont(Zhandle* element) {
   std::string copy = font;
   zopwinStoreFontNames(element, copy.c_str());
   zopwinSetWinFont(element, "WINFONT", copy.c_str());
+  // The default is no FONT of the element's own: a FONT set later on an ancestor reaches it.
+  zopAttribSet(element, "FONT", nullptr);
 }
 
 void zopwinSetWinFont(Zhandle* e, const char*, const char* value) {

@@ -128,6 +128,7 @@ int ZopOpen() {
   storeCopy("USERNAME", zopwinUserName());
   ZopSetGlobal("WIN_DEFAULTFONT", kDefaultFont);
 
+  zopwinFileDlgOpen();
   zopwinTimerOpen();
   zopwinMenuIdsInit();
 

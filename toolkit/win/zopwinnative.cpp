@@ -12,6 +12,7 @@
 
 #include "zopclass.h"
 #include "win/zopwinattr.h"
+#include "win/zopwinimagerecord.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ std::string registerDialogClass(Zhandle* dialog) {
 }
 
 void createDialog(Zhandle* dialog) {
-  HMENU menu = nullptr;  // native menus are built by the menu code, not yet part of the driver
+  HMENU menu = zopwinCreateDialogMenu(dialog);
   bool decorated = zopAttribGetInherited(dialog, "TITLE") != nullptr;
   DWORD style = 0, exStyle = 0;
   if (zopwinOnUnlessNo(dialog, "MAXBOX")) style |= WS_MAXIMIZEBOX, decorated = true;
@@ -526,9 +527,13 @@ void* zopwinMapWithParent(Zhandle* element, Zhandle* parent) {
 void zopwinCreateNative(Zhandle* e) {
   if (!e) return;
   const char* c = e->className;
-  if (c == N.image || c == N.color || c == N.menu || c == N.item || c == N.separator ||
-      c == N.submenu || c == N.keyaction) {
-    // Image records and native menus are made by their own code; colours have no native side.
+  if (c == N.image) {
+    zopwinCreateImage(e);
+  } else if (c == N.menu) {
+    zopwinCreateMenu(e);
+  } else if (c == N.color || c == N.item || c == N.separator || c == N.submenu ||
+             c == N.keyaction) {
+    // Menu entries are made with their menu; colours and key actions have no native side.
   } else if (c == N.button) {
     DWORD style = WS_CHILD | WS_TABSTOP | BS_NOTIFY | visibleStyle(e);
     if (ZopGetAttribute(e, "IMAGE") || !commonControls6) style |= BS_OWNERDRAW;
@@ -587,6 +592,9 @@ void zopwinRelayoutDialog(Zhandle* dialog) {
 void zopwinUnmap(Zhandle* element) {
   if (!element) return;
   if (element->className == N.text) zopwinMaskRecordFree(element);
+  zopwinMenuUnmap(element);
+  if (element->className == N.image)
+    zopwinImageRecordFree(static_cast<zopwinImageRecord*>(element->nativeHandle));
   // Boxes, fills and radios share their dialog's window: only the window's own element leaves
   // the window table.
   if (zopwinElementFromWindow(static_cast<HWND>(element->nativeHandle)) == element)

@@ -28,9 +28,16 @@ HICON namedIcon(const char* name) { return name ? LoadIconA(zopwinInstance, name
 void zopwinSetMenu(Zhandle* e, const char*, const char* value) {
   HWND window = dialogWindow(e);
   if (!window) return;
-  // Only the removal is possible here: menu bars are built by the native menu code.
+  // A new menu bar is built from the named menu; the previous one is left alone.
   Zhandle* menu = value ? ZopGetHandle(value) : nullptr;
-  if (!menu || menu->className != zopClassName.menu) SetMenu(window, nullptr);
+  if (!menu || menu->className != zopClassName.menu) {
+    SetMenu(window, nullptr);
+    return;
+  }
+  zopAttribSet(menu, "ZOPWIN_DIALOG", e);
+  menu->parent = e;
+  zopwinCreateMenu(menu);
+  SetMenu(window, static_cast<HMENU>(menu->nativeHandle));
 }
 
 void zopwinSetIcon(Zhandle* e, const char*, const char* value) {

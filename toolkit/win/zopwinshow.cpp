@@ -94,6 +94,7 @@ bool showElement(Zhandle* e, int x, int y) {
 
 int popupMenu(Zhandle* menu, int x, int y) {
   HMENU native = static_cast<HMENU>(menu->nativeHandle);
+  if (!native) native = zopwinCreatePopupMenu(menu);
   if (!native || !IsMenu(native)) return 1;
   if (x == ZOP_MOUSEPOS || y == ZOP_MOUSEPOS) {
     POINT cursor;

@@ -95,6 +95,9 @@ struct PlatMenuCall {
   UINT chosen;  // 0: nothing
 };
 const std::vector<PlatMenuCall>& plat_test_menu_log();
+// The menu bar's items as laid out in the window's non-client area (screen coordinates), in
+// item order; separators and bitmap items are empty rectangles.
+std::vector<RECT> plat_test_menu_bar_items(HWND hwnd);
 
 // File dialogs (GetOpenFileName, GetSaveFileName) and the folder browser (SHBrowseForFolder)
 // play a scripted answer: steps run in order inside the dialog's nested loop, with what is due

@@ -1431,6 +1431,17 @@ BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info);
 #define MF_HILITE 0x00000080L
 #define MF_DEFAULT 0x00001000L
 #define MF_SYSMENU 0x00002000L
+// WM_MENUCHAR answers (high word) and key-message flags (high word of lParam).
+#define MNC_IGNORE 0
+#define MNC_CLOSE 1
+#define MNC_EXECUTE 2
+#define MNC_SELECT 3
+#define KF_EXTENDED 0x0100
+#define KF_DLGMODE 0x0800
+#define KF_MENUMODE 0x1000
+#define KF_ALTDOWN 0x2000
+#define KF_REPEAT 0x4000
+#define KF_UP 0x8000
 #define MF_HELP 0x00004000L
 #define MF_RIGHTJUSTIFY 0x00004000L
 #define MF_MOUSESELECT 0x00008000L

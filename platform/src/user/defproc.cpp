@@ -1,6 +1,7 @@
 // DefWindowProc: the default processing of every message a window procedure passes on: creation
 // and text, the non-client model (size, hit-testing, a classic frame), activation, cursors,
 // erasing with the class brush, system commands, close, help, wheel and colour defaults.
+#include "menus/bar.h"
 #include "user/window.h"
 
 #include <win32/kernel.h>
@@ -12,6 +13,11 @@
 
 namespace user {
 namespace {
+
+bool& alt_alone() {
+  static bool alone = false;
+  return alone;
+}
 
 int width(const RECT& r) { return r.right - r.left; }
 
@@ -127,7 +133,7 @@ void paint_frame(HWND hwnd) {
   }
   if (w->menu && !(w->style & WS_CHILD)) {
     RECT mb{r.left, r.top, r.right, r.top + GetSystemMetrics(SM_CYMENU)};
-    FillRect(dc, &mb, GetSysColorBrush(COLOR_MENU));
+    menus::draw(hwnd, dc, mb);
     r.top = mb.bottom;
   }
   if (w->exstyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
@@ -316,7 +322,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
         case SC_CLOSE: user::send(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MOUSEMENU:
-        case SC_KEYMENU: user::menu_bar_loop(user::root_of(hwnd)); break;
+        case SC_KEYMENU: user::menu_bar_loop(user::root_of(hwnd), static_cast<UINT>(wp & 0xFFF0), lp); break;
         default: break;  // the move and size loops are not run
       }
       return 0;
@@ -324,13 +330,20 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       DestroyWindow(hwnd);
       return 0;
     case WM_SYSKEYDOWN:
+      // Alt opens the menu bar when it comes up with no other key pressed in between.
+      if (!(HIWORD(lp) & KF_REPEAT)) user::alt_alone() = wp == VK_MENU;
       if (wp == VK_F4 && (HIWORD(lp) & 0x2000)) {
         HWND root = user::root_of(hwnd);
         user::send(root, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       return 0;
     case WM_SYSKEYUP:
-      if (wp == VK_MENU || wp == VK_F10) user::send(user::root_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      if ((wp == VK_MENU && user::alt_alone()) || wp == VK_F10) user::send(user::root_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      user::alt_alone() = false;
+      return 0;
+    case WM_SYSCHAR:
+      // Alt+character: the menu bar entry with that mnemonic.
+      if (HIWORD(lp) & KF_ALTDOWN) user::send(user::root_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, wp);
       return 0;
     case WM_KEYDOWN:
       if (wp == VK_F1) {

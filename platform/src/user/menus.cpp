@@ -2,11 +2,13 @@
 // menu bar of a window, the system menu, and the modal menu loops (TrackPopupMenu and the menu
 // bar), which send the owner the menu notifications and take their choice from the scripted
 // answers.
+#include "menus/bar.h"
 #include "user/queue.h"
 
 #include <win32/kernel.h>
 #include <win32/testing.h>
 
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -128,10 +130,38 @@ bool path_to(HMENU top, UINT id, std::vector<std::pair<HMENU, size_t>>& path, in
   return false;
 }
 
-// One modal menu session: notifications, the scripted choice, the closing notifications.
-UINT run_menu(HMENU top, HWND owner, bool popup, bool notify) {
+// The entry of `menu` whose label has mnemonic `ch` (case ignored), or -1.
+int mnemonic_entry(HMENU menu, int ch) {
+  Menu* m = plat::handle_get<Menu>(menu, plat::HandleKind::Menu);
+  if (!m || ch <= 0 || ch > 255) return -1;
+  int want = std::tolower(ch);
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    const std::string& t = m->items[i].text;
+    for (size_t k = 0; k + 1 < t.size(); ++k) {
+      if (t[k] != '&') continue;
+      if (t[k + 1] == '&') {
+        ++k;
+        continue;
+      }
+      if (std::tolower(static_cast<unsigned char>(t[k + 1])) == want) return static_cast<int>(i);
+      break;
+    }
+  }
+  return -1;
+}
+
+// One modal menu session: notifications, the choice, the closing notifications. `open` is the
+// entry of `top` the user opened first (a mnemonic or a press on the bar), -1 for none: a plain
+// item there is the choice itself; a popup entry is opened before the scripted choice is made.
+UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1) {
   UINT choice = 0;
-  if (!menus().answers.empty()) {
+  bool direct = false;
+  if (Menu* m = plat::handle_get<Menu>(top, plat::HandleKind::Menu);
+      m && open >= 0 && static_cast<size_t>(open) < m->items.size() && !(m->items[open].flags & MF_POPUP)) {
+    direct = true;
+    const MenuItem& it = m->items[open];
+    choice = (it.flags & MF_SEPARATOR) ? 0 : static_cast<UINT>(it.id);
+  } else if (!menus().answers.empty()) {
     choice = menus().answers.front();
     menus().answers.pop_front();
   }
@@ -141,28 +171,37 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify) {
     if (popup) send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(top), MAKELPARAM(0, FALSE));
   }
   modal_pump();  // the menu's own loop runs while it is open
-  std::vector<std::pair<HMENU, size_t>> path;
   std::vector<HMENU> opened;
   if (popup) opened.push_back(top);
+  // Highlights entry i of h for its announcement; false (nothing chosen) for a greyed one.
+  auto announce = [&](HMENU h, size_t i) {
+    Menu* m = plat::handle_get<Menu>(h, plat::HandleKind::Menu);
+    if (!m || i >= m->items.size()) return false;
+    UINT flags = m->items[i].flags;
+    UINT_PTR id = m->items[i].id;
+    HMENU sub = m->items[i].sub;
+    if (flags & (MF_GRAYED | MF_DISABLED)) return false;
+    m->items[i].flags |= MF_HILITE;
+    if (notify)
+      send(owner, WM_MENUSELECT, MAKEWPARAM((flags & MF_POPUP) ? i : id, (flags | MF_HILITE) & 0xFFFF),
+           reinterpret_cast<LPARAM>(h));
+    if ((m = plat::handle_get<Menu>(h, plat::HandleKind::Menu)) && i < m->items.size())
+      m->items[i].flags &= ~static_cast<UINT>(MF_HILITE);
+    if (flags & MF_POPUP) {
+      opened.push_back(sub);
+      if (notify) send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(i, FALSE));
+    }
+    return true;
+  };
+  bool first_open = open >= 0 && !direct;
+  if (first_open && !announce(top, static_cast<size_t>(open))) choice = 0;
+  std::vector<std::pair<HMENU, size_t>> path;
   if (choice && path_to(top, choice, path)) {
     for (auto [h, i] : path) {
-      Menu* m = plat::handle_get<Menu>(h, plat::HandleKind::Menu);
-      if (!m || i >= m->items.size()) break;
-      MenuItem& it = m->items[i];
-      if (it.flags & (MF_GRAYED | MF_DISABLED)) {
+      if (first_open && h == top && i == static_cast<size_t>(open)) continue;  // already open
+      if (!announce(h, i)) {
         choice = 0;
         break;
-      }
-      it.flags |= MF_HILITE;
-      UINT fl = it.flags & 0xFFFF;
-      if (notify)
-        send(owner, WM_MENUSELECT, MAKEWPARAM((it.flags & MF_POPUP) ? i : it.id, fl), reinterpret_cast<LPARAM>(h));
-      if ((m = plat::handle_get<Menu>(h, plat::HandleKind::Menu)) && i < m->items.size())
-        m->items[i].flags &= ~static_cast<UINT>(MF_HILITE);
-      if (it.flags & MF_POPUP) {
-        HMENU sub = it.sub;
-        opened.push_back(sub);
-        if (notify) send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(i, FALSE));
       }
     }
   } else {
@@ -179,12 +218,26 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify) {
 
 }  // namespace
 
-// The menu bar loop of DefWindowProc(SC_MOUSEMENU / SC_KEYMENU).
-void menu_bar_loop(HWND hwnd) {
+void menu_bar_loop(HWND hwnd, UINT cmd, LPARAM lp) {
   Window* w = get(hwnd);
   if (!w || !w->menu || !plat::handle_get<Menu>(w->menu, plat::HandleKind::Menu)) return;
   HMENU bar = w->menu;
-  UINT chosen = run_menu(bar, hwnd, false, true);
+  int open = -1;
+  if (cmd == SC_MOUSEMENU) {
+    open = menus::item_at(hwnd, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+  } else if (lp) {
+    open = mnemonic_entry(bar, static_cast<int>(lp));
+    if (open < 0) {
+      // No entry has it: the owner may pick one (MNC_EXECUTE / MNC_SELECT), else nothing opens.
+      LRESULT r = send(hwnd, WM_MENUCHAR, MAKEWPARAM(static_cast<WORD>(lp), 0), reinterpret_cast<LPARAM>(bar));
+      if (HIWORD(r) != MNC_EXECUTE && HIWORD(r) != MNC_SELECT) {
+        MessageBeep(0);
+        return;
+      }
+      open = LOWORD(r);
+    }
+  }
+  UINT chosen = run_menu(bar, hwnd, false, true, open);
   menus().log.push_back(PlatMenuCall{bar, hwnd, 0, chosen});
   if (chosen && get(hwnd)) PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
 }
@@ -361,7 +414,9 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
 BOOL DrawMenuBar(HWND hwnd) {
   user::Window* w = user::checked(hwnd);
   if (!w) return FALSE;
-  w->ncpaint = true;
+  // The bar is redrawn at once: the frame of a visible window is painted now.
+  w->ncpaint = !IsWindowVisible(hwnd);
+  if (!w->ncpaint) user::send(hwnd, WM_NCPAINT, 1, 0);
   return TRUE;
 }
 

@@ -262,3 +262,43 @@ TEST_F(DialogTest, ControlsPaintWithTheColoursTheDialogAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clicks the middle of a list box item.
+void clickItem(HWND list, int index) {
+  RECT r;
+  ASSERT_NE(SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                         reinterpret_cast<LPARAM>(&r)),
+            LB_ERR);
+  POINT p = plat_test_client_to_screen(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  plat_test_click(p.x, p.y);
+  ZopFlush();
+}
+
+TEST_F(DialogTest, ClickedListItemsReportTheirSelectionChanges) {
+  struct Case {
+    const char* multiple;
+    std::vector<int> clicks;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"NO", {0, 2, 0}, {"one 1 1", "one 1 0", "three 3 1", "three 3 0", "one 1 1"}},
+      // A plain click selects only the clicked item; changes come in item order.
+      {"YES", {0, 2, 0}, {"one 1 1", "one 1 0", "three 3 1", "one 1 1", "three 3 0"}},
+  };
+  ZopSetFunction("item", cb(recordListItem));
+  for (const Case& c : cases) {
+    events.clear();
+    Zhandle* list = ZopList("item");
+    ZopSetAttributes(list, "1=one, 2=two, 3=three, RASTERSIZE=100x80");
+    ZopSetAttribute(list, "MULTIPLE", c.multiple);
+    Zhandle* dialog = ZopDialog(list);
+    ASSERT_EQ(ZopShowXY(dialog, 0, 0), 0);
+    for (int index : c.clicks) clickItem(hwnd(list), index);
+    EXPECT_EQ(events, c.want) << "MULTIPLE=" << c.multiple;
+    ZopHide(dialog);
+  }
+}
+
+}  // namespace

@@ -362,3 +362,57 @@ TEST_F(LayoutTest, UserClassesTakeOverTheirOwnPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string attribute(Zhandle* e, const char* name) {
+  const char* value = ZopGetAttribute(e, name);
+  return value ? value : "(null)";
+}
+
+// A dialog built from elements, mapped and shown: sizes and positions read back.
+TEST_F(LayoutTest, MappedDialogReadsBackItsLayout) {
+  Zhandle* label = ZopLabel("Name");
+  Zhandle* canvas = ZopCanvas(nullptr);
+  Zhandle* dialog = ZopDialog(ZopVbox(label, canvas, nullptr));
+  ZopSetAttribute(dialog, "RASTERSIZE", "300x200");
+  ASSERT_EQ(ZopShowXY(dialog, 100, 50), 0);
+  int ch = 0;
+  zopwinGetCharSize(label, nullptr, &ch);  // in the label's own font
+  ASSERT_GT(ch, 0);
+  EXPECT_EQ(attribute(dialog, "X"), "100");
+  EXPECT_EQ(attribute(dialog, "Y"), "50");
+  EXPECT_EQ(attribute(dialog, "RASTERSIZE"), "300x200");
+  EXPECT_EQ(attribute(canvas, "RASTERSIZE"), "300x" + std::to_string(200 - ch));
+  RECT client, canvasRect;
+  GetClientRect(hwnd(dialog), &client);
+  EXPECT_EQ(client.right, 300);
+  GetWindowRect(hwnd(canvas), &canvasRect);
+  POINT origin = plat_test_client_to_screen(hwnd(dialog), 0, 0);
+  EXPECT_EQ(canvasRect.top - origin.y, ch);
+
+  // The user makes it larger: the canvas takes the extra room.
+  SetWindowPos(hwnd(dialog), nullptr, 0, 0, 400 + zopwinDecorationWidth(dialog),
+               260 + zopwinDecorationHeight(dialog), SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(attribute(canvas, "RASTERSIZE"), "400x" + std::to_string(260 - ch));
+  EXPECT_EQ(attribute(label, "RASTERSIZE"), std::to_string(label->currentWidth) + "x" +
+                                                std::to_string(ch));
+
+  // Shown again, it stays where it is.
+  ZopHide(dialog);
+  ASSERT_EQ(ZopShow(dialog), 0);
+  EXPECT_EQ(attribute(dialog, "X"), "100");
+  EXPECT_EQ(attribute(dialog, "Y"), "50");
+}
+
+TEST_F(LayoutTest, FirstShowOfAnUnmappedDialogCentresIt) {
+  Zhandle* dialog = ZopDialog(ZopCanvas(nullptr));
+  ZopSetAttribute(dialog, "RASTERSIZE", "200x100");
+  ASSERT_EQ(ZopShow(dialog), 0);
+  RECT r;
+  GetWindowRect(hwnd(dialog), &r);
+  EXPECT_EQ(r.left, (1024 - (r.right - r.left)) / 2);
+  EXPECT_EQ(r.top, (768 - (r.bottom - r.top)) / 2);
+}
+
+}  // namespace

@@ -46,6 +46,8 @@ void zopwinForEachDescendant(Zhandle* element,
                              void (*setter)(Zhandle*, const char*, const char*),
                              const char* name, const char* value);
 int zopwinBooleanValue(const char* value);
+// Whether a driver-private attribute of that name holds a pointer rather than a text.
+int zopwinPointerAttribute(const char* name);
 void zopwinSetIdleHook(Zcallback function);
 void zopwinSetLanguageHook();
 

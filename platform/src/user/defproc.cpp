@@ -322,7 +322,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
         case SC_CLOSE: user::send(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MOUSEMENU:
-        case SC_KEYMENU: user::menu_bar_loop(user::root_of(hwnd), static_cast<UINT>(wp & 0xFFF0), lp); break;
+        case SC_KEYMENU: user::menu_bar_loop(user::root_of(hwnd), static_cast<UINT>(wp), lp); break;
         default: break;  // the move and size loops are not run
       }
       return 0;

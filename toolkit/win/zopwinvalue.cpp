@@ -126,8 +126,13 @@ void zopwinSetValue(Zhandle* e, const char*, const char* value) {
     setListValue(e, value);
   } else if (c == N.zbox) {
     setZboxValue(e, value);
+  } else if (c == N.item) {
+    HMENU menu = zopwinEntryMenu(e);
+    if (!menu) return;
+    CheckMenuItem(menu, zopwinEntryId(e),
+                  MF_BYCOMMAND | (zopwinExactly(value, "ON") ? MF_CHECKED : MF_UNCHECKED));
+    zopwinRedrawMenuBar(e);
   }
-  // Menu items are checked in their native menu, which the menu code builds.
 }
 
 void zopwinRadioValue(Zhandle* element, Zhandle* toggle) {

@@ -193,3 +193,37 @@ TEST_F(SetAttrTest, ScrollPositionMovesTheBarOfAScrollingCanvas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SetAttrTest, MenuItemsAreGreyedCheckedAndRenamedInTheirMenu) {
+  Zhandle* item = ZopItem("Open", nullptr);
+  Zhandle* inner = ZopItem("Inner", nullptr);
+  Zhandle* sub = ZopSubmenu("More", ZopMenu(inner, nullptr));
+  ZopSetHandle("bar", ZopMenu(item, sub, nullptr));
+  Zhandle* dialog = ZopDialog(ZopFill());
+  ZopSetAttribute(dialog, "MENU", "bar");
+  mapped(dialog);
+  HMENU bar = GetMenu(hwnd(dialog));
+  ASSERT_NE(bar, nullptr);
+  UINT id = static_cast<UINT>(item->id);
+  ZopSetAttribute(item, "ACTIVE", "NO");
+  EXPECT_TRUE(GetMenuState(bar, id, MF_BYCOMMAND) & MF_GRAYED);
+  ZopSetAttribute(item, "VALUE", "on");
+  EXPECT_FALSE(GetMenuState(bar, id, MF_BYCOMMAND) & MF_CHECKED);
+  ZopSetAttribute(item, "VALUE", "ON");
+  EXPECT_TRUE(GetMenuState(bar, id, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_STREQ(ZopGetAttribute(item, "VALUE"), "OFF");  // checked but also greyed
+  ZopSetAttribute(item, "ACTIVE", "YES");
+  EXPECT_STREQ(ZopGetAttribute(item, "VALUE"), "ON");
+  ZopSetAttribute(item, "TITLE", "Close");
+  char text[32] = {0};
+  GetMenuStringA(bar, id, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Close");
+  EXPECT_TRUE(GetMenuState(bar, id, MF_BYCOMMAND) & MF_CHECKED);
+  ZopSetAttribute(sub, "ACTIVE", "NO");
+  UINT popup = static_cast<UINT>(reinterpret_cast<UINT_PTR>(sub->nativeHandle));
+  EXPECT_TRUE(GetMenuState(bar, popup, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+}  // namespace

@@ -232,6 +232,20 @@ TEST_F(LoopTest, ModalStackHoldsSixteenLevelsAndStaysBalanced) {
   EXPECT_EQ(zopwinModalLevel(), -1);
 }
 
+TEST_F(LoopTest, ADestroyedShownDialogIsLeftAloneByLaterPopups) {
+  Zhandle* gone = dialogWithButton(nullptr, nullptr);
+  ZopShowXY(gone, 0, 0);
+  zopAttribSet(gone, "NOT_WM_DESTROY", "YES");
+  ZopDestroy(gone);
+  Zhandle* kept = dialogWithButton(nullptr, nullptr);
+  ZopShowXY(kept, 0, 0);
+  Zhandle* modal = dialogWithButton(nullptr, nullptr);
+  zopwinModalPush(modal);
+  EXPECT_FALSE(IsWindowEnabled(hwnd(kept)));
+  zopwinModalPop();
+  EXPECT_TRUE(IsWindowEnabled(hwnd(kept)));
+}
+
 TEST_F(LoopTest, PopupOfADialogWithoutWindowFailsWithoutWaiting) {
   Zhandle* dialog = ZopDialog(ZopButton("x", nullptr));
   // A child dialog of a window that no longer exists cannot be created.

@@ -227,3 +227,21 @@ TEST_F(SetAttrTest, MenuItemsAreGreyedCheckedAndRenamedInTheirMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SetAttrTest, ShowingADialogFocusesStartFocusElseItsFirstField) {
+  Zhandle* label = ZopLabel("l");
+  Zhandle* first = ZopText(nullptr);
+  Zhandle* second = ZopButton("b", nullptr);
+  ZopSetHandle("second", second);
+  Zhandle* dialog = ZopDialog(ZopVbox(label, first, second, nullptr));
+  ZopShowXY(dialog, 0, 0);
+  EXPECT_EQ(GetFocus(), hwnd(first));
+  ZopHide(dialog);
+  ZopSetAttribute(dialog, "STARTFOCUS", "second");
+  ZopShowXY(dialog, 0, 0);
+  EXPECT_EQ(GetFocus(), hwnd(second));
+}
+
+}  // namespace

@@ -200,7 +200,8 @@ TEST_F(SetAttrTest, MenuItemsAreGreyedCheckedAndRenamedInTheirMenu) {
   Zhandle* item = ZopItem("Open", nullptr);
   Zhandle* inner = ZopItem("Inner", nullptr);
   Zhandle* sub = ZopSubmenu("More", ZopMenu(inner, nullptr));
-  ZopSetHandle("bar", ZopMenu(item, sub, nullptr));
+  Zhandle* menu = ZopMenu(item, sub, nullptr);
+  ZopSetHandle("bar", menu);
   Zhandle* dialog = ZopDialog(ZopFill());
   ZopSetAttribute(dialog, "MENU", "bar");
   mapped(dialog);
@@ -224,6 +225,8 @@ TEST_F(SetAttrTest, MenuItemsAreGreyedCheckedAndRenamedInTheirMenu) {
   ZopSetAttribute(sub, "ACTIVE", "NO");
   UINT popup = static_cast<UINT>(reinterpret_cast<UINT_PTR>(sub->nativeHandle));
   EXPECT_TRUE(GetMenuState(bar, popup, MF_BYCOMMAND) & MF_GRAYED);
+  // The menu bar hangs from its dialog without being one of its children: freed on its own.
+  ZopDestroy(menu);
 }
 
 }  // namespace

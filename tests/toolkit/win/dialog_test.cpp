@@ -302,3 +302,35 @@ TEST_F(DialogTest, ClickedListItemsReportTheirSelectionChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogTest, LeavingATextWithAnIncompleteMaskReportsIt) {
+  ZopSetFunction("mask", cb(recordState));
+  Zhandle* text = named(ZopText(nullptr), "digits");
+  ZopSetAttributes(text, "MASK_CB=mask, KILLFOCUS_CB=state");
+  Zhandle* other = ZopText(nullptr);
+  Zhandle* dialog = ZopDialog(ZopVbox(text, other, nullptr));
+  ASSERT_EQ(ZopShowXY(dialog, 0, 0), 0);
+
+  struct Case {
+    const char* value;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"12", {"digits 1", "digits 0"}},  // incomplete: MASK_CB, then KILLFOCUS_CB
+      {"123", {"digits 0"}},
+  };
+  for (const Case& c : cases) {
+    ZopSetAttribute(text, "VALUE", c.value);
+    ZopSetAttribute(text, "MASK", "\\(3-3)#");  // three digits, matched against the value
+    ASSERT_NE(zopAttribGetLocal(text, "__ZOPWIN_TXTINFO__"), nullptr);
+    ZopSetFocus(text);
+    events.clear();
+    ZopSetFocus(other);
+    ZopFlush();
+    EXPECT_EQ(events, c.want) << c.value;
+  }
+}
+
+}  // namespace

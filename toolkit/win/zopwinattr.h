@@ -69,8 +69,6 @@ void zopwinRedrawMenuBar(Zhandle* element);
 int zopwinTrayIcon(HWND window, DWORD operation, HICON icon, const char* tip);
 
 // ---- fonts, colours, brushes, cursors ------------------------------------------------------------
-const char* ZopMapFont(const char* name);
-const char* ZopUnMapFont(const char* font);
 void zopwinStoreFontNames(Zhandle* element, const char* font);
 void zopwinDefaultFont(Zhandle* element);
 void zopwinSetFont(Zhandle* element, const char* face, int size, int bold, int italic,

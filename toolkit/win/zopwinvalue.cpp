@@ -24,7 +24,9 @@ void setTextValue(Zhandle* e, const char* value) {
   auto* record = reinterpret_cast<ZopwinMaskRecord*>(zopAttribGetLocal(e, "__ZOPWIN_TXTINFO__"));
   if (record && value) {
     char completion[ZOP_MASK_COMPLETION_SIZE];
-    if (zopTextMaskMatch(record->mask, value, completion) == 0) return;
+    int match = zopTextMaskMatch(record->mask, value, completion);
+    if (match == 0) return;
+    record->match = match;  // the control now holds this text
   }
   setText(window, value);
 }

@@ -139,8 +139,11 @@ Zhandle* zopwinMenuItemFromId(int id);
 void zopwinCreateMenu(Zhandle* menu);
 HMENU zopwinCreatePopupMenu(Zhandle* menu);
 HMENU zopwinCreateDialogMenu(Zhandle* dialog);
+// Gives the menu to the dialog (its parent field, "ZOPWIN_DIALOG") and builds its menu bar.
+void zopwinAttachDialogMenu(Zhandle* dialog, Zhandle* menu);
 const char* zopwinMenuLabel(Zhandle* element, const char* title);
-// Frees the menu id of a menu element and destroys a menu's native menu.
+// Frees the menu id of a menu element and destroys a menu's native menu; a dialog releases the
+// menus it showed.
 void zopwinMenuUnmap(Zhandle* element);
 
 // ---- message box, field navigation, file dialog ------------------------------------------------

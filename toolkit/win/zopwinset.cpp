@@ -18,7 +18,11 @@ void setActive(Zhandle* e, const char* name, const char* value) {
 }
 
 void setBorder(Zhandle* e, const char*, const char* value) {
-  if (is(e, N.dialog) || is(e, N.hbox) || is(e, N.vbox) || is(e, N.fill)) return;
+  // Radios and zboxes hold their dialog's window: hiding and showing it would show a dialog
+  // that is not meant to be shown.
+  if (is(e, N.dialog) || is(e, N.hbox) || is(e, N.vbox) || is(e, N.fill) || is(e, N.radio) ||
+      is(e, N.zbox))
+    return;
   HWND window = zopwinWindowOf(e);
   if (!window) return;
   LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);

@@ -44,6 +44,20 @@ TEST_F(SetAttrTest, BorderNoOnAHiddenControlShowsItAgainWithoutBorder) {
   EXPECT_TRUE(style(canvas) & WS_BORDER);
 }
 
+TEST_F(SetAttrTest, BorderOfARadioOrZboxLeavesTheirDialogAlone) {
+  Zhandle* radio = ZopRadio(ZopToggle("t", nullptr));
+  Zhandle* label = ZopLabel("l");
+  ZopSetHandle("l", label);
+  Zhandle* zbox = ZopZbox(label, nullptr);
+  Zhandle* dialog = mapped(ZopDialog(ZopVbox(radio, zbox, nullptr)));
+  DWORD before = style(dialog);
+  ZopSetAttribute(radio, "BORDER", "NO");
+  ZopSetAttribute(zbox, "BORDER", "NO");
+  EXPECT_EQ(style(dialog), before);
+  EXPECT_FALSE(IsWindowVisible(hwnd(dialog)));
+  EXPECT_EQ(zopwinGetVisibleCount(), 0);
+}
+
 TEST_F(SetAttrTest, VisibleWaitsForHiddenAncestors) {
   Zhandle* button = ZopButton("b", nullptr);
   Zhandle* frame = ZopFrame(button);

@@ -128,6 +128,7 @@ HBRUSH zopwinControlColors(HWND window, HWND control, HDC dc);
 void zopwinDropFiles(HDROP drop, Zhandle* element);
 void zopwinDialogResized(Zhandle* dialog, int width, int height);
 Zhandle* zopwinFindSubmenu(Zhandle* element, HMENU menu);
+void zopwinDrawButton(Zhandle* element, const DRAWITEMSTRUCT* item);
 
 // ---- menu-id table -------------------------------------------------------------------------------
 void zopwinMenuIdsInit();

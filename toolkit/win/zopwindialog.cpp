@@ -410,6 +410,12 @@ LRESULT CALLBACK zopwinDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_KILLFOCUS:
       zopwinNotifyKillFocus(dialog);
       return 0;
+    case WM_DRAWITEM: {
+      const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      Zhandle* e = item && item->CtlID ? zopwinElementFromWindow(item->hwndItem) : nullptr;
+      if (e && e->className == N.button) zopwinDrawButton(e, item);
+      return 1;
+    }
     case WM_HELP: {
       const HELPINFO* info = reinterpret_cast<const HELPINFO*>(lParam);
       Zhandle* e = nullptr;

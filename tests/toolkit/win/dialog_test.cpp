@@ -334,3 +334,31 @@ TEST_F(DialogTest, LeavingATextWithAnIncompleteMaskReportsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+int countColour(const PlatPixels& px, COLORREF colour) {
+  int n = 0;
+  for (COLORREF c : px.px) n += c == colour;
+  return n;
+}
+
+TEST_F(DialogTest, OwnerDrawnButtonsPaintTheirFaceTitleAndEdge) {
+  Zhandle* green = ZopButton("Go", nullptr);
+  ZopSetAttributes(green, "BGCOLOR=\"0 255 0\", FGCOLOR=\"255 0 0\", RASTERSIZE=60x24");
+  Zhandle* plain = ZopButton("", nullptr);
+  ZopSetAttribute(plain, "RASTERSIZE", "60x24");
+  Zhandle* dialog = ZopDialog(ZopVbox(green, plain, nullptr));
+  ASSERT_EQ(ZopShowXY(dialog, 0, 0), 0);
+  ASSERT_TRUE(GetWindowLongA(hwnd(green), GWL_STYLE) & BS_OWNERDRAW);
+  PlatPixels px = plat_test_window_pixels(hwnd(green));
+  ASSERT_EQ(px.width, 60);
+  EXPECT_EQ(px.at(4, 4), RGB(0, 255, 0));          // face
+  EXPECT_NE(px.at(0, 0), RGB(0, 255, 0));          // edge
+  EXPECT_GT(countColour(px, RGB(255, 0, 0)), 10);  // the title in FGCOLOR
+  PlatPixels empty = plat_test_window_pixels(hwnd(plain));
+  EXPECT_EQ(empty.at(30, 12), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(countColour(empty, RGB(255, 0, 0)), 0);
+}
+
+}  // namespace

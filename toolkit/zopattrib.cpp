@@ -52,7 +52,9 @@ int zopStrCaseCompare(const char* a, const char* b) {
 }
 
 int zopAttribIsInheritable(const char* name) { return !name || !inList(name, kLocalNames); }
-int zopAttribIsPointer(const char* name) { return name && inList(name, kPointerNames); }
+int zopAttribIsPointer(const char* name) {
+  return name && (inList(name, kPointerNames) || zopwinPointerAttribute(name));
+}
 
 namespace {
 void tableOnly(Zhandle* element, const char* name, const void* value, int copy) {

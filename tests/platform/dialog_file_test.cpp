@@ -327,3 +327,14 @@ TEST_F(FileDialogTest, DefaultExtensionIsAddedToABareName) {
   plat_test_choose_files({"sub"});  // OK on a folder opens it; nothing more is scripted
   EXPECT_FALSE(GetSaveFileNameA(&ofn));
 }
+
+TEST_F(FileDialogTest, AQuitWhileOpenCancelsAndIsLeftForTheCallersLoop) {
+  plat_test_answer_file_dialog({plat_step_run([](HWND) { PostQuitMessage(3); }), plat_step_select({"a.txt"}),
+                                plat_step_accept()});
+  EXPECT_FALSE(GetOpenFileNameA(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 3u);
+}

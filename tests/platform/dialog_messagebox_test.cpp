@@ -69,3 +69,17 @@ TEST_F(MessageBoxTest, TaskModalWithoutOwnerDisablesEveryTopLevelWindow) {
   EXPECT_TRUE(IsWindowEnabled(a));
   EXPECT_FALSE(IsWindowEnabled(b));  // it was disabled before the box
 }
+
+TEST_F(MessageBoxTest, TheDesktopAsOwnerDisablesNothing) {
+  HWND a = Top(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+  bool desktop_on = false, a_on = false;
+  plat_test_answer_messagebox_with([&](HWND box) {
+    desktop_on = IsWindowEnabled(GetDesktopWindow()) != FALSE;
+    a_on = IsWindowEnabled(a) != FALSE;
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+    return IDOK;
+  });
+  MessageBoxA(GetDesktopWindow(), "x", "y", MB_OK);
+  EXPECT_TRUE(desktop_on);
+  EXPECT_TRUE(a_on);
+}

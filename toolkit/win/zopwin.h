@@ -25,6 +25,9 @@ int ZopPopup(Zhandle* element, int x, int y);
 Zhandle* ZopSetFocus(Zhandle* element);
 Zhandle* ZopGetFocus();
 int ZopHelp(const char* url);
+// The native font text of a predefined font name, and the other way round; NULL when unknown.
+const char* ZopMapFont(const char* name);
+const char* ZopUnMapFont(const char* font);
 
 // The function of an element's callback attribute (inherited values count), or NULL.
 Zcallback zopwinCallbackOf(Zhandle* element, const char* attribute);
@@ -46,6 +49,8 @@ void zopwinForEachDescendant(Zhandle* element,
                              void (*setter)(Zhandle*, const char*, const char*),
                              const char* name, const char* value);
 int zopwinBooleanValue(const char* value);
+// Whether a driver-private attribute of that name holds a pointer rather than a text.
+int zopwinPointerAttribute(const char* name);
 void zopwinSetIdleHook(Zcallback function);
 void zopwinSetLanguageHook();
 
@@ -123,6 +128,7 @@ HBRUSH zopwinControlColors(HWND window, HWND control, HDC dc);
 void zopwinDropFiles(HDROP drop, Zhandle* element);
 void zopwinDialogResized(Zhandle* dialog, int width, int height);
 Zhandle* zopwinFindSubmenu(Zhandle* element, HMENU menu);
+void zopwinDrawButton(Zhandle* element, const DRAWITEMSTRUCT* item);
 
 // ---- menu-id table -------------------------------------------------------------------------------
 void zopwinMenuIdsInit();
@@ -134,8 +140,11 @@ Zhandle* zopwinMenuItemFromId(int id);
 void zopwinCreateMenu(Zhandle* menu);
 HMENU zopwinCreatePopupMenu(Zhandle* menu);
 HMENU zopwinCreateDialogMenu(Zhandle* dialog);
+// Gives the menu to the dialog (its parent field, "ZOPWIN_DIALOG") and builds its menu bar.
+void zopwinAttachDialogMenu(Zhandle* dialog, Zhandle* menu);
 const char* zopwinMenuLabel(Zhandle* element, const char* title);
-// Frees the menu id of a menu element and destroys a menu's native menu.
+// Frees the menu id of a menu element and destroys a menu's native menu; a dialog releases the
+// menus it showed.
 void zopwinMenuUnmap(Zhandle* element);
 
 // ---- message box, field navigation, file dialog ------------------------------------------------

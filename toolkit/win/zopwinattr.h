@@ -61,11 +61,14 @@ void zopwinSetTrayImage(Zhandle* element, const char* name, const char* value);
 void zopwinSetBringFront(Zhandle* element, const char* name, const char* value);
 void zopwinSetHideTaskbar(Zhandle* element, const char* name, const char* value);
 void zopwinSetMenu(Zhandle* element, const char* name, const char* value);
+// The native menu that holds a menu entry (item or submenu) and the entry's id in it.
+HMENU zopwinEntryMenu(Zhandle* entry);
+UINT zopwinEntryId(Zhandle* entry);
+// Redraws the menu bar of the dialog that the entry's menu belongs to.
+void zopwinRedrawMenuBar(Zhandle* element);
 int zopwinTrayIcon(HWND window, DWORD operation, HICON icon, const char* tip);
 
 // ---- fonts, colours, brushes, cursors ------------------------------------------------------------
-const char* ZopMapFont(const char* name);
-const char* ZopUnMapFont(const char* font);
 void zopwinStoreFontNames(Zhandle* element, const char* font);
 void zopwinDefaultFont(Zhandle* element);
 void zopwinSetFont(Zhandle* element, const char* face, int size, int bold, int italic,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "zopattrib.h"
+#include "zopmask.h"
 #include "zophandle.h"
 #include "win/zopwinattr.h"
 
@@ -123,6 +124,18 @@ void listRule(HWND window, Zhandle* list) {
     }
   }
   ZopStoreAttribute(list, "LISTSEL_ZOPWIN", now.c_str());
+}
+
+// A text with a mask that is left incomplete reports it through MASK_CB.
+void checkMaskOnLeave(Zhandle* text) {
+  auto* record = reinterpret_cast<ZopwinMaskRecord*>(zopAttribGetLocal(text, "__ZOPWIN_TXTINFO__"));
+  if (!record) return;
+  if (record->match != 2) {
+    std::string value = copyOf(ZopGetAttribute(text, "VALUE"));
+    char completion[ZOP_MASK_COMPLETION_SIZE];
+    record->match = zopTextMaskMatch(record->mask, value.c_str(), completion);
+  }
+  if (record->match == 2) callInt(text, "MASK_CB", 1);
 }
 
 Zhandle* commandElement(HWND window, WPARAM wParam, LPARAM lParam) {
@@ -340,7 +353,10 @@ LRESULT zopwinCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   const char* c = e->className;
   if (c == N.text || c == N.multiline) {
     if (code == EN_SETFOCUS) zopwinNotifyGetFocus(e);
-    if (code == EN_KILLFOCUS) zopwinNotifyKillFocus(e);
+    if (code == EN_KILLFOCUS) {
+      if (c == N.text) checkMaskOnLeave(e);
+      zopwinNotifyKillFocus(e);
+    }
   } else if (c == N.dialog) {
     dialogCommand(window, e, LOWORD(wParam), code);
   } else if (c == N.button || c == N.toggle) {
@@ -394,6 +410,12 @@ LRESULT CALLBACK zopwinDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_KILLFOCUS:
       zopwinNotifyKillFocus(dialog);
       return 0;
+    case WM_DRAWITEM: {
+      const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      Zhandle* e = item && item->CtlID ? zopwinElementFromWindow(item->hwndItem) : nullptr;
+      if (e && e->className == N.button) zopwinDrawButton(e, item);
+      return 1;
+    }
     case WM_HELP: {
       const HELPINFO* info = reinterpret_cast<const HELPINFO*>(lParam);
       Zhandle* e = nullptr;

@@ -162,6 +162,11 @@ char* getValue(Zhandle* e) {
     Zhandle* on = checkedToggle(e);
     return on ? ZopGetName(on) : nullptr;
   }
+  if (is(e, N.item)) {
+    HMENU menu = zopwinEntryMenu(e);
+    if (!menu) return nullptr;
+    return GetMenuState(menu, zopwinEntryId(e), MF_BYCOMMAND) == MF_CHECKED ? kOn : kOff;
+  }
   HWND window = zopwinWindowOf(e);
   if (!window) return nullptr;
   if (is(e, N.text) || is(e, N.multiline)) return getTextValue(e, window);

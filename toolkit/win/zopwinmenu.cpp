@@ -1,7 +1,9 @@
 // Native menus built from trees of menu, item, submenu and separator elements: menu bars, popup
 // menus, a dialog's menu bar, and menu labels with their mnemonic ampersand.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "win/zopwinattr.h"
 
@@ -72,6 +74,25 @@ int keyCharacter(const char* key) {
   }
   if (isWideKey(key)) return kNoCharacter;
   return static_cast<unsigned char>(key[0]);
+}
+
+// Menus whose parent field names the dialog that shows them (they are not its children).
+std::vector<Zhandle*> dialogMenus;
+
+void forgetDialogMenu(Zhandle* menu) {
+  dialogMenus.erase(std::remove(dialogMenus.begin(), dialogMenus.end(), menu), dialogMenus.end());
+}
+
+// A destroyed dialog leaves its menus without parent, so no menu points at a freed dialog.
+void releaseDialogMenus(Zhandle* dialog) {
+  for (Zhandle* menu : dialogMenus) {
+    if (!zopHandleIsAlive(menu) || menu->parent != dialog) continue;
+    menu->parent = nullptr;
+    zopAttribSet(menu, "ZOPWIN_DIALOG", nullptr);
+  }
+  dialogMenus.erase(std::remove_if(dialogMenus.begin(), dialogMenus.end(),
+                                   [](Zhandle* m) { return !zopHandleIsAlive(m) || !m->parent; }),
+                    dialogMenus.end());
 }
 
 UINT entryId(Zhandle* e) { return static_cast<UINT>(e->id); }
@@ -151,16 +172,25 @@ HMENU zopwinCreateDialogMenu(Zhandle* dialog) {
   const char* name = zopAttribGetInherited(dialog, "MENU");
   Zhandle* menu = name ? ZopGetHandle(name) : nullptr;
   if (!menu || menu->className != N.menu) return nullptr;
+  zopwinAttachDialogMenu(dialog, menu);
+  return static_cast<HMENU>(menu->nativeHandle);
+}
+
+void zopwinAttachDialogMenu(Zhandle* dialog, Zhandle* menu) {
+  if (!dialog || !menu) return;
   zopAttribSet(menu, "ZOPWIN_DIALOG", dialog);
   menu->parent = dialog;
+  if (std::find(dialogMenus.begin(), dialogMenus.end(), menu) == dialogMenus.end())
+    dialogMenus.push_back(menu);
   zopwinCreateMenu(menu);
-  return static_cast<HMENU>(menu->nativeHandle);
 }
 
 void zopwinMenuUnmap(Zhandle* element) {
   if (!element) return;
   const char* c = element->className;
+  if (c == N.dialog) releaseDialogMenus(element);
   if (c != N.menu && c != N.item && c != N.submenu && c != N.separator) return;
+  if (c == N.menu) forgetDialogMenu(element);
   zopwinMenuIdFree(element->id);
   element->id = -1;
   // A menu takes its entries and their popups with it; a popup of a submenu goes with its menu.

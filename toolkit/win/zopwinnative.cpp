@@ -64,6 +64,17 @@ DWORD alignmentStyle(Zhandle* e) {
   return 0;
 }
 
+// Image elements named by the element's image attributes get their native record first.
+void mapImages(Zhandle* e, bool all) {
+  const char* names[] = {"IMAGE", "IMINACTIVE", "IMPRESS"};
+  for (const char* name : names) {
+    const char* value = ZopGetAttribute(e, name);
+    Zhandle* image = value ? ZopGetHandle(value) : nullptr;
+    if (image && image->className == N.image && !image->nativeHandle) zopwinCreateImage(image);
+    if (!all) break;
+  }
+}
+
 void mapChildren(Zhandle* e) {
   for (Zhandle* c = e->firstChild; c; c = c->brother) zopwinMapElement(c);
 }
@@ -244,6 +255,7 @@ void setScroll(Zhandle* e, int bar, const char* minName, const char* maxName,
 // ---- labels, lists, texts ------------------------------------------------------------------------
 
 void createLabel(Zhandle* e) {
+  mapImages(e, false);
   const char* separator = ZopGetAttribute(e, "SEPARATOR");
   const char* title = zopAttribGetInherited(e, "TITLE");
   if (zopwinExactly(separator, "HORIZONTAL") || zopwinExactly(separator, "VERTICAL")) {
@@ -366,6 +378,7 @@ void createRadio(Zhandle* radio) {
 }
 
 void createToggle(Zhandle* e) {
+  mapImages(e, true);
   DWORD style = toggleStyle | WS_CHILD | BS_NOTIFY | visibleStyle(e) | groupFlag;
   if (ZopGetAttribute(e, "IMAGE")) style |= BS_BITMAP | BS_PUSHLIKE;
   if (!groupFlag && !lastToggle) style |= WS_TABSTOP;
@@ -535,6 +548,7 @@ void zopwinCreateNative(Zhandle* e) {
              c == N.keyaction) {
     // Menu entries are made with their menu; colours and key actions have no native side.
   } else if (c == N.button) {
+    mapImages(e, true);
     DWORD style = WS_CHILD | WS_TABSTOP | BS_NOTIFY | visibleStyle(e);
     if (ZopGetAttribute(e, "IMAGE") || !commonControls6) style |= BS_OWNERDRAW;
     createControl(e, 0, "BUTTON", zopAttribGetInherited(e, "TITLE"), style);

@@ -18,7 +18,11 @@ void setActive(Zhandle* e, const char* name, const char* value) {
 }
 
 void setBorder(Zhandle* e, const char*, const char* value) {
-  if (is(e, N.dialog) || is(e, N.hbox) || is(e, N.vbox) || is(e, N.fill)) return;
+  // Radios and zboxes hold their dialog's window: hiding and showing it would show a dialog
+  // that is not meant to be shown.
+  if (is(e, N.dialog) || is(e, N.hbox) || is(e, N.vbox) || is(e, N.fill) || is(e, N.radio) ||
+      is(e, N.zbox))
+    return;
   HWND window = zopwinWindowOf(e);
   if (!window) return;
   LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
@@ -219,11 +223,48 @@ void zopwinSetActive(Zhandle* e, const char* name, const char* value) {
     zopwinReapplyAttr(e, "IMAGE");
   } else if (c == N.radio) {
     zopwinForEachDescendant(e, zopwinSetActive, name, value);
+  } else if (c == N.item || c == N.submenu) {
+    HMENU menu = zopwinEntryMenu(e);
+    if (!menu) return;
+    EnableMenuItem(menu, zopwinEntryId(e), MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+    zopwinRedrawMenuBar(e);
   }
-  // Menu entries (items, submenus) live in native menus, which the menu code builds.
+}
+
+HMENU zopwinEntryMenu(Zhandle* entry) {
+  if (!entry) return nullptr;
+  HMENU menu = nullptr;
+  if (entry->className == N.item)
+    menu = static_cast<HMENU>(entry->nativeHandle);
+  else if (entry->className == N.submenu && entry->parent)
+    menu = static_cast<HMENU>(entry->parent->nativeHandle);
+  return menu && IsMenu(menu) ? menu : nullptr;
+}
+
+UINT zopwinEntryId(Zhandle* entry) {
+  // A popup entry is found by its submenu's popup menu handle.
+  if (entry->className == N.submenu)
+    return static_cast<UINT>(reinterpret_cast<UINT_PTR>(entry->nativeHandle));
+  return static_cast<UINT>(entry->id);
+}
+
+void zopwinRedrawMenuBar(Zhandle* element) {
+  auto* dialog = reinterpret_cast<Zhandle*>(ZopGetAttribute(element, "ZOPWIN_DIALOG"));
+  if (dialog && zopHandleIsAlive(dialog))
+    if (HWND window = zopwinWindowOf(dialog)) DrawMenuBar(window);
 }
 
 void zopwinSetTitle(Zhandle* e, const char*, const char* value) {
+  if (e->className == N.item) {
+    HMENU menu = zopwinEntryMenu(e);
+    if (!menu) return;
+    UINT id = zopwinEntryId(e);
+    // The entry keeps its check mark and greyed state.
+    UINT state = GetMenuState(menu, id, MF_BYCOMMAND) & (MF_CHECKED | MF_GRAYED);
+    const char* label = zopwinMenuLabel(e, ZopGetAttribute(e, "TITLE"));
+    ModifyMenuA(menu, id, MF_BYCOMMAND | MF_STRING | state, id, label);
+    return;
+  }
   if (!is(e, N.dialog) && !is(e, N.toggle) && !is(e, N.button) && !is(e, N.frame) &&
       !is(e, N.label))
     return;

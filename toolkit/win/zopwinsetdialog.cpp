@@ -34,9 +34,7 @@ void zopwinSetMenu(Zhandle* e, const char*, const char* value) {
     SetMenu(window, nullptr);
     return;
   }
-  zopAttribSet(menu, "ZOPWIN_DIALOG", e);
-  menu->parent = e;
-  zopwinCreateMenu(menu);
+  zopwinAttachDialogMenu(e, menu);
   SetMenu(window, static_cast<HMENU>(menu->nativeHandle));
 }
 

@@ -24,8 +24,10 @@ Zhandle* modalStack[kModalLevels];
 Zhandle* shownTable[kShownSlots];
 HWND savedActive = nullptr;
 
+// A dialog destroyed without passing through the shown table or the modal stack must not be
+// read through a stale slot.
 HWND windowOf(Zhandle* e) {
-  HWND window = e ? static_cast<HWND>(e->nativeHandle) : nullptr;
+  HWND window = zopHandleIsAlive(e) ? static_cast<HWND>(e->nativeHandle) : nullptr;
   return window && IsWindow(window) ? window : nullptr;
 }
 

@@ -24,7 +24,9 @@ void setTextValue(Zhandle* e, const char* value) {
   auto* record = reinterpret_cast<ZopwinMaskRecord*>(zopAttribGetLocal(e, "__ZOPWIN_TXTINFO__"));
   if (record && value) {
     char completion[ZOP_MASK_COMPLETION_SIZE];
-    if (zopTextMaskMatch(record->mask, value, completion) == 0) return;
+    int match = zopTextMaskMatch(record->mask, value, completion);
+    if (match == 0) return;
+    record->match = match;  // the control now holds this text
   }
   setText(window, value);
 }
@@ -126,8 +128,13 @@ void zopwinSetValue(Zhandle* e, const char*, const char* value) {
     setListValue(e, value);
   } else if (c == N.zbox) {
     setZboxValue(e, value);
+  } else if (c == N.item) {
+    HMENU menu = zopwinEntryMenu(e);
+    if (!menu) return;
+    CheckMenuItem(menu, zopwinEntryId(e),
+                  MF_BYCOMMAND | (zopwinExactly(value, "ON") ? MF_CHECKED : MF_UNCHECKED));
+    zopwinRedrawMenuBar(e);
   }
-  // Menu items are checked in their native menu, which the menu code builds.
 }
 
 void zopwinRadioValue(Zhandle* element, Zhandle* toggle) {

@@ -46,6 +46,8 @@ void applyToClass(Zhandle* e, const char* v, int tri) {
     }
     if (const char* start = ZopGetAttribute(e, "STARTFOCUS")) {
       if (Zhandle* focus = ZopGetHandle(start)) ZopSetFocus(focus);
+    } else if (Zhandle* field = ZopNextField(e)) {
+      ZopSetFocus(field);
     }
     if (!zopwinOnlyYes(e, "ZOPWIN_SHOWING")) ZopShow(e);
   } else if (c == N.zbox || c == N.hbox || c == N.vbox) {

@@ -98,6 +98,12 @@ const std::vector<PlatMenuCall>& plat_test_menu_log();
 // The menu bar's items as laid out in the window's non-client area (screen coordinates), in
 // item order; separators and bitmap items are empty rectangles.
 std::vector<RECT> plat_test_menu_bar_items(HWND hwnd);
+// The next menu highlights item `id` and the user presses F1: the owner gets WM_HELP
+// (HELPINFO_MENUITEM, iCtrlId the id, hItemHandle the menu holding it) and the menu closes with
+// nothing chosen.
+void plat_test_menu_help(UINT id);
+// The check-mark bitmaps SetMenuItemBitmaps gave an item; false when there is no such item.
+bool plat_test_menu_item_bitmaps(HMENU menu, UINT item, UINT flags, HBITMAP* unchecked, HBITMAP* checked);
 
 // File dialogs (GetOpenFileName, GetSaveFileName) and the folder browser (SHBrowseForFolder)
 // play a scripted answer: steps run in order inside the dialog's nested loop, with what is due

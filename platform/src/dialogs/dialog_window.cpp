@@ -82,6 +82,7 @@ bool pump_pending() { return user::modal_pump(); }
 
 ModalOwner::ModalOwner(HWND owner, bool task_modal) {
   root_ = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
+  if (root_ == GetDesktopWindow()) root_ = nullptr;  // the desktop owns nothing and stays enabled
   if (root_) {
     if (IsWindowEnabled(root_)) {
       EnableWindow(root_, FALSE);

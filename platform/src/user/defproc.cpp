@@ -2,6 +2,7 @@
 // and text, the non-client model (size, hit-testing, a classic frame), activation, cursors,
 // erasing with the class brush, system commands, close, help, wheel and colour defaults.
 #include "menus/bar.h"
+#include "reset.h"
 #include "user/window.h"
 
 #include <win32/kernel.h>
@@ -14,8 +15,11 @@
 namespace user {
 namespace {
 
+// Whether Alt went down with no other key since (tests start over with it clear).
 bool& alt_alone() {
   static bool alone = false;
+  static const bool registered = (plat::register_reset(plat::kResetUser, [] { alt_alone() = false; }), true);
+  (void)registered;
   return alone;
 }
 
@@ -322,7 +326,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
         case SC_CLOSE: user::send(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MOUSEMENU:
-        case SC_KEYMENU: user::menu_bar_loop(user::root_of(hwnd), static_cast<UINT>(wp & 0xFFF0), lp); break;
+        case SC_KEYMENU: user::menu_bar_loop(user::root_of(hwnd), static_cast<UINT>(wp), lp); break;
         default: break;  // the move and size loops are not run
       }
       return 0;

@@ -31,7 +31,11 @@ struct Menu {
 struct Menus {
   std::map<uint32_t, std::unique_ptr<Menu>> all;
   std::map<HWND, HMENU> system_menus;
-  std::deque<UINT> answers;
+  struct Answer {
+    UINT id;
+    bool help;  // F1 on the item instead of choosing it
+  };
+  std::deque<Answer> answers;
   std::vector<PlatMenuCall> log;
 };
 Menus& menus() {
@@ -153,26 +157,29 @@ int mnemonic_entry(HMENU menu, int ch) {
 // One modal menu session: notifications, the choice, the closing notifications. `open` is the
 // entry of `top` the user opened first (a mnemonic or a press on the bar), -1 for none: a plain
 // item there is the choice itself; a popup entry is opened before the scripted choice is made.
-UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1) {
+// `sys`: the window's system menu (opened as a popup, MF_SYSMENU in the announcements).
+UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, bool sys = false) {
   UINT choice = 0;
-  bool direct = false;
+  bool direct = false, help = false;
   if (Menu* m = plat::handle_get<Menu>(top, plat::HandleKind::Menu);
       m && open >= 0 && static_cast<size_t>(open) < m->items.size() && !(m->items[open].flags & MF_POPUP)) {
     direct = true;
     const MenuItem& it = m->items[open];
     choice = (it.flags & MF_SEPARATOR) ? 0 : static_cast<UINT>(it.id);
   } else if (!menus().answers.empty()) {
-    choice = menus().answers.front();
+    choice = menus().answers.front().id;
+    help = menus().answers.front().help;
     menus().answers.pop_front();
   }
   if (notify) {
     send(owner, WM_ENTERMENULOOP, popup ? TRUE : FALSE, 0);
     send(owner, WM_INITMENU, reinterpret_cast<WPARAM>(top), 0);
-    if (popup) send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(top), MAKELPARAM(0, FALSE));
+    if (popup || sys) send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(top), MAKELPARAM(0, sys ? TRUE : FALSE));
   }
   modal_pump();  // the menu's own loop runs while it is open
   std::vector<HMENU> opened;
-  if (popup) opened.push_back(top);
+  if (popup || sys) opened.push_back(top);
+  const UINT extra = sys ? MF_SYSMENU : 0;
   // Highlights entry i of h for its announcement; false (nothing chosen) for a greyed one.
   auto announce = [&](HMENU h, size_t i) {
     Menu* m = plat::handle_get<Menu>(h, plat::HandleKind::Menu);
@@ -183,7 +190,7 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1) {
     if (flags & (MF_GRAYED | MF_DISABLED)) return false;
     m->items[i].flags |= MF_HILITE;
     if (notify)
-      send(owner, WM_MENUSELECT, MAKEWPARAM((flags & MF_POPUP) ? i : id, (flags | MF_HILITE) & 0xFFFF),
+      send(owner, WM_MENUSELECT, MAKEWPARAM((flags & MF_POPUP) ? i : id, (flags | MF_HILITE | extra) & 0xFFFF),
            reinterpret_cast<LPARAM>(h));
     if ((m = plat::handle_get<Menu>(h, plat::HandleKind::Menu)) && i < m->items.size())
       m->items[i].flags &= ~static_cast<UINT>(MF_HILITE);
@@ -207,6 +214,17 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1) {
   } else {
     choice = 0;
   }
+  if (help && choice) {
+    // F1 on the highlighted item: help for it goes to the owner and the menu closes.
+    HELPINFO hi{};
+    hi.cbSize = sizeof hi;
+    hi.iContextType = HELPINFO_MENUITEM;
+    hi.iCtrlId = static_cast<int>(choice);
+    hi.hItemHandle = path.empty() ? nullptr : reinterpret_cast<HANDLE>(path.back().first);
+    hi.MousePos = cursor_pos();
+    send(owner, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+    choice = 0;
+  }
   if (notify) {
     send(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     for (auto it = opened.rbegin(); it != opened.rend(); ++it)
@@ -220,7 +238,18 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1) {
 
 void menu_bar_loop(HWND hwnd, UINT cmd, LPARAM lp) {
   Window* w = get(hwnd);
-  if (!w || !w->menu || !plat::handle_get<Menu>(w->menu, plat::HandleKind::Menu)) return;
+  if (!w) return;
+  UINT hit = cmd & 0x000F;
+  cmd &= 0xFFF0;
+  if ((cmd == SC_MOUSEMENU && hit == HTSYSMENU) || (cmd == SC_KEYMENU && lp == ' ')) {
+    if (!(w->style & WS_SYSMENU)) return;
+    HMENU sys = GetSystemMenu(hwnd, FALSE);
+    UINT chosen = run_menu(sys, hwnd, false, true, -1, true);
+    menus().log.push_back(PlatMenuCall{sys, hwnd, 0, chosen});
+    if (chosen && get(hwnd)) PostMessageA(hwnd, WM_SYSCOMMAND, chosen, 0);
+    return;
+  }
+  if (!w->menu || !plat::handle_get<Menu>(w->menu, plat::HandleKind::Menu)) return;
   HMENU bar = w->menu;
   int open = -1;
   if (cmd == SC_MOUSEMENU) {
@@ -457,5 +486,13 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int /*x*/, int /*y*/, int /*reserved
   return TRUE;
 }
 
-void plat_test_choose_menu_item(UINT id) { user::menus().answers.push_back(id); }
+void plat_test_choose_menu_item(UINT id) { user::menus().answers.push_back({id, false}); }
+void plat_test_menu_help(UINT id) { user::menus().answers.push_back({id, true}); }
+bool plat_test_menu_item_bitmaps(HMENU menu, UINT item, UINT flags, HBITMAP* unchecked, HBITMAP* checked) {
+  user::Found f = user::find(menu, item, flags);
+  if (!f.menu) return false;
+  if (unchecked) *unchecked = f.menu->items[f.index].unchecked;
+  if (checked) *checked = f.menu->items[f.index].checked;
+  return true;
+}
 const std::vector<PlatMenuCall>& plat_test_menu_log() { return user::menus().log; }

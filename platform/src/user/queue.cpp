@@ -135,6 +135,21 @@ void drop_posted_for(HWND hwnd) {
   for (auto it = p.begin(); it != p.end();) it = it->hwnd == hwnd ? p.erase(it) : it + 1;
 }
 
+// The texts of a window's visible descendants, so that a dialog nobody can answer (a message
+// or an error shown with no display) still says what it shows.
+static void append_child_texts(std::string& text, const Window* w) {
+  std::string inner;
+  std::vector<HWND> stack(w->children.rbegin(), w->children.rend());
+  while (!stack.empty()) {
+    Window* c = get(stack.back());
+    stack.pop_back();
+    if (!c || !visible_chain(c)) continue;
+    if (!c->text.empty()) inner += (inner.empty() ? "" : " | ") + c->text;
+    stack.insert(stack.end(), c->children.rbegin(), c->children.rend());
+  }
+  if (!inner.empty()) text += " [" + inner + "]";
+}
+
 std::string wait_diagnostic(const char* where) {
   std::string text = "message loop would wait forever in ";
   text += where;
@@ -147,6 +162,7 @@ std::string wait_diagnostic(const char* where) {
     std::snprintf(buf, sizeof buf, " %#lx", static_cast<unsigned long>(plat::handle_value(h)));
     text += buf;
     text += " \"" + w->cls->name + "\" \"" + w->text + "\"";
+    append_child_texts(text, w);
     any = true;
   }
   if (!any) text += " none";

@@ -137,8 +137,9 @@ void reset_timers();
 void reset_caret_cursor();
 void reset_menus();
 void destroy_window_menus(Window* w);
-// DefWindowProc(SC_MOUSEMENU / SC_KEYMENU): `cmd` the command without its low bits, `lp` the
-// screen point of a press on the bar, or the mnemonic character (0: the bar with nothing open).
+// DefWindowProc(SC_MOUSEMENU / SC_KEYMENU): `cmd` the command (SC_MOUSEMENU + HTSYSMENU and
+// SC_KEYMENU with ' ' run the system menu), `lp` the screen point of a press on the bar, or the
+// mnemonic character (0: the bar with nothing open).
 void menu_bar_loop(HWND hwnd, UINT cmd = SC_KEYMENU, LPARAM lp = 0);
 void reset_focus();
 void reset_classes();

@@ -302,3 +302,63 @@ TEST_F(DialogTest, ClickedListItemsReportTheirSelectionChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogTest, LeavingATextWithAnIncompleteMaskReportsIt) {
+  ZopSetFunction("mask", cb(recordState));
+  Zhandle* text = named(ZopText(nullptr), "digits");
+  ZopSetAttributes(text, "MASK_CB=mask, KILLFOCUS_CB=state");
+  Zhandle* other = ZopText(nullptr);
+  Zhandle* dialog = ZopDialog(ZopVbox(text, other, nullptr));
+  ASSERT_EQ(ZopShowXY(dialog, 0, 0), 0);
+
+  struct Case {
+    const char* value;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"12", {"digits 1", "digits 0"}},  // incomplete: MASK_CB, then KILLFOCUS_CB
+      {"123", {"digits 0"}},
+  };
+  for (const Case& c : cases) {
+    ZopSetAttribute(text, "VALUE", c.value);
+    ZopSetAttribute(text, "MASK", "\\(3-3)#");  // three digits, matched against the value
+    ASSERT_NE(zopAttribGetLocal(text, "__ZOPWIN_TXTINFO__"), nullptr);
+    ZopSetFocus(text);
+    events.clear();
+    ZopSetFocus(other);
+    ZopFlush();
+    EXPECT_EQ(events, c.want) << c.value;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int countColour(const PlatPixels& px, COLORREF colour) {
+  int n = 0;
+  for (COLORREF c : px.px) n += c == colour;
+  return n;
+}
+
+TEST_F(DialogTest, OwnerDrawnButtonsPaintTheirFaceTitleAndEdge) {
+  Zhandle* green = ZopButton("Go", nullptr);
+  ZopSetAttributes(green, "BGCOLOR=\"0 255 0\", FGCOLOR=\"255 0 0\", RASTERSIZE=60x24");
+  Zhandle* plain = ZopButton("", nullptr);
+  ZopSetAttribute(plain, "RASTERSIZE", "60x24");
+  Zhandle* dialog = ZopDialog(ZopVbox(green, plain, nullptr));
+  ASSERT_EQ(ZopShowXY(dialog, 0, 0), 0);
+  ASSERT_TRUE(GetWindowLongA(hwnd(green), GWL_STYLE) & BS_OWNERDRAW);
+  PlatPixels px = plat_test_window_pixels(hwnd(green));
+  ASSERT_EQ(px.width, 60);
+  EXPECT_EQ(px.at(4, 4), RGB(0, 255, 0));          // face
+  EXPECT_NE(px.at(0, 0), RGB(0, 255, 0));          // edge
+  EXPECT_GT(countColour(px, RGB(255, 0, 0)), 10);  // the title in FGCOLOR
+  PlatPixels empty = plat_test_window_pixels(hwnd(plain));
+  EXPECT_EQ(empty.at(30, 12), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(countColour(empty, RGB(255, 0, 0)), 0);
+}
+
+}  // namespace

@@ -16,8 +16,11 @@ namespace {
 std::vector<std::string> fileEvents;
 int refusals = 0;
 
-int fileCb(Zhandle*, const char* file, const char* status) {
+bool paintHadDc = false;
+
+int fileCb(Zhandle* e, const char* file, const char* status) {
   fileEvents.push_back(std::string(status) + (file ? std::string(" ") + file : std::string()));
+  if (std::string(status) == "PAINT") paintHadDc = ZopGetAttribute(e, "PREVIEWDC") != nullptr;
   if (std::string(status) == "OK" && refusals > 0) {
     --refusals;
     return ZOP_IGNORE;
@@ -222,6 +225,49 @@ TEST_F(FileDlgTest, FileCallbackFollowsTheDialogAndCanRefuseAFile) {
                                        "OK " + dir + "/b.txt",
                                        "FINISH"};
   EXPECT_EQ(fileEvents, expected);
+}
+
+TEST_F(FileDlgTest, PreviewAreaOfATemplateIsMeasuredResizedAndPainted) {
+  PlatDialogTemplate preview;
+  preview.width = 300;
+  preview.height = 80;
+  PlatDialogControl area;
+  area.class_name = "STATIC";
+  area.id = 3000;
+  area.style = WS_VISIBLE | SS_OWNERDRAW;
+  area.rc = {10, 5, 110, 65};
+  preview.controls.push_back(area);
+  plat_test_register_dialog_template(zopwinInstance, "zopPreviewDlg", preview);
+
+  Zhandle* e = dialog();
+  ZopSetAttribute(e, "FILE_CB", "filecb");
+  ZopSetAttribute(e, "SHOWPREVIEW", "YES");
+  std::string atStart, afterFirstSize, afterResize;
+  RECT before{};
+  plat_test_answer_file_dialog(
+      {plat_step_run([&](HWND d) {
+         atStart = get(e, "PREVIEWWIDTH") + "x" + get(e, "PREVIEWHEIGHT");
+         GetWindowRect(d, &before);
+       }),
+       plat_step_resize(500, 400), plat_step_run([&](HWND) { afterFirstSize = get(e, "PREVIEWWIDTH"); }),
+       plat_step_run([&](HWND d) {
+         SetWindowPos(d, nullptr, 0, 0, before.right - before.left + 40, 400,
+                      SWP_NOMOVE | SWP_NOZORDER);
+       }),
+       plat_step_run([&](HWND) { afterResize = get(e, "PREVIEWWIDTH"); }),
+       plat_step_select({dir + "/a.txt"}), plat_step_cancel()});
+  ZopPopup(e, ZOP_ANYWHERE, ZOP_ANYWHERE);
+  EXPECT_EQ(lastCall().template_name, "zopPreviewDlg");
+  EXPECT_EQ(atStart, "100x60");
+  EXPECT_EQ(afterFirstSize, "100");  // the first size change only records the width
+  EXPECT_EQ(afterResize, std::to_string(100 + before.right - before.left + 40 - 500));
+  EXPECT_EQ(get(e, "STATUS"), "-1");
+  bool painted = false;
+  for (const std::string& event : fileEvents) painted |= event.rfind("PAINT", 0) == 0;
+  EXPECT_TRUE(painted);
+  EXPECT_TRUE(paintHadDc);
+  EXPECT_EQ(get(e, "PREVIEWDC"), "(null)");
+  EXPECT_EQ(fileEvents.back(), "FINISH");
 }
 
 TEST_F(FileDlgTest, UnregisteredFileCallbackMeansNoFullHook) {

@@ -155,3 +155,31 @@ TEST_F(FontTest, DialogBackgroundShowsItsColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FontTest, LabelsShowTheirBackgroundAndTextColours) {
+  Zhandle* label = ZopLabel("WWWW");
+  ZopSetAttributes(label, "BGCOLOR=\"0 0 255\", FGCOLOR=\"0 255 0\", RASTERSIZE=60x30");
+  Zhandle* dialog = ZopDialog(label);
+  ZopSetAttribute(dialog, "BGCOLOR", "255 0 0");
+  mapped(dialog);
+  ZopShowXY(dialog, 0, 0);
+  ZopFlush();
+  PlatPixels px = plat_test_window_pixels(hwnd(label));
+  ASSERT_GT(px.width, 0);
+  int blue = 0, green = 0, other = 0;
+  for (COLORREF c : px.px) {
+    if (c == RGB(0, 0, 255))
+      ++blue;
+    else if (c == RGB(0, 255, 0))
+      ++green;
+    else
+      ++other;
+  }
+  EXPECT_GT(blue, 0);
+  EXPECT_GT(green, 0);  // the text
+  EXPECT_EQ(other, 0);
+}
+
+}  // namespace

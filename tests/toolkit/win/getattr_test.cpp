@@ -149,3 +149,25 @@ TEST_F(GetAttrTest, FontReadsTheNativeFontText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GetAttrTest, ListingTheAttributesOfMappedElementsPrintsDriverPointersAsPointers) {
+  Zhandle* list = ZopList(nullptr);
+  ZopSetAttributes(list, "EDITBOX=YES, 1=one");
+  Zhandle* t = ZopToggle("t", nullptr);
+  Zhandle* radio = ZopRadio(t);
+  mapped(ZopDialog(ZopVbox(list, radio, nullptr)));
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%p",
+                static_cast<void*>(zopAttribGetLocal(list, "_EDITBOX_ZOPWIN")));
+  const char* listing = ZopGetAttributes(list);
+  ASSERT_NE(listing, nullptr);
+  EXPECT_NE(std::string(listing).find(std::string("_EDITBOX_ZOPWIN=\"") + buffer),
+            std::string::npos)
+      << listing;
+  ASSERT_NE(ZopGetAttributes(radio), nullptr);
+  EXPECT_NE(std::string(ZopGetAttributes(radio)).find("WIN_LASTTOGGLE="), std::string::npos);
+}
+
+}  // namespace

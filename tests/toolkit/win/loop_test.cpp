@@ -232,6 +232,20 @@ TEST_F(LoopTest, ModalStackHoldsSixteenLevelsAndStaysBalanced) {
   EXPECT_EQ(zopwinModalLevel(), -1);
 }
 
+TEST_F(LoopTest, ADestroyedShownDialogIsLeftAloneByLaterPopups) {
+  Zhandle* gone = dialogWithButton(nullptr, nullptr);
+  ZopShowXY(gone, 0, 0);
+  zopAttribSet(gone, "NOT_WM_DESTROY", "YES");
+  ZopDestroy(gone);
+  Zhandle* kept = dialogWithButton(nullptr, nullptr);
+  ZopShowXY(kept, 0, 0);
+  Zhandle* modal = dialogWithButton(nullptr, nullptr);
+  zopwinModalPush(modal);
+  EXPECT_FALSE(IsWindowEnabled(hwnd(kept)));
+  zopwinModalPop();
+  EXPECT_TRUE(IsWindowEnabled(hwnd(kept)));
+}
+
 TEST_F(LoopTest, PopupOfADialogWithoutWindowFailsWithoutWaiting) {
   Zhandle* dialog = ZopDialog(ZopButton("x", nullptr));
   // A child dialog of a window that no longer exists cannot be created.
@@ -253,6 +267,44 @@ TEST_F(LoopTest, FocusMovesBetweenElements) {
   EXPECT_EQ(ZopGetFocus(), button);
   EXPECT_EQ(ZopSetFocus(nullptr), button);
   EXPECT_EQ(ZopGetFocus(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> menuEvents;
+int recordItem(Zhandle* item, int state) {
+  menuEvents.push_back(std::string(ZopGetName(item)) + " " + std::to_string(state));
+  return ZOP_CLOSE;  // ignored for popup menus
+}
+
+TEST_F(LoopTest, PopupMenuCallsTheChosenItemWithItsCheckState) {
+  menuEvents.clear();
+  ZopSetFunction("item", reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(recordItem)));
+  Zhandle* checked = ZopItem("Checked", "item");
+  ZopSetAttribute(checked, "VALUE", "ON");
+  Zhandle* plain = ZopItem("Plain", "item");
+  ZopSetHandle("checked", checked);
+  ZopSetHandle("plain", plain);
+  Zhandle* menu = ZopMenu(checked, plain, nullptr);
+  // The menu's owner is the window that last had a message in a toolkit procedure.
+  Zhandle* dialog = dialogWithButton(nullptr, nullptr);
+  ZopShowXY(dialog, 0, 0);
+  ASSERT_EQ(zopwinLastWindow, hwnd(dialog));
+  SetCursorPos(120, 130);
+  // Ids go to the menu first, then to its entries in order.
+  plat_test_choose_menu_item(11);
+  EXPECT_EQ(ZopPopup(menu, ZOP_MOUSEPOS, ZOP_MOUSEPOS), 0);
+  plat_test_choose_menu_item(12);
+  EXPECT_EQ(ZopPopup(menu, 5, 5), 0);
+  EXPECT_EQ(ZopPopup(menu, 5, 5), 0);  // nothing chosen
+  EXPECT_EQ(menuEvents, (std::vector<std::string>{"checked 1", "plain 0"}));
+  ASSERT_EQ(plat_test_menu_log().size(), 3u);
+  EXPECT_EQ(plat_test_menu_log()[0].chosen, 11u);
+  EXPECT_EQ(plat_test_menu_log()[0].owner, hwnd(dialog));
+  EXPECT_EQ(plat_test_menu_log()[2].chosen, 0u);
+  EXPECT_EQ(zopwinModalLevel(), -1);
 }
 
 }  // namespace

@@ -154,6 +154,13 @@ TEST_F(MenuTest, DialogMenuBarIsBuiltAtMappingAndReachesActionFromTheMenuBar) {
   plat_test_pump();
   ASSERT_EQ(actions.size(), 1u);
   EXPECT_EQ(actions[0], std::make_pair(item, 1));
+
+  // Destroying the dialog leaves the menu on its own, pointing at no freed dialog.
+  ZopDestroy(dialog);
+  EXPECT_EQ(menu->parent, nullptr);
+  EXPECT_EQ(zopAttribGetLocal(menu, "ZOPWIN_DIALOG"), nullptr);
+  EXPECT_EQ(ZopGetDialog(item), nullptr);
+  EXPECT_EQ(ZopDestroy(menu), 0);
 }
 
 TEST_F(MenuTest, MenuSetterBuildsANewBarOrRemovesIt) {

@@ -296,3 +296,21 @@ TEST_F(NativeTest, DllVersionOfAMissingLibraryIsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NativeTest, ImagesNamedByAButtonAreMappedBeforeIt) {
+  const unsigned char pixels[4] = {0, 1, 1, 0};
+  Zhandle* image = ZopImage(2, 2, pixels, sizeof pixels);
+  Zhandle* pressed = ZopImage(2, 2, pixels, sizeof pixels);
+  ZopSetHandle("img", image);
+  ZopSetHandle("pressed", pressed);
+  Zhandle* button = ZopButton("b", nullptr);
+  ZopSetAttributes(button, "IMAGE=img, IMPRESS=pressed");
+  mapped(ZopDialog(button));
+  EXPECT_NE(image->nativeHandle, nullptr);
+  EXPECT_NE(pressed->nativeHandle, nullptr);
+  EXPECT_EQ(style(button) & 0xF, static_cast<DWORD>(BS_OWNERDRAW));
+}
+
+}  // namespace

@@ -44,6 +44,20 @@ TEST_F(SetAttrTest, BorderNoOnAHiddenControlShowsItAgainWithoutBorder) {
   EXPECT_TRUE(style(canvas) & WS_BORDER);
 }
 
+TEST_F(SetAttrTest, BorderOfARadioOrZboxLeavesTheirDialogAlone) {
+  Zhandle* radio = ZopRadio(ZopToggle("t", nullptr));
+  Zhandle* label = ZopLabel("l");
+  ZopSetHandle("l", label);
+  Zhandle* zbox = ZopZbox(label, nullptr);
+  Zhandle* dialog = mapped(ZopDialog(ZopVbox(radio, zbox, nullptr)));
+  DWORD before = style(dialog);
+  ZopSetAttribute(radio, "BORDER", "NO");
+  ZopSetAttribute(zbox, "BORDER", "NO");
+  EXPECT_EQ(style(dialog), before);
+  EXPECT_FALSE(IsWindowVisible(hwnd(dialog)));
+  EXPECT_EQ(zopwinGetVisibleCount(), 0);
+}
+
 TEST_F(SetAttrTest, VisibleWaitsForHiddenAncestors) {
   Zhandle* button = ZopButton("b", nullptr);
   Zhandle* frame = ZopFrame(button);
@@ -190,6 +204,61 @@ TEST_F(SetAttrTest, ScrollPositionMovesTheBarOfAScrollingCanvas) {
   ASSERT_TRUE(plat_test_scroll_state(hwnd(canvas), SB_VERT, &v));
   EXPECT_EQ(h.pos, 7500);
   EXPECT_EQ(v.pos, 15000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SetAttrTest, MenuItemsAreGreyedCheckedAndRenamedInTheirMenu) {
+  Zhandle* item = ZopItem("Open", nullptr);
+  Zhandle* inner = ZopItem("Inner", nullptr);
+  Zhandle* sub = ZopSubmenu("More", ZopMenu(inner, nullptr));
+  Zhandle* menu = ZopMenu(item, sub, nullptr);
+  ZopSetHandle("bar", menu);
+  Zhandle* dialog = ZopDialog(ZopFill());
+  ZopSetAttribute(dialog, "MENU", "bar");
+  mapped(dialog);
+  HMENU bar = GetMenu(hwnd(dialog));
+  ASSERT_NE(bar, nullptr);
+  UINT id = static_cast<UINT>(item->id);
+  ZopSetAttribute(item, "ACTIVE", "NO");
+  EXPECT_TRUE(GetMenuState(bar, id, MF_BYCOMMAND) & MF_GRAYED);
+  ZopSetAttribute(item, "VALUE", "on");
+  EXPECT_FALSE(GetMenuState(bar, id, MF_BYCOMMAND) & MF_CHECKED);
+  ZopSetAttribute(item, "VALUE", "ON");
+  EXPECT_TRUE(GetMenuState(bar, id, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_STREQ(ZopGetAttribute(item, "VALUE"), "OFF");  // checked but also greyed
+  ZopSetAttribute(item, "ACTIVE", "YES");
+  EXPECT_STREQ(ZopGetAttribute(item, "VALUE"), "ON");
+  ZopSetAttribute(item, "TITLE", "Close");
+  char text[32] = {0};
+  GetMenuStringA(bar, id, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Close");
+  EXPECT_TRUE(GetMenuState(bar, id, MF_BYCOMMAND) & MF_CHECKED);
+  ZopSetAttribute(sub, "ACTIVE", "NO");
+  UINT popup = static_cast<UINT>(reinterpret_cast<UINT_PTR>(sub->nativeHandle));
+  EXPECT_TRUE(GetMenuState(bar, popup, MF_BYCOMMAND) & MF_GRAYED);
+  // The menu bar hangs from its dialog without being one of its children: freed on its own.
+  ZopDestroy(menu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SetAttrTest, ShowingADialogFocusesStartFocusElseItsFirstField) {
+  Zhandle* label = ZopLabel("l");
+  Zhandle* first = ZopText(nullptr);
+  Zhandle* second = ZopButton("b", nullptr);
+  ZopSetHandle("second", second);
+  Zhandle* dialog = ZopDialog(ZopVbox(label, first, second, nullptr));
+  ZopShowXY(dialog, 0, 0);
+  EXPECT_EQ(GetFocus(), hwnd(first));
+  ZopHide(dialog);
+  ZopSetAttribute(dialog, "STARTFOCUS", "second");
+  ZopShowXY(dialog, 0, 0);
+  EXPECT_EQ(GetFocus(), hwnd(second));
 }
 
 }  // namespace

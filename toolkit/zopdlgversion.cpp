@@ -1,0 +1,22 @@
+// The toolkit's version functions and the formatted message box.
+#include <cstdarg>
+#include <cstdio>
+
+#include "zopdlg.h"
+#include "win/zopwin.h"
+
+namespace {
+char messageBuffer[32768];
+}  // namespace
+
+void ZopMessagef(const char* title, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(messageBuffer, sizeof messageBuffer, format ? format : "", args);
+  va_end(args);
+  ZopMessage(title, messageBuffer);
+}
+
+const char* ZopVersion() { return "2.3.1"; }
+const char* ZopVersionDate() { return "2005/04/18"; }
+int ZopVersionNumber() { return 203001; }

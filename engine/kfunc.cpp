@@ -9,7 +9,7 @@ namespace {
 // Allocates and links a closure of the given size and fills the common header.
 template <class T>
 T *newclosure(kuv_State *L, size_t size, bool native, int nupvals) {
-  auto *c = static_cast<T *>(kuvmem_alloc(L, size));
+  auto *c = static_cast<T *>(kuvmem_allocobject(L, size));
   kuvgc_link(L, c, KUV_TYPE_FUNCTION);
   c->isnative = native ? 1 : 0;
   c->nupvals = static_cast<uint8_t>(nupvals);
@@ -35,7 +35,7 @@ kuv_ScriptClosure *kuvfunc_newscript(kuv_State *L, int nupvals, const kuv_Tagged
 }
 
 kuv_FuncProto *kuvfunc_newproto(kuv_State *L) {
-  auto *p = static_cast<kuv_FuncProto *>(kuvmem_alloc(L, sizeof(kuv_FuncProto)));
+  auto *p = static_cast<kuv_FuncProto *>(kuvmem_allocobject(L, sizeof(kuv_FuncProto)));
   kuvgc_link(L, p, KUV_TYPE_PROTO);
   p->consts = nullptr;
   p->code = nullptr;
@@ -59,7 +59,7 @@ kuv_UpvalueCell *kuvfunc_findupval(kuv_State *L, kuv_TaggedValue *slot) {
     if (c->v == slot) return c;
     pp = &c->next;
   }
-  auto *c = static_cast<kuv_UpvalueCell *>(kuvmem_alloc(L, sizeof(kuv_UpvalueCell)));
+  auto *c = static_cast<kuv_UpvalueCell *>(kuvmem_allocobject(L, sizeof(kuv_UpvalueCell)));
   c->tag = KUV_TYPE_UPVAL;
   c->mark = KUV_MARK_REACHED;
   c->v = slot;
@@ -90,7 +90,7 @@ const char *kuvfunc_localname(const kuv_FuncProto *p, int n, int pc) {
 }
 
 void kuvfunc_freeclosure(kuv_State *L, kuv_ClosureObj *c) {
-  kuvmem_free(L, c, c->isnative ? kuv_sizenativeclosure(c->nupvals)
+  kuvmem_freeobject(L, c, c->isnative ? kuv_sizenativeclosure(c->nupvals)
                                 : kuv_sizescriptclosure(c->nupvals));
 }
 
@@ -101,5 +101,5 @@ void kuvfunc_freeproto(kuv_State *L, kuv_FuncProto *p) {
   kuvmem_freevector(L, p->lines, static_cast<size_t>(p->nlines));
   kuvmem_freevector(L, p->locals, static_cast<size_t>(p->nlocals));
   kuvmem_freevector(L, p->upvalnames, static_cast<size_t>(p->nupvalnames));
-  kuvmem_free(L, p, sizeof(kuv_FuncProto));
+  kuvmem_freeobject(L, p, sizeof(kuv_FuncProto));
 }

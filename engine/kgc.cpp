@@ -196,7 +196,7 @@ void clearvalues(kuv_Object *list) {
 void freeobject(kuv_State *L, kuv_Object *o) {
   switch (o->tag) {
     case KUV_TYPE_STRING:
-      kuvmem_free(L, o, kuvstr_size(static_cast<kuv_StringObj *>(o)->len));
+      kuvmem_freeobject(L, o, kuvstr_size(static_cast<kuv_StringObj *>(o)->len));
       break;
     case KUV_TYPE_TABLE:
       kuvtab_free(L, static_cast<kuv_TableObj *>(o));
@@ -205,7 +205,7 @@ void freeobject(kuv_State *L, kuv_Object *o) {
       kuvfunc_freeclosure(L, static_cast<kuv_ClosureObj *>(o));
       break;
     case KUV_TYPE_USERDATA:
-      kuvmem_free(L, o, kuvudata_size(static_cast<kuv_UserdataObj *>(o)->len));
+      kuvmem_freeobject(L, o, kuvudata_size(static_cast<kuv_UserdataObj *>(o)->len));
       break;
     case KUV_TYPE_THREAD:
       kuvstate_freethread(L, static_cast<kuv_State *>(o));
@@ -214,7 +214,7 @@ void freeobject(kuv_State *L, kuv_Object *o) {
       kuvfunc_freeproto(L, static_cast<kuv_FuncProto *>(o));
       break;
     default:
-      kuvmem_free(L, o, sizeof(kuv_UpvalueCell));
+      kuvmem_freeobject(L, o, sizeof(kuv_UpvalueCell));
       break;
   }
 }
@@ -336,6 +336,7 @@ void kuvgc_collect(kuv_State *L) {
   clearkeys(m.weakboth);
   clearvalues(m.weakboth);
   kuvgc_sweepall(L, 0);
+  kuvmem_tidypool(&g->pool);
   if (g->strings.count < g->strings.nbuckets / 4 && g->strings.nbuckets > 64)
     kuvstr_resize(L, g->strings.nbuckets / 2);
   if (g->buffer.size > 64) kuvbuf_resize(L, &g->buffer, g->buffer.size / 2);

@@ -1,6 +1,7 @@
 // kmem.cpp: the allocation routine with its byte count, vector growth and reusable buffers.
 #include "kmem.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "kdebug.h"
@@ -70,4 +71,130 @@ void kuvbuf_resize(kuv_State *L, kuv_Buffer *buf, size_t size) {
 char *kuvbuf_openspace(kuv_State *L, kuv_Buffer *buf, size_t n) {
   if (n > buf->size) kuvbuf_resize(L, buf, n < 32 ? 32 : n);
   return buf->data;
+}
+
+// Under AddressSanitizer every object is a block of its own, so misuse stays visible.
+#if defined(__SANITIZE_ADDRESS__)
+#define KUV_POOLED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KUV_POOLED 0
+#endif
+#endif
+#ifndef KUV_POOLED
+#define KUV_POOLED 1
+#endif
+
+namespace {
+constexpr size_t SLAB_SIZE = 64 * 1024;
+
+// Header at the start of every slab; the blocks follow, 16-byte aligned.
+struct alignas(KUV_POOL_GRAIN) SlabHeader {
+  char *next;
+  size_t cls;
+};
+
+// A free block carries this byte where a live object keeps its type tag.
+constexpr size_t FREE_MARK_AT = offsetof(kuv_Object, tag);
+constexpr unsigned char FREE_MARK = 0xFF;
+
+bool pooled(size_t size) { return KUV_POOLED && size <= KUV_POOL_GRAIN * KUV_POOL_CLASSES; }
+size_t poolclass(size_t size) { return (size - 1) / KUV_POOL_GRAIN; }
+size_t classsize(size_t c) { return (c + 1) * KUV_POOL_GRAIN; }
+SlabHeader *header(char *slab) { return reinterpret_cast<SlabHeader *>(slab); }
+char *firstblock(char *slab) { return slab + sizeof(SlabHeader); }
+
+void pushfree(kuv_ObjectPool &pool, size_t c, void *block) {
+  *static_cast<void **>(block) = pool.free[c];
+  static_cast<unsigned char *>(block)[FREE_MARK_AT] = FREE_MARK;
+  pool.free[c] = block;
+}
+}  // namespace
+
+void kuvmem_initpool(kuv_ObjectPool *pool) {
+  for (size_t c = 0; c < KUV_POOL_CLASSES; c++) {
+    pool->free[c] = nullptr;
+    pool->bump[c] = pool->bumpend[c] = nullptr;
+  }
+  pool->slabs = nullptr;
+}
+
+void kuvmem_releasepool(kuv_ObjectPool *pool) {
+  while (pool->slabs) {
+    char *next = header(pool->slabs)->next;
+    std::free(pool->slabs);
+    pool->slabs = next;
+  }
+  kuvmem_initpool(pool);
+}
+
+void kuvmem_tidypool(kuv_ObjectPool *pool) {
+  void **tail[KUV_POOL_CLASSES];
+  for (size_t c = 0; c < KUV_POOL_CLASSES; c++) {
+    pool->free[c] = nullptr;
+    tail[c] = &pool->free[c];
+  }
+  char **link = &pool->slabs;
+  while (char *slab = *link) {
+    size_t c = header(slab)->cls;
+    size_t size = classsize(c);
+    bool current = pool->bumpend[c] == slab + SLAB_SIZE;
+    char *end = current ? pool->bump[c] : firstblock(slab) + (SLAB_SIZE - sizeof(SlabHeader)) / size * size;
+    void **slabtail = tail[c];
+    bool empty = true;
+    for (char *b = firstblock(slab); b < end; b += size) {
+      if (static_cast<unsigned char>(b[FREE_MARK_AT]) == FREE_MARK) {
+        *tail[c] = b;
+        tail[c] = reinterpret_cast<void **>(b);
+      } else {
+        empty = false;
+      }
+    }
+    if (empty && !current) {
+      // Drop the slab's blocks from the list again and give the slab back.
+      tail[c] = slabtail;
+      *link = header(slab)->next;
+      std::free(slab);
+    } else {
+      link = &header(slab)->next;
+    }
+  }
+  for (size_t c = 0; c < KUV_POOL_CLASSES; c++) *tail[c] = nullptr;
+}
+
+void *kuvmem_allocobject(kuv_State *L, size_t size) {
+  if (!pooled(size)) return kuvmem_realloc(L, nullptr, 0, size);
+  kuv_ObjectPool &pool = L->shared->pool;
+  size_t c = poolclass(size);
+  if (simulatedfailure()) kuvdo_throw(L, KUV_STATUS_MEMORY);
+  void *p = pool.free[c];
+  if (p) {
+    pool.free[c] = *static_cast<void **>(p);
+  } else {
+    size_t rounded = classsize(c);
+    if (static_cast<size_t>(pool.bumpend[c] - pool.bump[c]) < rounded) {
+      char *slab = static_cast<char *>(std::malloc(SLAB_SIZE));
+      if (slab == nullptr) kuvdo_throw(L, KUV_STATUS_MEMORY);
+      header(slab)->next = pool.slabs;
+      header(slab)->cls = c;
+      pool.slabs = slab;
+      pool.bump[c] = firstblock(slab);
+      pool.bumpend[c] = slab + SLAB_SIZE;
+    }
+    p = pool.bump[c];
+    pool.bump[c] += rounded;
+  }
+  totalbytes += size;
+  L->shared->inuse += size;
+  return p;
+}
+
+void kuvmem_freeobject(kuv_State *L, void *block, size_t size) {
+  if (!pooled(size)) {
+    kuvmem_realloc(L, block, size, 0);
+    return;
+  }
+  pushfree(L->shared->pool, poolclass(size), block);
+  totalbytes -= size;
+  L->shared->inuse -= size;
 }

@@ -28,6 +28,17 @@ inline void kuvmem_free(kuv_State *L, void *block, size_t size) {
   kuvmem_realloc(L, block, size, 0);
 }
 
+// Objects that keep their size from birth to death (strings, tables, closures, cells,
+// userdata): counted like every block, small ones served from the shared state's pool.
+void *kuvmem_allocobject(kuv_State *L, size_t size);
+void kuvmem_freeobject(kuv_State *L, void *block, size_t size);
+void kuvmem_initpool(kuv_ObjectPool *pool);
+// Returns the pool's slabs to the system; every pooled object must be freed already.
+void kuvmem_releasepool(kuv_ObjectPool *pool);
+// After a sweep: releases the slabs left empty and relinks the free blocks in address order,
+// so that new objects are laid out side by side again.
+void kuvmem_tidypool(kuv_ObjectPool *pool);
+
 template <class T>
 inline T *kuvmem_newvector(kuv_State *L, size_t n) {
   return static_cast<T *>(kuvmem_realloc(L, nullptr, 0, n * sizeof(T)));

@@ -81,6 +81,7 @@ void openbody(kuv_State *L, void *) {
   auto *g = static_cast<kuv_SharedState *>(kuvmem_realloc(nullptr, nullptr, 0, sizeof(kuv_SharedState)));
   if (g == nullptr) kuvdo_throw(L, KUV_STATUS_MEMORY);
   L->shared = g;
+  kuvmem_initpool(&g->pool);
   g->strings = {nullptr, 0, 0};
   g->objects = g->userdata = g->duelist = nullptr;
   kuvbuf_init(&g->buffer);
@@ -120,6 +121,7 @@ void closeall(kuv_State *L) {
     kuvstr_freeall(L);
     kuvbuf_free(L, &g->buffer);
     freestack(L, L);
+    kuvmem_releasepool(&g->pool);
     kuvmem_setleftatclose(static_cast<long>(g->inuse) -
                           static_cast<long>(sizeof(kuv_State) + sizeof(kuv_SharedState)));
     kuvmem_realloc(nullptr, g, sizeof(kuv_SharedState), 0);

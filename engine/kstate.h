@@ -62,6 +62,17 @@ enum kuv_Event {
   KUV_TM_CALL
 };
 
+// Free lists of small fixed-size objects. Each slab serves one size class; the shared state
+// owns the slabs.
+inline constexpr size_t KUV_POOL_GRAIN = 16;
+inline constexpr size_t KUV_POOL_CLASSES = 16;  // blocks up to 256 bytes
+struct kuv_ObjectPool {
+  void *free[KUV_POOL_CLASSES];
+  char *slabs;                     // every slab, linked through its header
+  char *bump[KUV_POOL_CLASSES];    // uncarved part of each class's newest slab
+  char *bumpend[KUV_POOL_CLASSES];
+};
+
 struct kuv_StringTable {
   kuv_Object **buckets;
   size_t count;
@@ -74,6 +85,7 @@ struct kuv_SharedState {
   kuv_Object *userdata;   // every userdata
   kuv_Object *duelist;    // userdata whose finaliser is due
   kuv_Buffer buffer;      // concatenation buffer
+  kuv_ObjectPool pool;
   size_t threshold;
   size_t inuse;
   kuv_NativeFunc panic;

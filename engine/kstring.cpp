@@ -39,7 +39,7 @@ kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
     if (ts->hash == h && ts->len == len && std::memcmp(s, ts->chars(), len) == 0) return ts;
   }
   if (len >= KUV_MAX_BLOCK - sizeof(kuv_StringObj)) kuvmem_alloc(L, KUV_MAX_BLOCK);
-  kuv_StringObj *ts = static_cast<kuv_StringObj *>(kuvmem_alloc(L, kuvstr_size(len)));
+  kuv_StringObj *ts = static_cast<kuv_StringObj *>(kuvmem_allocobject(L, kuvstr_size(len)));
   ts->len = len;
   ts->hash = h;
   ts->mark = 0;
@@ -64,7 +64,7 @@ void kuvstr_freeall(kuv_State *L) {
 
 kuv_UserdataObj *kuvudata_new(kuv_State *L, size_t size) {
   if (size >= KUV_MAX_BLOCK - sizeof(kuv_UserdataObj)) kuvmem_alloc(L, KUV_MAX_BLOCK);
-  kuv_UserdataObj *u = static_cast<kuv_UserdataObj *>(kuvmem_alloc(L, kuvudata_size(size)));
+  kuv_UserdataObj *u = static_cast<kuv_UserdataObj *>(kuvmem_allocobject(L, kuvudata_size(size)));
   u->tag = KUV_TYPE_USERDATA;
   u->mark = KUV_MARK_FINALIZE;
   u->len = size;

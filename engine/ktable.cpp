@@ -183,7 +183,7 @@ kuv_HashNode *kuvtab_mainposition(const kuv_TableObj *t, const kuv_TaggedValue *
 }
 
 kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
-  kuv_TableObj *t = static_cast<kuv_TableObj *>(kuvmem_alloc(L, sizeof(kuv_TableObj)));
+  kuv_TableObj *t = static_cast<kuv_TableObj *>(kuvmem_allocobject(L, sizeof(kuv_TableObj)));
   kuvgc_link(L, t, KUV_TYPE_TABLE);
   t->metatable = kuv_defaultmeta(L);
   t->nometa = 0xFF;
@@ -201,7 +201,7 @@ kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
 void kuvtab_free(kuv_State *L, kuv_TableObj *t) {
   if (t->loghash > 0) kuvmem_freevector(L, t->hash, static_cast<size_t>(kuv_hashsize(t)));
   kuvmem_freevector(L, t->array, static_cast<size_t>(t->arraysize));
-  kuvmem_free(L, t, sizeof(kuv_TableObj));
+  kuvmem_freeobject(L, t, sizeof(kuv_TableObj));
 }
 
 const kuv_TaggedValue *kuvtab_getint(kuv_TableObj *t, int key) {

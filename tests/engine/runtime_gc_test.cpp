@@ -124,6 +124,32 @@ TEST_F(Collector, FinaliserRunsOnceAndObjectGoesLater) {
   EXPECT_LT(L->shared->inuse, after_first) << "freed by the following collection";
 }
 
+TEST_F(Collector, SurvivorsOfManyCollectionsKeepTheirContents) {
+  // Objects of many sizes (strings past 256 bytes too) die and are reborn between collections.
+  openhelpers(L);
+  EXPECT_EQ(eval("local pads = {''}\n"
+                 "for j = 2, 32 do pads[j] = pads[j - 1] .. 'abcdefghij' end\n"
+                 "local keep, bad, c, third, even = {}, 0, 0, 0, false\n"
+                 "for round = 1, 6 do\n"
+                 "  for i = 1, 2000 do\n"
+                 "    c = c + 1; if c > 32 then c = 1 end\n"
+                 "    third = third + 1; if third == 3 then third = 0 end\n"
+                 "    local pad = pads[c]\n"
+                 "    local n = i + round\n"
+                 "    local v = {s = 'k' .. i .. pad, f = function() return n end}\n"
+                 "    if third ~= 0 or keep[i] == nil then keep[i] = v; v.r = round; v.p = pad end\n"
+                 "  end\n"
+                 "  collect()\n"
+                 "  for i = 1, 2000 do\n"
+                 "    local v = keep[i]\n"
+                 "    if v.s ~= 'k' .. i .. v.p or v.f() ~= i + v.r then bad = bad + 1 end\n"
+                 "  end\n"
+                 "  even = not even; if even then keep = {} end\n"
+                 "end\n"
+                 "return bad"),
+            "0");
+}
+
 TEST_F(Collector, ThresholdIsTwiceTheSurvivors) {
   kuv_setgclimit(L, 0);
   EXPECT_EQ(L->shared->threshold, 2 * L->shared->inuse);

@@ -7,7 +7,7 @@
 
 #include "kuvaux.h"
 #include "zk.h"
-#include "zk_toolkit_services.h"
+#include "zopdlg.h"
 
 namespace {
 
@@ -24,7 +24,6 @@ int eAlarm(kuv_State* L) {
   const char* b1 = opt(L, 3);
   const char* b2 = opt(L, 4);
   const char* b3 = opt(L, 5);
-  zk_requireservice(L, reinterpret_cast<const void*>(ZopAlarm), "Alarm");
   int pressed = ZopAlarm(title, message, b1, b2, b3);
   zk_raisepending(L);
   kuv_pushnumber(L, pressed);
@@ -113,10 +112,9 @@ int eListDialog(kuv_State* L) {
   std::unique_ptr<int[]> marks(zk_intvectorfromtable(L, 8, &markcount));
   if (size > count) size = count;
   if (size > markcount) size = markcount;
-  zk_requireservice(L, reinterpret_cast<const void*>(ZopListDialog), "ListDialog");
   int result = size < 1 ? -1
-                        : ZopListDialog(type, title, size, const_cast<const char**>(itemvector),
-                                        def, columns, lines, marks.get());
+                        : ZopListDialog(type, title, size, itemvector, count, def, columns, lines,
+                                        marks.get(), markcount);
   zk_raisepending(L);
   if (type == 2) {
     for (int i = 1; i <= size; i++) {

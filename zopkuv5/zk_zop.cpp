@@ -8,12 +8,8 @@
 #include "kuvaux.h"
 #include "win/zopwin.h"
 #include "zk.h"
-#include "zk_toolkit_services.h"
+#include "zopdlg.h"
 #include "zopattrib.h"
-
-void zk_requireservice(kuv_State* L, const void* service, const char* name) {
-  if (!service) kuvL_raisef(L, "%s is not available", name);
-}
 
 namespace {
 
@@ -102,18 +98,16 @@ int zGetAllDialogs(kuv_State* L) {
 }
 int zGetDialog(kuv_State* L) { return pushhandle(L, ZopGetDialog(zk_checkzhandle(L, 1))); }
 
-// The path buffer is far larger than any path the file dialog gives, and the caller's path is
-// copied into it bounded.
+// The path buffer is far larger than any path the file dialog gives; the caller's path is
+// copied into it bounded, and the toolkit bounds the chosen path by it.
 constexpr size_t kPathBuffer = 32768;
 
 int zGetFile(kuv_State* L) {
   size_t length = 0;
   const char* path = kuvL_check_string(L, 1, &length);
-  zk_requireservice(L, reinterpret_cast<const void*>(ZopGetFile), "GetFile");
   std::unique_ptr<char[]> buffer(new char[kPathBuffer]);
   std::snprintf(buffer.get(), kPathBuffer, "%s", path);
-  int status = ZopGetFile(buffer.get());
-  buffer[kPathBuffer - 1] = '\0';
+  int status = ZopGetFile(buffer.get(), kPathBuffer);
   zk_raisepending(L);
   kuv_pushcstring(L, buffer.get());
   kuv_pushnumber(L, status);
@@ -146,20 +140,17 @@ int zMainLoop(kuv_State* L) { return looped(L, ZopMainLoop()); }
 int zMap(kuv_State* L) { return looped(L, ZopMap(zk_checkzhandle(L, 1))); }
 int zMapFont(kuv_State* L) {
   const char* name = checktext(L, 1);
-  zk_requireservice(L, reinterpret_cast<const void*>(ZopMapFont), "MapFont");
   return pushtext(L, ZopMapFont(name));
 }
 int zMessage(kuv_State* L) {
   const char* title = checktext(L, 1);
   const char* text = checktext(L, 2);
-  zk_requireservice(L, reinterpret_cast<const void*>(ZopMessage), "Message");
   ZopMessage(title, text);
   zk_raisepending(L);
   return 0;
 }
 int zNextField(kuv_State* L) {
   Zhandle* element = zk_checkzhandle(L, 1);
-  zk_requireservice(L, reinterpret_cast<const void*>(ZopNextField), "NextField");
   return pushhandle(L, ZopNextField(element));
 }
 int zPopup(kuv_State* L) {
@@ -170,7 +161,6 @@ int zPopup(kuv_State* L) {
 }
 int zPreviousField(kuv_State* L) {
   Zhandle* element = zk_checkzhandle(L, 1);
-  zk_requireservice(L, reinterpret_cast<const void*>(ZopPreviousField), "PreviousField");
   return pushhandle(L, ZopPreviousField(element));
 }
 
@@ -270,7 +260,6 @@ int zShowXY(kuv_State* L) {
 }
 int zUnMapFont(kuv_State* L) {
   const char* font = checktext(L, 1);
-  zk_requireservice(L, reinterpret_cast<const void*>(ZopUnMapFont), "UnMapFont");
   return pushtext(L, ZopUnMapFont(font));
 }
 int zGetFromC(kuv_State* L) {

@@ -256,4 +256,16 @@ TEST_F(BindingTest, DefaultErrorDialogShowsTheMessage) {
   EXPECT_EQ(eval("shown.defaultenter.title"), "Ok");
 }
 
+// The predefined dialogs reach the toolkit through the binding and answer from the keyboard.
+TEST_F(BindingTest, AlarmAndListDialogAnswerThroughTheBinding) {
+  plat_test_script([] { plat_test_key(VK_RETURN); });
+  EXPECT_EQ(eval("zop.Alarm('title', 'message', 'one', 'two', 'three')"), "1");
+  plat_test_script([] { plat_test_key(VK_ESCAPE); });
+  EXPECT_EQ(eval("zop.Alarm('title', 'message', 'one', 'two', 'three')"), "3");
+  // A size larger than the tables is clamped to them; Escape cancels.
+  plat_test_script([] { plat_test_key(VK_ESCAPE); });
+  EXPECT_EQ(eval("zop.ListDialog(1, 'pick', 9, {'x', 'y'}, 1, 1, 2, {0, 0})"), "-1");
+  EXPECT_EQ(plat_test_pending_actions(), 0u);
+}
+
 }  // namespace

@@ -391,3 +391,25 @@ TEST_F(DialogTest, FocusCallbacksFollowTheFocusAndTheDialogRemembersIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogTest, MenuBarOpensItsSubmenuAndDispatchesTheChosenItem) {
+  ZopSetFunction("get", recordGet);
+  Zhandle* open = named(ZopItem("Open", "state"), "open");
+  Zhandle* file = named(ZopSubmenu("File", ZopMenu(open, nullptr)), "file");
+  ZopSetAttributes(file, "OPEN_CB=get, KEY=F");
+  Zhandle* bar = named(ZopMenu(file, nullptr), "bar");
+  Zhandle* dialog = ZopDialog(ZopCanvas(nullptr));
+  ZopSetAttributes(dialog, "MENU=bar, RASTERSIZE=100x60");
+  ASSERT_EQ(ZopShowXY(dialog, 0, 0), 0);
+  ASSERT_NE(GetMenu(hwnd(dialog)), nullptr);
+  ASSERT_GT(open->id, 10);
+  plat_test_choose_menu_item(static_cast<UINT>(open->id));
+  PostMessageA(hwnd(dialog), WM_SYSCOMMAND, SC_KEYMENU, 'f');
+  ZopFlush();
+  EXPECT_EQ(events, (std::vector<std::string>{"get file", "open 0"}));
+  (void)bar;
+}
+
+}  // namespace

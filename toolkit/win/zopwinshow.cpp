@@ -111,7 +111,8 @@ int popupMenu(Zhandle* menu, int x, int y) {
   Zhandle* item = zopwinMenuItemFromId(command);
   if (!item) return 0;
   if (Zcallback cb = zopwinCallbackOf(item, "ACTION")) {
-    HMENU owner = item->parent ? static_cast<HMENU>(item->parent->nativeHandle) : native;
+    // An item holds the native menu that contains it.
+    HMENU owner = item->nativeHandle ? static_cast<HMENU>(item->nativeHandle) : native;
     UINT state = GetMenuState(owner, static_cast<UINT>(command), MF_BYCOMMAND);
     zopwinCallbackAs<ZopwinIntCallback>(cb)(item, state == MF_CHECKED ? 1 : 0);
   }

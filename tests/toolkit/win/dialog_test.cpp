@@ -362,3 +362,54 @@ TEST_F(DialogTest, OwnerDrawnButtonsPaintTheirFaceTitleAndEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+int recordGet(Zhandle* e) {
+  events.push_back(std::string("get ") + ZopGetName(e));
+  return ZOP_DEFAULT;
+}
+
+TEST_F(DialogTest, FocusCallbacksFollowTheFocusAndTheDialogRemembersIt) {
+  ZopSetFunction("get", recordGet);
+  Zhandle* first = named(ZopButton("1", nullptr), "first");
+  Zhandle* second = named(ZopButton("2", nullptr), "second");
+  Zhandle* dialog = named(ZopDialog(ZopVbox(first, second, nullptr)), "dialog");
+  ZopSetAttributes(dialog, "GETFOCUS_CB=get, KILLFOCUS_CB=state");
+  ASSERT_EQ(ZopShowXY(dialog, 0, 0), 0);
+  ZopSetFocus(first);
+  ZopFlush();
+  events.clear();
+  ZopSetFocus(second);
+  ZopFlush();
+  EXPECT_EQ(events, (std::vector<std::string>{"first 0", "get second"}));
+  EXPECT_EQ(reinterpret_cast<Zhandle*>(zopAttribGetLocal(dialog, "LASTFOCUS_ZOPWIN")), second);
+  // Focus given to the dialog window goes back to the element that had it last.
+  SetFocus(hwnd(dialog));
+  ZopFlush();
+  EXPECT_EQ(ZopGetFocus(), second);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogTest, MenuBarOpensItsSubmenuAndDispatchesTheChosenItem) {
+  ZopSetFunction("get", recordGet);
+  Zhandle* open = named(ZopItem("Open", "state"), "open");
+  Zhandle* file = named(ZopSubmenu("File", ZopMenu(open, nullptr)), "file");
+  ZopSetAttributes(file, "OPEN_CB=get, KEY=F");
+  Zhandle* bar = named(ZopMenu(file, nullptr), "bar");
+  Zhandle* dialog = ZopDialog(ZopCanvas(nullptr));
+  ZopSetAttributes(dialog, "MENU=bar, RASTERSIZE=100x60");
+  ASSERT_EQ(ZopShowXY(dialog, 0, 0), 0);
+  ASSERT_NE(GetMenu(hwnd(dialog)), nullptr);
+  ASSERT_GT(open->id, 10);
+  plat_test_choose_menu_item(static_cast<UINT>(open->id));
+  PostMessageA(hwnd(dialog), WM_SYSCOMMAND, SC_KEYMENU, 'f');
+  ZopFlush();
+  EXPECT_EQ(events, (std::vector<std::string>{"get file", "open 0"}));
+  (void)bar;
+}
+
+}  // namespace

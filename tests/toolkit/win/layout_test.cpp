@@ -416,3 +416,31 @@ TEST_F(LayoutTest, FirstShowOfAnUnmappedDialogCentresIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, DropDownListsAreSizedWithTheirOpenList) {
+  struct Case {
+    const char* visibleItems;
+    int rows;
+  };
+  const Case cases[] = {{"3", 5}, {"0", 10}};
+  for (const Case& c : cases) {
+    Zhandle* list = ZopList(nullptr);
+    ZopSetAttributes(list, "1=one, 2=two, DROPDOWN=YES");
+    ZopSetAttribute(list, "VISIBLE_ITEMS", c.visibleItems);
+    Zhandle* dialog = ZopDialog(list);
+    ASSERT_EQ(ZopShowXY(dialog, 0, 0), 0);
+    int ch = 0;
+    zopwinGetCharSize(list, nullptr, &ch);
+    RECT r;
+    GetWindowRect(hwnd(list), &r);
+    EXPECT_EQ(r.right - r.left, list->currentWidth);
+    RECT open = {0, 0, 0, 0};
+    SendMessageA(hwnd(list), CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&open));
+    EXPECT_EQ(open.bottom - open.top, c.rows * ch + 7) << c.visibleItems;
+    ZopHide(dialog);
+  }
+}
+
+}  // namespace

@@ -16,16 +16,18 @@ void kuvstr_resize(kuv_State *L, size_t nbuckets) {
   kuv_StringTable &tb = L->shared->strings;
   kuv_Object **fresh = kuvmem_newvector<kuv_Object *>(L, nbuckets);
   for (size_t i = 0; i < nbuckets; i++) fresh[i] = nullptr;
-  for (size_t i = 0; i < tb.nbuckets; i++) {
-    kuv_Object *o = tb.buckets[i];
-    while (o) {
-      kuv_Object *next = o->next;
-      size_t h = static_cast<kuv_StringObj *>(o)->hash & (nbuckets - 1);
-      o->next = fresh[h];
-      fresh[h] = o;
-      o = next;
-    }
-  }
+  // Every string is in the table, so walking the objects in memory order finds each once.
+  struct Rehash {
+    kuv_Object **buckets;
+    size_t mask;
+  } r{fresh, nbuckets - 1};
+  kuvmem_eachobject(&L->shared->pool, [](kuv_Object *o, void *arg) {
+    if (o->tag != KUV_TYPE_STRING) return;
+    auto *r = static_cast<Rehash *>(arg);
+    size_t h = static_cast<kuv_StringObj *>(o)->hash & r->mask;
+    o->next = r->buckets[h];
+    r->buckets[h] = o;
+  }, &r);
   kuvmem_freevector(L, tb.buckets, tb.nbuckets);
   tb.buckets = fresh;
   tb.nbuckets = nbuckets;

@@ -3,6 +3,7 @@
 #include "kmeta.h"
 
 #include <charconv>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -379,6 +380,23 @@ int kuvmeta_str2number(const char *s, kuv_Num *result) {
 }
 
 size_t kuvmeta_num2str(kuv_Num n, char *buf) {
+  // Integers of up to 14 digits print as their digits under "%.14g"; write them directly.
+  if (n > -1e14 && n < 1e14 && n == static_cast<kuv_Num>(static_cast<long long>(n)) &&
+      !(n == 0 && std::signbit(n))) {
+    long long v = static_cast<long long>(n);
+    unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    char digits[16];
+    int k = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    char *p = buf;
+    if (v < 0) *p++ = '-';
+    while (k > 0) *p++ = digits[--k];
+    *p = '\0';
+    return static_cast<size_t>(p - buf);
+  }
   auto r = std::to_chars(buf, buf + KUV_NUMBUF - 1, n, std::chars_format::general, 14);
   *r.ptr = '\0';
   return static_cast<size_t>(r.ptr - buf);

@@ -246,9 +246,25 @@ void sweepstring(kuv_Object *o, void *arg) {
   }
   auto *L = static_cast<kuv_State *>(arg);
   kuv_StringTable &tb = L->shared->strings;
-  kuv_Object **p = &tb.buckets[static_cast<kuv_StringObj *>(o)->hash & (tb.nbuckets - 1)];
-  while (*p != o) p = &(*p)->next;
-  *p = o->next;
+  auto *ts = static_cast<kuv_StringObj *>(o);
+  kuv_StringRef *head = &tb.buckets[ts->hash & (tb.nbuckets - 1)];
+  kuv_StringObj *prev = nullptr, *beforeprev = nullptr;
+  for (kuv_StringObj *cur = kuvstr_deref(*head); cur != ts;
+       cur = kuvstr_deref(kuvstr_nextref(cur))) {
+    beforeprev = prev;
+    prev = cur;
+  }
+  kuv_StringRef after = kuvstr_nextref(ts);
+  if (prev == nullptr) {
+    *head = after;
+  } else {
+    kuvstr_setnext(prev, after);
+    // prev now ends the chain: so says the link that leads to it.
+    if (after == 0) {
+      if (beforeprev == nullptr) *head |= KUV_REF_LAST;
+      else kuvstr_setnext(beforeprev, kuvstr_nextref(beforeprev) | KUV_REF_LAST);
+    }
+  }
   freeobject(L, o);
   tb.count--;
 }
@@ -330,7 +346,7 @@ void kuvgc_sweepall(kuv_State *L, int limit) {
     kuvmem_eachobject(&g->pool, sweepstring, L);
   } else {
     kuvmem_eachobject(&g->pool, freestring, L);
-    for (size_t i = 0; i < g->strings.nbuckets; i++) g->strings.buckets[i] = nullptr;
+    for (size_t i = 0; i < g->strings.nbuckets; i++) g->strings.buckets[i] = 0;
   }
   do {
     sweeplist(L, &g->objects, limit);

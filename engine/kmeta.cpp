@@ -384,7 +384,8 @@ size_t kuvmeta_num2str(kuv_Num n, char *buf) {
   if (n > -1e14 && n < 1e14 && n == static_cast<kuv_Num>(static_cast<long long>(n)) &&
       !(n == 0 && std::signbit(n))) {
     long long v = static_cast<long long>(n);
-    unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    unsigned long long u = static_cast<unsigned long long>(v);
+    if (v < 0) u = 0ull - u;
     char digits[16];
     int k = 0;
     do {

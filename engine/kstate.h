@@ -79,8 +79,11 @@ struct kuv_ObjectPool {
   kuv_BigBlock big;                // list head of the separate blocks
 };
 
+// A link of a string chain (see kstring.h); 0 ends the chain.
+using kuv_StringRef = uintptr_t;
+
 struct kuv_StringTable {
-  kuv_Object **buckets;
+  kuv_StringRef *buckets;
   size_t count;
   size_t nbuckets;
 };

@@ -236,6 +236,47 @@ size_t sweeplist(kuv_State *L, kuv_Object **p, int limit) {
   return freed;
 }
 
+// Sweeps one object of the pool when it is a string: a marked one loses bit 0, any other is
+// unlinked from its chain and freed.
+void sweepstring(kuv_Object *o, void *arg) {
+  if (o->tag != KUV_TYPE_STRING) return;
+  if (kuv_ismarked(o)) {
+    o->mark &= static_cast<uint8_t>(~KUV_MARK_REACHED);
+    return;
+  }
+  auto *L = static_cast<kuv_State *>(arg);
+  kuv_StringTable &tb = L->shared->strings;
+  auto *ts = static_cast<kuv_StringObj *>(o);
+  kuv_StringRef *head = &tb.buckets[ts->hash & (tb.nbuckets - 1)];
+  kuv_StringObj *prev = nullptr, *beforeprev = nullptr;
+  for (kuv_StringObj *cur = kuvstr_deref(*head); cur != ts;
+       cur = kuvstr_deref(kuvstr_nextref(cur))) {
+    beforeprev = prev;
+    prev = cur;
+  }
+  kuv_StringRef after = kuvstr_nextref(ts);
+  if (prev == nullptr) {
+    *head = after;
+  } else {
+    kuvstr_setnext(prev, after);
+    // prev now ends the chain: so says the link that leads to it.
+    if (after == 0) {
+      if (beforeprev == nullptr) *head |= KUV_REF_LAST;
+      else kuvstr_setnext(beforeprev, kuvstr_nextref(beforeprev) | KUV_REF_LAST);
+    }
+  }
+  freeobject(L, o);
+  tb.count--;
+}
+
+// Frees a string of the pool whatever its mark (the chains are cleared afterwards).
+void freestring(kuv_Object *o, void *arg) {
+  if (o->tag != KUV_TYPE_STRING) return;
+  auto *L = static_cast<kuv_State *>(arg);
+  freeobject(L, o);
+  L->shared->strings.count--;
+}
+
 }  // namespace
 
 void kuvgc_link(kuv_State *L, kuv_Object *o, int tag) {
@@ -300,12 +341,12 @@ void kuvgc_callfinalisers(kuv_State *L) {
 void kuvgc_sweepall(kuv_State *L, int limit) {
   kuv_SharedState *g = L->shared;
   sweeplist(L, &g->userdata, limit);
-  size_t nb = g->strings.nbuckets;
-  constexpr size_t AHEAD = 16;  // chains are short: fetch the heads of later buckets early
-  for (size_t i = 0; i < nb; i++) {
-    if (i + AHEAD < nb && g->strings.buckets[i + AHEAD])
-      __builtin_prefetch(g->strings.buckets[i + AHEAD], 1);
-    g->strings.count -= sweeplist(L, &g->strings.buckets[i], limit);
+  // Strings are visited in memory order; only the dead ones are looked up in their chains.
+  if (limit == 0) {
+    kuvmem_eachobject(&g->pool, sweepstring, L);
+  } else {
+    kuvmem_eachobject(&g->pool, freestring, L);
+    for (size_t i = 0; i < g->strings.nbuckets; i++) g->strings.buckets[i] = 0;
   }
   do {
     sweeplist(L, &g->objects, limit);

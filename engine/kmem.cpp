@@ -109,6 +109,14 @@ void pushfree(kuv_ObjectPool &pool, size_t c, void *block) {
   static_cast<unsigned char *>(block)[FREE_MARK_AT] = FREE_MARK;
   pool.free[c] = block;
 }
+
+// End of the carved part of a slab.
+char *carvedend(const kuv_ObjectPool *pool, char *slab) {
+  size_t c = header(slab)->cls;
+  if (pool->bumpend[c] == slab + SLAB_SIZE) return pool->bump[c];
+  size_t size = classsize(c);
+  return firstblock(slab) + (SLAB_SIZE - sizeof(SlabHeader)) / size * size;
+}
 }  // namespace
 
 void kuvmem_initpool(kuv_ObjectPool *pool) {
@@ -117,6 +125,7 @@ void kuvmem_initpool(kuv_ObjectPool *pool) {
     pool->bump[c] = pool->bumpend[c] = nullptr;
   }
   pool->slabs = nullptr;
+  pool->big.prev = pool->big.next = &pool->big;
 }
 
 void kuvmem_releasepool(kuv_ObjectPool *pool) {
@@ -126,6 +135,20 @@ void kuvmem_releasepool(kuv_ObjectPool *pool) {
     pool->slabs = next;
   }
   kuvmem_initpool(pool);
+}
+
+void kuvmem_eachobject(kuv_ObjectPool *pool, void (*visit)(kuv_Object *, void *), void *arg) {
+  for (char *slab = pool->slabs; slab; slab = header(slab)->next) {
+    size_t size = classsize(header(slab)->cls);
+    char *end = carvedend(pool, slab);
+    for (char *b = firstblock(slab); b < end; b += size)
+      if (static_cast<unsigned char>(b[FREE_MARK_AT]) != FREE_MARK)
+        visit(reinterpret_cast<kuv_Object *>(b), arg);
+  }
+  for (kuv_BigBlock *b = pool->big.next, *next; b != &pool->big; b = next) {
+    next = b->next;
+    visit(reinterpret_cast<kuv_Object *>(b + 1), arg);
+  }
 }
 
 void kuvmem_tidypool(kuv_ObjectPool *pool) {
@@ -139,7 +162,7 @@ void kuvmem_tidypool(kuv_ObjectPool *pool) {
     size_t c = header(slab)->cls;
     size_t size = classsize(c);
     bool current = pool->bumpend[c] == slab + SLAB_SIZE;
-    char *end = current ? pool->bump[c] : firstblock(slab) + (SLAB_SIZE - sizeof(SlabHeader)) / size * size;
+    char *end = carvedend(pool, slab);
     void **slabtail = tail[c];
     bool empty = true;
     for (char *b = firstblock(slab); b < end; b += size) {
@@ -163,12 +186,20 @@ void kuvmem_tidypool(kuv_ObjectPool *pool) {
 }
 
 void *kuvmem_allocobject(kuv_State *L, size_t size) {
-  if (!pooled(size)) return kuvmem_realloc(L, nullptr, 0, size);
   kuv_ObjectPool &pool = L->shared->pool;
-  size_t c = poolclass(size);
+  if (size >= KUV_MAX_BLOCK - sizeof(kuv_BigBlock))
+    kuvdbg_runerror(L, "memory allocation error: block too big");
   if (simulatedfailure()) kuvdo_throw(L, KUV_STATUS_MEMORY);
-  void *p = pool.free[c];
-  if (p) {
+  void *p;
+  if (!pooled(size)) {
+    auto *b = static_cast<kuv_BigBlock *>(std::malloc(sizeof(kuv_BigBlock) + size));
+    if (b == nullptr) kuvdo_throw(L, KUV_STATUS_MEMORY);
+    b->prev = &pool.big;
+    b->next = pool.big.next;
+    b->next->prev = b;
+    pool.big.next = b;
+    p = b + 1;
+  } else if (size_t c = poolclass(size); (p = pool.free[c]) != nullptr) {
     pool.free[c] = *static_cast<void **>(p);
   } else {
     size_t rounded = classsize(c);
@@ -191,10 +222,13 @@ void *kuvmem_allocobject(kuv_State *L, size_t size) {
 
 void kuvmem_freeobject(kuv_State *L, void *block, size_t size) {
   if (!pooled(size)) {
-    kuvmem_realloc(L, block, size, 0);
-    return;
+    kuv_BigBlock *b = static_cast<kuv_BigBlock *>(block) - 1;
+    b->prev->next = b->next;
+    b->next->prev = b->prev;
+    std::free(b);
+  } else {
+    pushfree(L->shared->pool, poolclass(size), block);
   }
-  pushfree(L->shared->pool, poolclass(size), block);
   totalbytes -= size;
   L->shared->inuse -= size;
 }

@@ -35,6 +35,9 @@ void kuvmem_freeobject(kuv_State *L, void *block, size_t size);
 void kuvmem_initpool(kuv_ObjectPool *pool);
 // Returns the pool's slabs to the system; every pooled object must be freed already.
 void kuvmem_releasepool(kuv_ObjectPool *pool);
+// Calls visit(object, arg) for every object of the pool, slab by slab in address order, then
+// the separate blocks; visit may free the object it is given.
+void kuvmem_eachobject(kuv_ObjectPool *pool, void (*visit)(kuv_Object *, void *), void *arg);
 // After a sweep: releases the slabs left empty and relinks the free blocks in address order,
 // so that new objects are laid out side by side again.
 void kuvmem_tidypool(kuv_ObjectPool *pool);

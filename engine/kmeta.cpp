@@ -3,6 +3,7 @@
 #include "kmeta.h"
 
 #include <charconv>
+#include <cmath>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -379,6 +380,36 @@ int kuvmeta_str2number(const char *s, kuv_Num *result) {
 }
 
 size_t kuvmeta_num2str(kuv_Num n, char *buf) {
+  // Integers of up to 14 digits print as their digits under "%.14g"; write them directly.
+  if (n > -1e14 && n < 1e14 && n == static_cast<kuv_Num>(static_cast<long long>(n)) &&
+      !(n == 0 && std::signbit(n))) {
+    long long v = static_cast<long long>(n);
+    unsigned long long u = static_cast<unsigned long long>(v);
+    if (v < 0) u = 0ull - u;
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char digits[16];
+    char *d = digits + sizeof digits;
+    while (u >= 100) {
+      d -= 2;
+      std::memcpy(d, pairs + 2 * (u % 100), 2);
+      u /= 100;
+    }
+    if (u >= 10) {
+      d -= 2;
+      std::memcpy(d, pairs + 2 * u, 2);
+    } else {
+      *--d = static_cast<char>('0' + u);
+    }
+    char *p = buf;
+    if (v < 0) *p++ = '-';
+    size_t k = static_cast<size_t>(digits + sizeof digits - d);
+    std::memcpy(p, d, k);
+    p[k] = '\0';
+    return static_cast<size_t>(p + k - buf);
+  }
   auto r = std::to_chars(buf, buf + KUV_NUMBUF - 1, n, std::chars_format::general, 14);
   *r.ptr = '\0';
   return static_cast<size_t>(r.ptr - buf);

@@ -62,19 +62,28 @@ enum kuv_Event {
   KUV_TM_CALL
 };
 
-// Free lists of small fixed-size objects. Each slab serves one size class; the shared state
-// owns the slabs.
+// Where the engine's objects live. Small ones come from slabs of one size class each; larger
+// ones (all of them under AddressSanitizer) are blocks of their own on a doubly linked list.
+// Either way every object can be visited in memory order.
 inline constexpr size_t KUV_POOL_GRAIN = 16;
 inline constexpr size_t KUV_POOL_CLASSES = 16;  // blocks up to 256 bytes
+struct alignas(KUV_POOL_GRAIN) kuv_BigBlock {
+  kuv_BigBlock *prev;
+  kuv_BigBlock *next;
+};
 struct kuv_ObjectPool {
   void *free[KUV_POOL_CLASSES];
   char *slabs;                     // every slab, linked through its header
   char *bump[KUV_POOL_CLASSES];    // uncarved part of each class's newest slab
   char *bumpend[KUV_POOL_CLASSES];
+  kuv_BigBlock big;                // list head of the separate blocks
 };
 
+// A link of a string chain (see kstring.h); 0 ends the chain.
+using kuv_StringRef = uintptr_t;
+
 struct kuv_StringTable {
-  kuv_Object **buckets;
+  kuv_StringRef *buckets;
   size_t count;
   size_t nbuckets;
 };

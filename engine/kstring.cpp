@@ -14,18 +14,21 @@ uint32_t kuvstr_hash(const char *s, size_t len) {
 
 void kuvstr_resize(kuv_State *L, size_t nbuckets) {
   kuv_StringTable &tb = L->shared->strings;
-  kuv_Object **fresh = kuvmem_newvector<kuv_Object *>(L, nbuckets);
-  for (size_t i = 0; i < nbuckets; i++) fresh[i] = nullptr;
-  for (size_t i = 0; i < tb.nbuckets; i++) {
-    kuv_Object *o = tb.buckets[i];
-    while (o) {
-      kuv_Object *next = o->next;
-      size_t h = static_cast<kuv_StringObj *>(o)->hash & (nbuckets - 1);
-      o->next = fresh[h];
-      fresh[h] = o;
-      o = next;
-    }
-  }
+  kuv_StringRef *fresh = kuvmem_newvector<kuv_StringRef>(L, nbuckets);
+  for (size_t i = 0; i < nbuckets; i++) fresh[i] = 0;
+  // Every string is in the table, so walking the objects in memory order finds each once.
+  struct Rehash {
+    kuv_StringRef *buckets;
+    size_t mask;
+  } r{fresh, nbuckets - 1};
+  kuvmem_eachobject(&L->shared->pool, [](kuv_Object *o, void *arg) {
+    if (o->tag != KUV_TYPE_STRING) return;
+    auto *r = static_cast<Rehash *>(arg);
+    auto *ts = static_cast<kuv_StringObj *>(o);
+    size_t h = ts->hash & r->mask;
+    kuvstr_setnext(ts, r->buckets[h]);
+    r->buckets[h] = kuvstr_ref(ts);
+  }, &r);
   kuvmem_freevector(L, tb.buckets, tb.nbuckets);
   tb.buckets = fresh;
   tb.nbuckets = nbuckets;
@@ -34,9 +37,14 @@ void kuvstr_resize(kuv_State *L, size_t nbuckets) {
 kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
   kuv_StringTable &tb = L->shared->strings;
   uint32_t h = kuvstr_hash(s, len);
-  for (kuv_Object *o = tb.buckets[h & (tb.nbuckets - 1)]; o; o = o->next) {
-    kuv_StringObj *ts = static_cast<kuv_StringObj *>(o);
-    if (ts->hash == h && ts->len == len && std::memcmp(s, ts->chars(), len) == 0) return ts;
+  const kuv_StringRef tag = kuvstr_reftag(h);
+  for (kuv_StringRef r = tb.buckets[h & (tb.nbuckets - 1)]; r;) {
+    kuv_StringObj *ts = kuvstr_deref(r);
+    if ((r & ~(KUV_REF_LAST | KUV_REF_ADDRESS)) == tag && ts->hash == h && ts->len == len &&
+        std::memcmp(s, ts->chars(), len) == 0)
+      return ts;
+    if (r & KUV_REF_LAST) break;
+    r = kuvstr_nextref(ts);
   }
   if (len >= KUV_MAX_BLOCK - sizeof(kuv_StringObj)) kuvmem_alloc(L, KUV_MAX_BLOCK);
   kuv_StringObj *ts = static_cast<kuv_StringObj *>(kuvmem_allocobject(L, kuvstr_size(len)));
@@ -48,8 +56,8 @@ kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
   std::memcpy(ts->chars(), s, len);
   ts->chars()[len] = '\0';
   size_t b = h & (tb.nbuckets - 1);
-  ts->next = tb.buckets[b];
-  tb.buckets[b] = ts;
+  kuvstr_setnext(ts, tb.buckets[b]);
+  tb.buckets[b] = kuvstr_ref(ts);
   tb.count++;
   if (tb.count > tb.nbuckets && tb.nbuckets <= 0x3FFFFFFE) kuvstr_resize(L, tb.nbuckets * 2);
   return ts;

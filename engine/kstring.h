@@ -8,6 +8,30 @@
 
 inline size_t kuvstr_size(size_t len) { return sizeof(kuv_StringObj) + len + 1; }
 
+// The links of the string table's chains (bucket heads and the strings' next fields) keep, in
+// the top bits that user-space addresses leave clear, 15 bits of the hash of the string they
+// lead to and whether that string ends its chain: a lookup skips most strings unread.
+inline constexpr int KUV_REF_TAGSHIFT = 48;
+inline constexpr kuv_StringRef KUV_REF_LAST = kuv_StringRef{1} << 63;
+inline constexpr kuv_StringRef KUV_REF_ADDRESS = (kuv_StringRef{1} << KUV_REF_TAGSHIFT) - 1;
+inline kuv_StringRef kuvstr_reftag(uint32_t hash) {
+  return static_cast<kuv_StringRef>(hash >> 17) << KUV_REF_TAGSHIFT;
+}
+inline kuv_StringObj *kuvstr_deref(kuv_StringRef r) {
+  return reinterpret_cast<kuv_StringObj *>(r & KUV_REF_ADDRESS);
+}
+inline kuv_StringRef kuvstr_nextref(const kuv_StringObj *s) {
+  return reinterpret_cast<kuv_StringRef>(s->next);
+}
+inline void kuvstr_setnext(kuv_StringObj *s, kuv_StringRef r) {
+  s->next = reinterpret_cast<kuv_Object *>(r);
+}
+// The link to s, whose next field is already set.
+inline kuv_StringRef kuvstr_ref(const kuv_StringObj *s) {
+  return reinterpret_cast<kuv_StringRef>(s) | kuvstr_reftag(s->hash) |
+         (kuvstr_nextref(s) == 0 ? KUV_REF_LAST : 0);
+}
+
 uint32_t kuvstr_hash(const char *s, size_t len);
 kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len);
 inline kuv_StringObj *kuvstr_internz(kuv_State *L, const char *s) {

@@ -1,10 +1,27 @@
 // Tests of the embedding interface's stack operations, conversions and formatted push.
+#include <cstdio>
+
 #include "runtime_support.h"
 
 namespace runtime_test {
 namespace {
 
 using Stack = Runtime;
+
+TEST_F(Stack, NumbersConvertAsPrintfWould) {
+  // Integers take a shortcut; it must agree with "%.14g" on both sides of its range.
+  const double cases[] = {0.0,     -0.0,    1.0,          -1.0,          7.0,   10.0,
+                          123456,  -98765,  99999999999999, -99999999999999, 1e14, -1e14,
+                          1e15,    2.5,     -0.5,         1e100,         1e-5,  123456789012345.0,
+                          4294967296.0, -2147483648.0};
+  for (double d : cases) {
+    char want[64];
+    std::snprintf(want, sizeof want, "%.14g", d);
+    kuv_pushnumber(L, d);
+    EXPECT_STREQ(kuv_tostring(L, -1), want) << d;
+    kuv_pop(L, 1);
+  }
+}
 
 TEST_F(Stack, TopIndexMovesBothWays) {
   kuv_pushnumber(L, 1);

@@ -31,6 +31,38 @@ TEST_F(Tables, LongStringsHashSampledBytes) {
   EXPECT_NE(kuvstr_intern(L, s1.data(), 40), kuvstr_intern(L, s2.data(), 40));
 }
 
+TEST_F(Tables, CollectionKeepsOneChainIntact) {
+  // Strings that share one hash share one chain; a collection takes every third out of it,
+  // from its front, middle and end, and lookups must still find each survivor exactly once.
+  auto variant = [](int i) {
+    std::string s(40, 'x');
+    s[0] = static_cast<char>('A' + i % 26);  // even positions are not sampled by the hash
+    s[2] = static_cast<char>('A' + i / 26);
+    return s;
+  };
+  constexpr int N = 60;
+  kuv_pushemptytable(L);
+  for (int i = 0; i < N; i++) {
+    std::string s = variant(i);
+    kuv_pushbytes(L, s.data(), s.size());
+    if (i % 3 == 0) kuv_pop(L, 1);
+    else kuv_rawstoreint(L, 1, i);
+  }
+  kuv_setgclimit(L, 0);
+  kuv_StringTable &tb = L->shared->strings;
+  size_t count = tb.count;
+  for (int i = 0; i < N; i++) {
+    std::string s = variant(i);
+    kuv_StringObj *ts = kuvstr_intern(L, s.data(), s.size());
+    if (i % 3 != 0) {
+      kuv_rawfetchint(L, 1, i);
+      EXPECT_EQ(kuv_strval(L->top - 1), ts) << i;
+      kuv_pop(L, 1);
+    }
+  }
+  EXPECT_EQ(tb.count, count + N / 3) << "only the collected strings are made again";
+}
+
 TEST_F(Tables, StringTableDoublesWhenFull) {
   kuv_State *L2 = kuv_openstate();
   kuv_StringTable &tb = L2->shared->strings;

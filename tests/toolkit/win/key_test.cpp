@@ -35,6 +35,11 @@ int closeKey(Zhandle* element, int code) {
   calls.push_back({"close", element, code});
   return ZOP_CLOSE;
 }
+int destroyDialog(Zhandle* element, int code) {
+  calls.push_back({"destroy", element, code});
+  ZopDestroy(ZopGetDialog(element));
+  return answer;
+}
 int onClose(Zhandle*) {
   ++closeCalls;
   return ZOP_DEFAULT;
@@ -58,6 +63,7 @@ class KeyTest : public DriverTest {
     ZopSetFunction("ignore", cb(ignoreKey));
     ZopSetFunction("close", cb(closeKey));
     ZopSetFunction("onclose", cb(onClose));
+    ZopSetFunction("destroy", cb(destroyDialog));
   }
 
   static Zhandle* shown(Zhandle* dialog) {
@@ -344,6 +350,23 @@ TEST_F(KeyTest, CloseAnswerInAControlInsideACanvasClosesTheDialogAndKeepsTheCanv
   EXPECT_FALSE(IsWindowVisible(hwnd(dialog)));
   EXPECT_TRUE(IsWindow(hwnd(canvas)));
   EXPECT_TRUE(IsWindow(hwnd(text)));
+}
+
+TEST_F(KeyTest, CallbackDestroyingItsDialogEndsTheKeyQuietly) {
+  for (int rc : {ZOP_CONTINUE, ZOP_CLOSE, ZOP_IGNORE}) {
+    Zhandle* text = ZopText(nullptr);
+    Zhandle* dialog = ZopDialog(ZopVbox(text, nullptr));
+    ZopSetAttribute(text, "K_ANY", "destroy");
+    ZopSetAttribute(dialog, "K_ANY", "any");
+    shown(dialog);
+    ZopSetFocus(text);
+    calls.clear();
+    answer = rc;
+    press({}, 'A');
+    // Nothing above the destroyed element is walked.
+    ASSERT_EQ(calls.size(), 1u) << rc;
+    EXPECT_FALSE(zopHandleIsAlive(dialog));
+  }
 }
 
 TEST_F(KeyTest, SuspendedHookReportsNoKeys) {

@@ -154,6 +154,21 @@ Zhandle* ZopPreviousField(Zhandle* element);
 int zopwinIsFocusable(Zhandle* element);
 Zhandle* ZopFileDlg();
 void zopwinFileDlgOpen();
+
+// ---- key translation, key callbacks and the key hook --------------------------------------------
+// The key code of a virtual key with the current modifier state; 0 when it gives none.
+int zopwinKeyCode(int vk);
+// The name of a key code ("K_a", "K_F1" ...), or a one-character text (static, valid until the
+// next call) for a code without a name.
+const char* zopwinKeyName(int code);
+// The code of a key name; any other text gives its first character (signed).
+int zopwinKeyFromName(const char* name);
+// Runs the element's key callbacks up its parents; 0 when none ran or all passed the key on.
+int zopwinKeyCallback(Zhandle* element, int code);
+int zopwinKeyEvent(Zhandle* element, int vk);
+void zopwinKeyHookInstall();
+void zopwinKeyHookRemove();
+LRESULT CALLBACK zopwinKeyHookProc(int code, WPARAM wParam, LPARAM lParam);
 // The key hook reports nothing while a native message box or file dialog runs.
 void zopwinKeyHookDisable();
 void zopwinKeyHookEnable();

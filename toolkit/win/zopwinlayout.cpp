@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "zopattrib.h"
@@ -40,6 +42,12 @@ struct Keyword {
 constexpr Keyword kKeywords[] = {
     {"FULL", 1}, {"HALF", 2}, {"THIRD", 3}, {"QUARTER", 4}, {"EIGHTH", 8}};
 
+// Sizes, margins and gaps come from scripts and LED files and may be huge; every number the
+// layout reads is kept within this many pixels so that its sums cannot overflow.
+constexpr long long kLayoutLimit = 1 << 20;
+int layoutClamp(long long n) { return static_cast<int>(std::clamp(n, -kLayoutLimit, kLayoutLimit)); }
+int layoutInt(Zhandle* element, const char* name) { return layoutClamp(ZopGetInt(element, name)); }
+
 // One axis of a size text: keyword, or a number in pixels or character units. False when the
 // text reads as neither.
 bool readAxis(Zhandle* element, const char* text, bool characterUnits, bool horizontal,
@@ -54,14 +62,17 @@ bool readAxis(Zhandle* element, const char* text, bool characterUnits, bool hori
       return true;
     }
   }
-  int n;
-  if (std::sscanf(text, "%d", &n) != 1) return false;
+  // Sizes from scripts and LED files may be huge: read and scale them wide, then clamp.
+  char* end = nullptr;
+  long long n = std::strtoll(text, &end, 10);
+  if (end == text) return false;
   if (characterUnits) {
     int charWidth = 0, charHeight = 0;
     zopwinGetCharSize(element, &charWidth, &charHeight);
+    n = layoutClamp(n);
     n = horizontal ? n * charWidth / 4 : n * charHeight / 8;
   }
-  *out = n;
+  *out = layoutClamp(n);
   return true;
 }
 
@@ -116,11 +127,13 @@ Margin readMargin(Zhandle* element) {
   Margin m;
   if (const char* text = ZopGetAttribute(element, "MARGIN")) {
     if (std::sscanf(text, "%dx%d", &m.h, &m.v) < 1) m.h = 0;
+    m.h = layoutClamp(m.h);
+    m.v = layoutClamp(m.v);
   }
   return m;
 }
 
-int readGap(Zhandle* element) { return ZopGetInt(element, "GAP"); }
+int readGap(Zhandle* element) { return layoutInt(element, "GAP"); }
 
 struct CharSize {
   int width = 0, height = 0;
@@ -243,8 +256,10 @@ void naturalFill(Zhandle* e) {
     bool given = false;
     if (const char* raster = zopAttribGetLocal(e, "RASTERSIZE")) {
       given = std::sscanf(raster, "%d", &length) == 1;
+      length = layoutClamp(length);
     } else if (const char* size = zopAttribGetLocal(e, "SIZE")) {
       given = std::sscanf(size, "%d", &length) == 1;
+      length = layoutClamp(length);
       if (given) {
         CharSize c = charSize(e);
         length = horizontal ? length * c.width / 4 : length * c.height / 8;
@@ -278,9 +293,9 @@ void naturalButton(Zhandle* e) {
   if (Zhandle* image = imageOf(e)) {
     int m = (ZopGetAttribute(e, "IMAGE") && ZopGetAttribute(e, "IMPRESS"))
                 ? 0
-                : 2 * ZopGetInt(e, "IMMARGIN") + 4;
-    e->naturalWidth = ZopGetInt(image, "WIDTH") + m;
-    e->naturalHeight = ZopGetInt(image, "HEIGHT") + m;
+                : 2 * layoutInt(e, "IMMARGIN") + 4;
+    e->naturalWidth = layoutInt(image, "WIDTH") + m;
+    e->naturalHeight = layoutInt(image, "HEIGHT") + m;
   }
 }
 
@@ -289,9 +304,9 @@ void naturalToggle(Zhandle* e) {
   CharSize c = charSize(e);
   if (ZopGetAttribute(e, "IMAGE")) {
     Zhandle* image = imageOf(e);
-    int m = 2 * ZopGetInt(e, "IMMARGIN") + 4;
-    e->naturalWidth = (image ? ZopGetInt(image, "WIDTH") : 0) + m;
-    e->naturalHeight = (image ? ZopGetInt(image, "HEIGHT") : 0) + m;
+    int m = 2 * layoutInt(e, "IMMARGIN") + 4;
+    e->naturalWidth = (image ? layoutInt(image, "WIDTH") : 0) + m;
+    e->naturalHeight = (image ? layoutInt(image, "HEIGHT") : 0) + m;
     return;
   }
   e->naturalWidth = own.hasWidth ? own.width : textWidth(e, ZopGetAttribute(e, "TITLE")) + 24;
@@ -322,8 +337,8 @@ void naturalLabel(Zhandle* e) {
   else
     e->naturalHeight = title ? labelLines(title) * c.height : 0;
   if (Zhandle* image = imageOf(e)) {
-    e->naturalWidth = std::max(e->naturalWidth, ZopGetInt(image, "WIDTH"));
-    e->naturalHeight = std::max(e->naturalHeight, ZopGetInt(image, "HEIGHT"));
+    e->naturalWidth = std::max(e->naturalWidth, layoutInt(image, "WIDTH"));
+    e->naturalHeight = std::max(e->naturalHeight, layoutInt(image, "HEIGHT"));
   }
 }
 
@@ -720,7 +735,7 @@ void zopwinMoveControl(Zhandle* e) {
   HWND window = windowOf(e);
   if (!window) return;
   if (is(e, N.list) && exactly(ZopGetAttribute(e, "DROPDOWN"), "YES")) {
-    int visible = ZopGetInt(e, "VISIBLE_ITEMS");
+    int visible = layoutInt(e, "VISIBLE_ITEMS");
     int height = (visible > 0 ? visible + 2 : 10) * charSize(e).height + 7;
     RECT open = {0, 0, 0, 0};
     SendMessageA(window, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&open));

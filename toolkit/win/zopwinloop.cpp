@@ -130,6 +130,7 @@ int ZopOpen() {
 
   zopwinFileDlgOpen();
   zopwinTimerOpen();
+  zopwinKeyHookInstall();
   zopwinMenuIdsInit();
 
   int index = zopwinWindowsMajor() < 4 ? COLOR_WINDOW : COLOR_BTNFACE;
@@ -150,6 +151,7 @@ void ZopClose() {
   OleUninitialize();
   zopwinGetBuffer(-1);
   zopwinTimerClose();
+  zopwinKeyHookRemove();
   zopwinNativeClose();
   zopwinWindowTableClose();
   zopCoreClose();

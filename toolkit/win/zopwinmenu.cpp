@@ -1,7 +1,6 @@
 // Native menus built from trees of menu, item, submenu and separator elements: menu bars, popup
 // menus, a dialog's menu bar, and menu labels with their mnemonic ampersand.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,71 +9,6 @@
 namespace {
 
 const ZopClassNames& N = zopClassName;
-
-constexpr int kNoCharacter = -1;
-
-// Key names whose code is a character: "K_" with a letter, a digit or one of the punctuation
-// names, "K_c" with an upper-case letter (Control gives 1 to 26) and the few named control
-// characters. Every other key name gives a code above 255, which no title holds.
-struct KeyName {
-  const char* name;
-  int code;
-};
-constexpr KeyName kCharacterKeys[] = {
-    {"K_exclam", 33},       {"K_grave", 96},        {"K_quotedbl", 34},    {"K_numbersign", 35},
-    {"K_dollar", 36},       {"K_percent", 37},      {"K_ampersand", 38},   {"K_apostrophe", 39},
-    {"K_parentleft", 40},   {"K_parentright", 41},  {"K_asterisk", 42},    {"K_plus", 43},
-    {"K_comma", 44},        {"K_minus", 45},        {"K_period", 46},      {"K_slash", 47},
-    {"K_colon", 58},        {"K_semicolon", 59},    {"K_less", 60},        {"K_equal", 61},
-    {"K_greater", 62},      {"K_question", 63},     {"K_bracketleft", 91}, {"K_backslash", 92},
-    {"K_bracketright", 93}, {"K_circum", 94},       {"K_underscore", 95},  {"K_quoteleft", 96},
-    {"K_at", 64},           {"K_braceleft", 123},   {"K_bar", 124},        {"K_braceright", 125},
-    {"K_tilde", 126},       {"K_ESC", 27},          {"K_BS", 8},           {"K_CR", 13},
-    {"K_SP", 32},           {"K_TAB", 9},
-};
-constexpr const char* kWideKeys[] = {
-    "K_PAUSE", "K_sCR", "K_sSP", "K_cSP", "K_sTAB", "K_cTAB", "K_mTAB", "K_INS", "K_cINS",
-    "K_mINS",  "K_DEL", "K_cDEL", "K_mDEL", "K_MIDDLE", "K_cMIDDLE",
-};
-constexpr const char* kMovementKeys[] = {"HOME", "UP", "PGUP", "LEFT", "RIGHT", "END", "DOWN", "PGDN"};
-
-bool isWideKey(const char* name) {
-  for (const char* wide : kWideKeys)
-    if (std::strcmp(name, wide) == 0) return true;
-  if (std::strncmp(name, "K_", 2) != 0) return false;
-  const char* rest = name + 2;
-  // Movement keys plain or with s, c, m; function keys F1..F12 likewise; Alt with a digit or
-  // an upper-case letter.
-  const char* bare = (*rest == 's' || *rest == 'c' || *rest == 'm') ? rest + 1 : rest;
-  for (const char* key : kMovementKeys)
-    if (std::strcmp(rest, key) == 0 || std::strcmp(bare, key) == 0) return true;
-  for (const char* f : {rest, bare}) {
-    if (f[0] == 'F' && f[1] >= '1' && f[1] <= '9') {
-      if (f[2] == '\0') return true;
-      if (f[1] == '1' && f[2] >= '0' && f[2] <= '2' && f[3] == '\0') return true;
-    }
-  }
-  if (rest[0] == 'm' && rest[2] == '\0' &&
-      ((rest[1] >= '0' && rest[1] <= '9') || (rest[1] >= 'A' && rest[1] <= 'Z')))
-    return true;
-  return false;
-}
-
-// The character a KEY attribute stands for: a known key name gives its code, any other text its
-// first character.
-int keyCharacter(const char* key) {
-  for (const KeyName& k : kCharacterKeys)
-    if (std::strcmp(key, k.name) == 0) return k.code;
-  if (std::strncmp(key, "K_", 2) == 0) {
-    const char* rest = key + 2;
-    if (rest[1] == '\0' && ((rest[0] >= '0' && rest[0] <= '9') || (rest[0] >= 'A' && rest[0] <= 'Z') ||
-                            (rest[0] >= 'a' && rest[0] <= 'z')))
-      return static_cast<unsigned char>(rest[0]);
-    if (rest[0] == 'c' && rest[1] >= 'A' && rest[1] <= 'Z' && rest[2] == '\0') return rest[1] - 'A' + 1;
-  }
-  if (isWideKey(key)) return kNoCharacter;
-  return static_cast<unsigned char>(key[0]);
-}
 
 // Menus whose parent field names the dialog that shows them (they are not its children).
 std::vector<Zhandle*> dialogMenus;
@@ -139,8 +73,9 @@ const char* zopwinMenuLabel(Zhandle* element, const char* title) {
   if (!element) return "";
   std::string label = title ? title : "";
   if (const char* key = ZopGetAttribute(element, "KEY"); key && *key) {
-    int character = keyCharacter(key);
-    size_t at = character > 0 && character < 256
+    // Key names above 255 (F-keys, movement keys, Alt combinations) stand for no character.
+    int character = zopwinKeyFromName(key);
+    size_t at = character != 0 && character >= -128 && character < 256
                     ? label.find(static_cast<char>(character))
                     : std::string::npos;
     if (at != std::string::npos) label.insert(at, 1, '&');

@@ -62,6 +62,28 @@ TEST_F(LayoutTest, SizeAttributeUnits) {
   EXPECT_EQ(zopGetSizeAttribute(nullptr, &w, &h), 0);
 }
 
+// Sizes, margins and gaps from scripts or LED files can be absurd; the layout clamps what it
+// reads (to 2^20 pixels) so that none of its sums overflows.
+TEST_F(LayoutTest, HugeSizesAreClampedBeforeTheyAreAdded) {
+  Zhandle* a = ZopCanvas(nullptr);
+  ZopSetAttribute(a, "RASTERSIZE", "99999999999x-99999999999");
+  int w = 0, h = 0;
+  EXPECT_EQ(zopGetSizeAttribute(a, &w, &h), 3);
+  EXPECT_EQ(w, 1 << 20);
+  EXPECT_EQ(h, -(1 << 20));
+  Zhandle* b = ZopCanvas(nullptr);
+  ZopSetAttribute(b, "SIZE", "2147483647x2147483647");
+  EXPECT_EQ(zopGetSizeAttribute(b, &w, &h), 3);
+  EXPECT_EQ(w, 1 << 20);
+  Zhandle* box = ZopVbox(a, b, nullptr);
+  ZopSetAttribute(box, "MARGIN", "2147483647x2147483647");
+  ZopSetAttribute(box, "GAP", "2147483647");
+  Zhandle* dialog = laidOut(box, "2147483647x2147483647");
+  EXPECT_LE(box->naturalWidth, 4 << 20);
+  EXPECT_LE(box->naturalHeight, 8 << 20);
+  ZopDestroy(dialog);
+}
+
 TEST_F(LayoutTest, ScreenKeywordsLeaveRoomForTheFrame) {
   Zhandle* dialog = ZopDialog(nullptr);
   ZopSetAttribute(dialog, "SIZE", "QUARTERxhalf");

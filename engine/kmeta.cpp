@@ -302,11 +302,25 @@ namespace {
 
 inline bool isstrnum(const kuv_TaggedValue *o) { return kuv_isstring(o) || kuv_isnumber(o); }
 
+// Integers of up to 14 digits print as their digits under "%.14g".
+inline bool shortinteger(kuv_Num n) {
+  return n > -1e14 && n < 1e14 && n == static_cast<kuv_Num>(static_cast<long long>(n)) &&
+         !(n == 0 && std::signbit(n));
+}
+
 // Length of a string, or of the text of a number.
 inline size_t piecelength(const kuv_TaggedValue *o) {
   if (kuv_isstring(o)) return kuv_strval(o)->len;
+  kuv_Num n = o->v.num;
+  if (shortinteger(n)) {
+    long long v = static_cast<long long>(n);
+    size_t len = v < 0 ? 2 : 1;
+    for (unsigned long long u = static_cast<unsigned long long>(v < 0 ? -v : v); u >= 10; u /= 10)
+      len++;
+    return len;
+  }
   char buf[KUV_NUMBUF];
-  return kuvmeta_num2str(o->v.num, buf);
+  return kuvmeta_num2str(n, buf);
 }
 
 inline size_t copypiece(char *to, const kuv_TaggedValue *o) {
@@ -380,9 +394,7 @@ int kuvmeta_str2number(const char *s, kuv_Num *result) {
 }
 
 size_t kuvmeta_num2str(kuv_Num n, char *buf) {
-  // Integers of up to 14 digits print as their digits under "%.14g"; write them directly.
-  if (n > -1e14 && n < 1e14 && n == static_cast<kuv_Num>(static_cast<long long>(n)) &&
-      !(n == 0 && std::signbit(n))) {
+  if (shortinteger(n)) {  // written directly
     long long v = static_cast<long long>(n);
     unsigned long long u = static_cast<unsigned long long>(v);
     if (v < 0) u = 0ull - u;

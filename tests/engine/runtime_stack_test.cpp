@@ -20,6 +20,15 @@ TEST_F(Stack, NumbersConvertAsPrintfWould) {
     kuv_pushnumber(L, d);
     EXPECT_STREQ(kuv_tostring(L, -1), want) << d;
     kuv_pop(L, 1);
+    // The join measures a number's text before writing it.
+    kuv_pushcstring(L, "<");
+    kuv_pushnumber(L, d);
+    kuv_pushcstring(L, ">");
+    kuv_joinvalues(L, 3);
+    char joined[64];
+    std::snprintf(joined, sizeof joined, "<%.14g>", d);
+    EXPECT_STREQ(kuv_tostring(L, -1), joined) << d;
+    kuv_pop(L, 1);
   }
 }
 

@@ -61,6 +61,11 @@ char* zopwinGetDefaultAttr(Zhandle* element, const char* name);
 // ---- native side -------------------------------------------------------------------------------
 void* zopwinMapWithParent(Zhandle* element, Zhandle* parent);
 void zopwinUnmap(Zhandle* element);
+// The native object of one element destroyed by class; its handles cleared afterwards.
+void zopwinDestroyNative(Zhandle* element);
+void zopwinClearHandles(Zhandle* element);
+// Puts back the window procedure kept in the element's attribute (and removes the attribute).
+void zopwinRestoreProc(HWND window, Zhandle* element, const char* attribute);
 // Mapping state and the brush cache set up at open; fonts and brushes released at close.
 void zopwinNativeOpen();
 void zopwinNativeClose();
@@ -81,6 +86,8 @@ int zopwinIncVisibleCount();
 int zopwinDecVisibleCount();
 int zopwinModalActive();
 int zopwinModalLevel();
+// The dialog of the innermost modal popup, or NULL.
+Zhandle* zopwinModalTop();
 void zopwinModalPush(Zhandle* dialog);
 void zopwinModalPop();
 void zopwinRestoreActive();
@@ -179,6 +186,8 @@ extern HINSTANCE zopwinInstance;
 Zhandle* zopwinElementFromWindow(HWND window);
 void zopwinWindowTableAdd(HWND window, Zhandle* element);
 void zopwinWindowTableRemove(Zhandle* element);
+// Removes one window from the window table (a window of an element that is not its handle).
+void zopwinWindowTableForget(HWND window);
 void zopwinWindowTableOpen();
 void zopwinWindowTableClose();
 char* zopwinGetBuffer(int size);

@@ -1,6 +1,6 @@
 // Mapping: the native side of each built-in element (dialog windows, child controls, the parent
 // window recorded by boxes, fills and radios), the finishing steps that apply the attributes only
-// a window can carry, canvas scroll bars, and unmapping.
+// a window can carry and canvas scroll bars.
 #include <win32/kernel.h>
 #include <win32/shell.h>
 
@@ -599,19 +599,4 @@ void zopwinReapplyAttr(Zhandle* element, const char* name) {
 void zopwinRelayoutDialog(Zhandle* dialog) {
   if (!is(dialog, N.dialog) || !zopwinWindowOf(dialog)) return;
   if (zopLayoutCompute(dialog) == 0) zopwinApplyLayout(dialog);
-}
-
-// ---- unmapping -----------------------------------------------------------------------------------
-
-void zopwinUnmap(Zhandle* element) {
-  if (!element) return;
-  if (element->className == N.text) zopwinMaskRecordFree(element);
-  zopwinMenuUnmap(element);
-  if (element->className == N.image)
-    zopwinImageRecordFree(static_cast<zopwinImageRecord*>(element->nativeHandle));
-  // Boxes, fills and radios share their dialog's window: only the window's own element leaves
-  // the window table.
-  if (zopwinElementFromWindow(static_cast<HWND>(element->nativeHandle)) == element)
-    zopwinWindowTableRemove(element);
-  zopSetNativeHandle(element, nullptr);
 }

@@ -136,6 +136,18 @@ void zopwinDropFiles(HDROP drop, Zhandle* element);
 void zopwinDialogResized(Zhandle* dialog, int width, int height);
 Zhandle* zopwinFindSubmenu(Zhandle* element, HMENU menu);
 void zopwinDrawButton(Zhandle* element, const DRAWITEMSTRUCT* item);
+void zopwinDrawLabel(Zhandle* element, const DRAWITEMSTRUCT* item);
+
+// ---- canvas window procedure ---------------------------------------------------------------------
+LRESULT CALLBACK zopwinCanvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void zopwinEnterLeave(Zhandle* element, int entering);
+void zopwinFocusOnClick(Zhandle* element);
+// The mouse status text of the key-state flags of a mouse message: "S", "C", then "1", "2", "3"
+// for the buttons held (and `released`, a button digit or 0), then "D" for a double click. One
+// static buffer, valid until the next call.
+const char* zopwinMouseStatus(WPARAM keys, char released, int doubleClick);
+// Whether the element is still the one its window serves (a callback may have destroyed it).
+bool zopwinStillThere(HWND window, Zhandle* element);
 
 // ---- menu-id table -------------------------------------------------------------------------------
 void zopwinMenuIdsInit();

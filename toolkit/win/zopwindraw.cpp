@@ -63,3 +63,5 @@ void zopwinDrawButton(Zhandle* e, const DRAWITEMSTRUCT* item) {
   if (has(e, "IMPRESS") && (item->itemState & ODS_SELECTED)) return;
   drawTitle(e, item);
 }
+
+void zopwinDrawLabel(Zhandle*, const DRAWITEMSTRUCT*) {}

@@ -13,6 +13,7 @@
 #include "zopclass.h"
 #include "win/zopwinattr.h"
 #include "win/zopwinimagerecord.h"
+#include "win/zopwinscroll.h"
 
 namespace {
 
@@ -167,10 +168,6 @@ void createDialog(Zhandle* dialog) {
 
 // ---- canvases ------------------------------------------------------------------------------------
 
-LRESULT CALLBACK canvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 void createCanvas(Zhandle* e) {
   const char* bars = zopAttribGetInherited(e, "SCROLLBAR");
   bool horizontal = false, vertical = false;
@@ -189,7 +186,7 @@ void createCanvas(Zhandle* e) {
     std::memset(&wc, 0, sizeof wc);
     wc.style = CS_CLASSDC | CS_DBLCLKS;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpfnWndProc = canvasProc;
+    wc.lpfnWndProc = zopwinCanvasProc;
     wc.hInstance = zopwinInstance;
     for (int attempt = 0; attempt < 1000; ++attempt) {
       std::snprintf(className, sizeof className, "ZOPCnv%i", ++canvasClassCounter);
@@ -217,39 +214,19 @@ void createCanvas(Zhandle* e) {
   DragAcceptFiles(window, ZopGetAttribute(e, "DROPFILES_CB") ? TRUE : FALSE);
 }
 
-float floatOr(Zhandle* e, const char* name, float otherwise) {
-  const char* text = ZopGetAttribute(e, name);
-  return text ? static_cast<float>(std::atof(text)) : otherwise;
-}
-
-// A scaled position in int range: NaN and out-of-range values (an empty range) give `fallback`.
-int scaled(double value, int fallback) {
-  if (!std::isfinite(value) || value > 2147483647.0 || value < -2147483648.0) return fallback;
-  return static_cast<int>(value);
-}
-
-void setScroll(Zhandle* e, int bar, const char* minName, const char* maxName,
-               const char* posName, const char* stepName) {
+void setScroll(Zhandle* e, bool vertical) {
   HWND window = zopwinWindowOf(e);
   if (!window) return;
-  double min = floatOr(e, minName, 0), max = floatOr(e, maxName, 1), pos = floatOr(e, posName, 0);
-  int thumb = static_cast<int>(
-      static_cast<unsigned>(scaled(30000.0 * (pos - min) / (max - min), 1)) & 0xFFFFu);
-  if (thumb == 0) thumb = 1;
-  double d = floatOr(e, stepName, 0.1f);
-  if (d == 0) d = 1.0;
-  int page = scaled(30000.0 * d / (max - min), 30001);
-  if (page < 1) page = 1;
-  if (page > 30000) page = 30000, thumb = 1;
+  ZopwinScrollBar bar = zopwinScrollBarOf(e, vertical);
   SCROLLINFO info;
   std::memset(&info, 0, sizeof info);
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
   info.nMin = 1;
   info.nMax = 30000;
-  info.nPage = static_cast<UINT>(page);
-  info.nPos = thumb;
-  SetScrollInfo(window, bar, &info, TRUE);
+  info.nPage = static_cast<UINT>(bar.page);
+  info.nPos = bar.thumb;
+  SetScrollInfo(window, vertical ? SB_VERT : SB_HORZ, &info, TRUE);
 }
 
 // ---- labels, lists, texts ------------------------------------------------------------------------
@@ -586,8 +563,8 @@ void zopwinCreateNative(Zhandle* e) {
   finish(e);
 }
 
-void zopwinSetScrollX(Zhandle* canvas) { setScroll(canvas, SB_HORZ, "XMIN", "XMAX", "POSX", "DX"); }
-void zopwinSetScrollY(Zhandle* canvas) { setScroll(canvas, SB_VERT, "YMIN", "YMAX", "POSY", "DY"); }
+void zopwinSetScrollX(Zhandle* canvas) { setScroll(canvas, false); }
+void zopwinSetScrollY(Zhandle* canvas) { setScroll(canvas, true); }
 
 void zopwinReapplyAttr(Zhandle* element, const char* name) {
   const char* value = zopAttribGetInherited(element, name);

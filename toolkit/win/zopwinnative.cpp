@@ -14,6 +14,7 @@
 #include "win/zopwinattr.h"
 #include "win/zopwinimagerecord.h"
 #include "win/zopwinscroll.h"
+#include "win/zopwinsubclass.h"
 
 namespace {
 
@@ -239,8 +240,10 @@ void createLabel(Zhandle* e) {
     DWORD kind = zopwinExactly(separator, "HORIZONTAL") ? 0x10 : 0x11;
     createControl(e, 0, "STATIC", "", WS_CHILD | visibleStyle(e) | kind);
   } else if (ZopGetAttribute(e, "IMAGE")) {
-    if (HWND w = createControl(e, 0, "BUTTON", title, BS_OWNERDRAW | WS_CHILD | visibleStyle(e)))
+    if (HWND w = createControl(e, 0, "BUTTON", title, BS_OWNERDRAW | WS_CHILD | visibleStyle(e))) {
       EnableWindow(w, FALSE);
+      zopwinSubclass(w, e, "__ZOPWIN_BUTTONOLDPROC__", zopwinButtonProc);
+    }
   } else {
     createControl(e, 0, "STATIC", title, WS_CHILD | visibleStyle(e) | alignmentStyle(e));
   }
@@ -300,6 +303,7 @@ void createList(Zhandle* e) {
     if (info.hwndItem) {
       zopwinWindowTableAdd(info.hwndItem, e);
       zopAttribSet(e, "_EDITBOX_ZOPWIN", info.hwndItem);
+      zopwinSubclass(info.hwndItem, e, "__ZOPWIN_TEXTOLDPROC__", zopwinEditProc);
       if (zopwinExactly(ZopGetAttribute(e, "READONLY"), "YES"))
         SendMessageA(info.hwndItem, EM_SETREADONLY, TRUE, 0);
     }
@@ -307,6 +311,7 @@ void createList(Zhandle* e) {
   if (commonControls6 && info.hwndList) {
     zopwinWindowTableAdd(info.hwndList, e);
     zopAttribSet(e, "_COMBOBOX_ZOPWIN", info.hwndList);
+    zopwinSubclass(info.hwndList, e, "__ZOPWIN_COMBOLISTOLDPROC__", zopwinComboListProc);
   }
 }
 
@@ -321,6 +326,7 @@ void createText(Zhandle* e, bool multiline) {
   HWND window = createControl(e, WS_EX_CLIENTEDGE, "EDIT", text ? text : "", style);
   if (allocated) std::free(text);
   if (!window) return;
+  zopwinSubclass(window, e, "__ZOPWIN_TEXTOLDPROC__", zopwinEditProc);
   if (const char* nc = zopAttribGetInherited(e, "NC"))
     SendMessageA(window, EM_LIMITTEXT, static_cast<WPARAM>(std::atoi(nc)), 0);
   disableWhenInactive(e);
@@ -361,6 +367,8 @@ void createToggle(Zhandle* e) {
   if (!groupFlag && !lastToggle) style |= WS_TABSTOP;
   HWND window = createControl(e, 0, "BUTTON", zopAttribGetInherited(e, "TITLE"), style);
   if (!window) return;
+  if (ZopGetAttribute(e, "IMAGE"))
+    zopwinSubclass(window, e, "__ZOPWIN_TOGGLEOLDPROC__", zopwinToggleProc);
   if (toggleStyle == BS_AUTORADIOBUTTON) {
     groupFlag = 0;
     lastToggle = e;
@@ -528,7 +536,8 @@ void zopwinCreateNative(Zhandle* e) {
     mapImages(e, true);
     DWORD style = WS_CHILD | WS_TABSTOP | BS_NOTIFY | visibleStyle(e);
     if (ZopGetAttribute(e, "IMAGE") || !commonControls6) style |= BS_OWNERDRAW;
-    createControl(e, 0, "BUTTON", zopAttribGetInherited(e, "TITLE"), style);
+    if (HWND w = createControl(e, 0, "BUTTON", zopAttribGetInherited(e, "TITLE"), style))
+      zopwinSubclass(w, e, "__ZOPWIN_BUTTONOLDPROC__", zopwinButtonProc);
     disableWhenInactive(e);
   } else if (c == N.dialog) {
     createDialog(e);
@@ -538,10 +547,10 @@ void zopwinCreateNative(Zhandle* e) {
   } else if (c == N.frame) {
     const char* title = zopAttribGetInherited(e, "TITLE");
     DWORD style = WS_CHILD | visibleStyle(e);
-    if (title)
-      createControl(e, 0, "BUTTON", title, style | BS_GROUPBOX);
-    else
-      createControl(e, 0, "STATIC", "", style | SS_ETCHEDFRAME);
+    HWND w = title ? createControl(e, 0, "BUTTON", title, style | BS_GROUPBOX)
+                   : createControl(e, 0, "STATIC", "", style | SS_ETCHEDFRAME);
+    if (w && zopwinOnUnlessNo(e, "CLIPCHILDREN"))
+      zopwinSubclass(w, e, "__ZOPWIN_FRAMEOLDPROC__", zopwinFrameProc);
     disableWhenInactive(e);
     if (e->firstChild) zopwinMapElement(e->firstChild);
   } else if (c == N.label) {

@@ -268,4 +268,38 @@ TEST_F(BindingTest, AlarmAndListDialogAnswerThroughTheBinding) {
   EXPECT_EQ(plat_test_pending_actions(), 0u);
 }
 
+// zop.Scanf shows the data-entry dialog with each field formatted by its own conversion and
+// reads the edited texts back by kind.
+TEST_F(BindingTest, ScanfFillsTheFieldsAndReadsThemBack) {
+  std::string shown;
+  plat_test_script([&shown] {
+    HWND field = GetFocus();
+    char text[64] = "";
+    GetWindowTextA(field, text, sizeof text);
+    shown = text;
+    SetWindowTextA(field, "0x10");
+    plat_test_key(VK_RETURN);
+  });
+  run("a, b, c = zop.Scanf('Title\\nHex%5.5%x\\nName%10.10%s\\nReal%8.8%5.2f\\n', 255, 'hi', "
+      "3.14159)");
+  EXPECT_EQ(shown, "ff");
+  EXPECT_EQ(eval("a"), "16");
+  EXPECT_EQ(eval("b"), "hi");
+  EXPECT_EQ(eval("math.abs(c - 3.14) < 1e-6"), "true");
+  plat_test_script([] { plat_test_key(VK_ESCAPE); });
+  EXPECT_EQ(eval("table.getn({zop.Scanf('T\\nA%5.5%d\\n', 1)})"), "0");
+  EXPECT_EQ(plat_test_pending_actions(), 0u);
+}
+
+TEST_F(BindingTest, ScanfShowsNothingForABadFormat) {
+  const char* formats[] = {"'no newline'", "'title only\\n'", "'T\\nA%5.5%s%s%d\\n'",
+                           "'T\\nA%5.5%n%d\\n'", "'T\\nA%5.5%*d\\n'", "'T\\nA%0.5%d\\n'",
+                           "'T\\nA%99999.5%d\\n'", "'T\\nA%5.5%q\\n'"};
+  for (const char* format : formats)
+    EXPECT_EQ(eval(std::string("table.getn({zop.Scanf(") + format + ", 1, 2)})"), "0") << format;
+  // No dialog came up: a shown one would have waited with nothing scripted.
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(eval("(function() local ok, m = pcall(zop.Scanf, {}) return m end)()"), "ZopScanf: incorrect arguments to function");
+}
+
 }  // namespace

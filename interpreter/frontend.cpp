@@ -13,6 +13,11 @@
 #include "win/zopwin.h"
 #include "zk.h"
 
+// The openers of the extra controls and the image files, which live with their subsystems.
+int ZopControlsOpen();
+int zk_controlsopen(kuv_State* L);
+void zk_imagefileopen(kuv_State* L);
+
 namespace {
 const char* progname = "kuv";
 kuv_State* state = nullptr;
@@ -36,8 +41,11 @@ void fe_openall(kuv_State* L) {
     kuv_settopindex(L, 0);
   }
   ZopOpen();
+  ZopControlsOpen();
   zk_open(L);
   zk_keyopen(L);
+  zk_controlsopen(L);
+  zk_imagefileopen(L);
 }
 
 void fe_interrupthook(kuv_State* L, kuv_DebugInfo*) {
@@ -105,8 +113,9 @@ void fe_showversion() {
   std::fflush(stdout);
 }
 
-// The console comes with its own chunk; until it is embedded there is nothing to run.
-void fe_runconsole() {}
+// The console is a precompiled script embedded in the program; its status is ignored (its own
+// errors are reported as it runs).
+void fe_runconsole() { zk_runembedded(state, "console"); }
 
 int fe_runinit() {
   const char* init = std::getenv("KUV_INIT");

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs one script test: RUNNER SCRIPT. Beside SCRIPT (name.kuv) it reads, when present:
+#   name.opts    options, one per line, given before the script
 #   name.args    arguments, one per line, given after the script
 #   name.env     lines NAME=VALUE put into the environment
 #   name.stdin   fed to standard input (else /dev/null)
@@ -13,6 +14,10 @@ script=$2
 dir=$(cd "$(dirname "$script")" && pwd)
 base=$(basename "$script" .kuv)
 cd "$dir" || exit 2
+opts=()
+if [ -f "$base.opts" ]; then
+  mapfile -t opts < "$base.opts"
+fi
 args=()
 if [ -f "$base.args" ]; then
   mapfile -t args < "$base.args"
@@ -25,7 +30,7 @@ stdin=/dev/null
 [ -f "$base.stdin" ] && stdin="$base.stdin"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-env "${envs[@]}" "$runner" "$base.kuv" "${args[@]}" <"$stdin" >"$tmp/out" 2>"$tmp/err"
+env "${envs[@]}" "$runner" "${opts[@]}" "$base.kuv" "${args[@]}" <"$stdin" >"$tmp/out" 2>"$tmp/err"
 status=$?
 want_status=0
 [ -f "$base.status" ] && want_status=$(tr -d '[:space:]' < "$base.status")

@@ -10,8 +10,10 @@
 
 #include "kuvaux.h"
 #include "kuvlib.h"
+#include "win/zopgl.h"
 #include "win/zopwin.h"
 #include "zk.h"
+#include "zk_glcanvas.h"
 
 // The openers of the extra controls and the image files, which live with their subsystems.
 int ZopControlsOpen();
@@ -41,10 +43,12 @@ void fe_openall(kuv_State* L) {
     kuv_settopindex(L, 0);
   }
   ZopOpen();
+  ZopGLCanvasOpen();
   ZopControlsOpen();
   zk_open(L);
   zk_keyopen(L);
   zk_controlsopen(L);
+  zk_glcanvasopen(L);
   zk_imagefileopen(L);
 }
 

@@ -70,11 +70,6 @@ int destroyOnPaint(Zhandle*, double, double) {
   return ZOP_DEFAULT;
 }
 
-template <typename F>
-void reg(const char* name, F f) {
-  ZopSetFunction(name, reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(f)));
-}
-
 class CanvasTest : public MappedTest {
  protected:
   Zhandle* canvas = nullptr;
@@ -83,15 +78,15 @@ class CanvasTest : public MappedTest {
   void SetUp() override {
     MappedTest::SetUp();
     log.clear();
-    reg("action", onAction);
-    reg("button", onButton);
-    reg("motion", onMotion);
-    reg("wheel", onWheel);
-    reg("scroll", onScroll);
-    reg("key", onKey);
-    reg("resize", onResize);
-    reg("enter", onEnter);
-    reg("leave", onLeave);
+    registerCallback("action", onAction);
+    registerCallback("button", onButton);
+    registerCallback("motion", onMotion);
+    registerCallback("wheel", onWheel);
+    registerCallback("scroll", onScroll);
+    registerCallback("key", onKey);
+    registerCallback("resize", onResize);
+    registerCallback("enter", onEnter);
+    registerCallback("leave", onLeave);
   }
   // A shown dialog around a 100x100 canvas with these attributes.
   HWND make(const char* attributes) {
@@ -278,8 +273,8 @@ TEST_F(CanvasTest, HostileRangesKeepTheBarAndPositionsInBounds) {
 }
 
 TEST_F(CanvasTest, CallbacksThatDestroyTheirCanvasEndTheMessage) {
-  reg("destroy_button", destroyIt);
-  reg("destroy_paint", destroyOnPaint);
+  registerCallback("destroy_button", destroyIt);
+  registerCallback("destroy_paint", destroyOnPaint);
   for (const char* attributes : {"BUTTON_CB=destroy_button", "ACTION=destroy_paint"}) {
     doomed = nullptr;
     HWND w = make(attributes);

@@ -42,6 +42,7 @@ void surface_destroy(Surface* s) {
   delete s;
   geometry_changed();
 }
+void SurfaceFree::operator()(Surface* s) const { delete s; }
 int surface_width(const Surface* s) { return s ? s->width : 0; }
 int surface_height(const Surface* s) { return s ? s->height : 0; }
 const uint32_t* surface_pixels(const Surface* s) { return s ? s->px.data() : nullptr; }

@@ -307,4 +307,50 @@ TEST_F(LoopTest, PopupMenuCallsTheChosenItemWithItsCheckState) {
   EXPECT_EQ(zopwinModalLevel(), -1);
 }
 
+// Callbacks that destroy what is being mapped or shown: the calls that ran them stop there.
+int destroyDialog(Zhandle* e) {
+  ZopDestroy(e);
+  return ZOP_DEFAULT;
+}
+int destroyChildThenDialog(Zhandle* e) {
+  ZopDestroy(e->firstChild);
+  ZopDestroy(e);
+  return ZOP_DEFAULT;
+}
+int destroyOnShow(Zhandle* e, int) { return destroyDialog(e); }
+
+TEST_F(LoopTest, CallbacksThatDestroyTheDialogEndTheMapOrShowThatRanThem) {
+  ZopSetFunction("destroy", destroyDialog);
+  ZopSetFunction("destroy_both", destroyChildThenDialog);
+  ZopSetFunction("destroy_on_show",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(destroyOnShow)));
+  struct Case {
+    const char* attribute;
+    const char* function;
+    int call;  // 0 map, 1 show, 2 popup
+    const char* placement;
+  } cases[] = {
+      {"MAP_CB", "destroy", 0, nullptr},
+      {"MAP_CB", "destroy_both", 0, nullptr},
+      {"MAP_CB", "destroy", 1, nullptr},
+      {"MAP_CB", "destroy_both", 1, nullptr},
+      {"SHOW_CB", "destroy_on_show", 1, nullptr},
+      {"SHOW_CB", "destroy_on_show", 1, "MINIMIZED"},  // called from the window's WM_SIZE
+      {"MAP_CB", "destroy", 2, nullptr},
+      {"SHOW_CB", "destroy_on_show", 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    Zhandle* dialog = ZopDialog(ZopVbox(ZopButton("ok", nullptr), nullptr));
+    ZopSetAttribute(dialog, c.attribute, c.function);
+    if (c.placement) ZopSetAttribute(dialog, "PLACEMENT", c.placement);
+    int rc = c.call == 0 ? ZopMap(dialog) : c.call == 1 ? ZopShowXY(dialog, 10, 10)
+                                                        : ZopPopup(dialog, 10, 10);
+    EXPECT_EQ(rc, 1) << c.attribute << " " << c.function << " " << c.call;
+    EXPECT_FALSE(zopHandleIsAlive(dialog));
+    EXPECT_EQ(zopwinGetVisibleCount(), 0);
+    EXPECT_EQ(zopwinModalLevel(), -1);
+  }
+}
+
 }  // namespace
+

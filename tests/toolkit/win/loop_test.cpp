@@ -42,13 +42,28 @@ TEST_F(LoopTest, MainLoopWithNothingShownReturnsAtOnce) {
   EXPECT_EQ(zopwinInMainLoop(), 0);
 }
 
-TEST_F(LoopTest, LockloopKeepsPollingUntilReleased) {
+TEST_F(LoopTest, LockloopWaitsForWhatArrivesUntilReleased) {
   ZopSetGlobal("LOCKLOOP", "YES");
-  plat_test_set_poll_budget(5);
-  plat_test_script([] { ZopSetGlobal("LOCKLOOP", "NO"); });
   EXPECT_EQ(ZopLoopStep(), ZOP_DEFAULT);
+  EXPECT_EQ(ZopFlush(), ZOPWIN_STEP_NONE);  // a flush comes back instead of polling on
+  int depth = -1;
+  plat_test_script([&depth] {
+    depth = plat_test_loop_depth();
+    ZopSetGlobal("LOCKLOOP", "NO");
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+  });
   EXPECT_EQ(ZopMainLoop(), 0);
+  EXPECT_EQ(depth, 1);  // the action came while the loop waited, not from a poll
   EXPECT_EQ(plat_test_pending_actions(), 0u);
+}
+
+TEST_F(LoopTest, LockloopWithNothingShownRunsTheIdleFunction) {
+  ZopSetGlobal("LOCKLOOP", "YES");
+  closeAfter = 3;
+  ZopSetFunction("zop-idle", countingClose);
+  EXPECT_EQ(ZopMainLoop(), 0);
+  EXPECT_EQ(calls, 3);
+  ZopSetFunction("zop-idle", nullptr);
 }
 
 TEST_F(LoopTest, StepsDispatchPostedMessagesAndFlushDrainsThem) {

@@ -253,14 +253,9 @@ int zopwinEarlyMessage(UINT message) {
 
 void zopwinEndLoop(HWND window) {
   if (zopwinModalActive()) zopwinModalPop();
-  PostQuitMessage(0);
+  zopwinPostQuit();
   Zhandle* element = window ? zopwinElementFromWindow(window) : nullptr;
-  Zhandle* dialog = element ? ZopGetDialog(element) : nullptr;
-  HWND dialogWindow = windowOf(dialog);
-  if (!dialogWindow || !IsWindowVisible(dialogWindow)) return;
-  ShowWindow(dialogWindow, SW_HIDE);
-  // A hidden dialog no longer counts as visible, so that a later loop does not wait for it.
-  zopwinDecVisibleCount();
+  zopwinHideEndedDialog(element ? ZopGetDialog(element) : nullptr);
 }
 
 void zopwinCallIdle() {

@@ -1,9 +1,11 @@
 // MessageBox: a modal system dialog. It disables its owner, shows a dialog window (so it takes
 // the activation while it is up), delivers what is already pending in its nested loop (hooks
 // and timers keep running), takes its answer from the scripted answers and otherwise answers
-// with its default button; every call is logged.
+// with its default button; every call is logged. With no display it writes its caption and
+// text on standard error and answers as a box closed without a choice.
 #include "dialogs/dialog_window.h"
 
+#include <win32/headless.h>
 #include <win32/testing.h>
 
 #include <deque>
@@ -31,6 +33,14 @@ int default_answer(UINT type) {
   return kButtons[kind][def];
 }
 
+// What the box answers when it is closed without a button: Cancel where it has one, else the
+// answer that does nothing (OK alone, No, Abort).
+int closed_answer(UINT type) {
+  static constexpr int kClosed[6] = {IDOK, IDCANCEL, IDABORT, IDCANCEL, IDNO, IDCANCEL};
+  UINT kind = type & MB_TYPEMASK;
+  return kClosed[kind > 5 ? 0 : kind];
+}
+
 INT_PTR CALLBACK box_proc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 }  // namespace
 }  // namespace dialogs
@@ -56,7 +66,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   int answer = dialogs::default_answer(type);
   bool alive = dialogs::pump_pending();
-  if (!m.answers.empty()) {
+  if (m.answers.empty() && PlatNoDisplay()) {
+    PlatNotice(std::string("no display for message box \"") + (caption ? caption : "Error") +
+               "\": " + (text ? text : ""));
+    answer = dialogs::closed_answer(type);
+  } else if (!m.answers.empty()) {
     std::function<int(HWND)> next = std::move(m.answers.front());
     m.answers.pop_front();
     answer = next(box);

@@ -257,7 +257,7 @@ void kuv_pushpointer(kuv_State *L, void *p) { kuv_setptr(L->top++, p); }
 
 void kuv_pushbytes(kuv_State *L, const char *s, size_t len) {
   kuvgc_check(L);
-  pushobj(L, kuvstr_intern(L, s, len));
+  pushobj(L, kuvstr_new(L, s, len));
 }
 
 void kuv_pushcstring(kuv_State *L, const char *s) {

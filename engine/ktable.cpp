@@ -7,6 +7,7 @@
 #include "kdebug.h"
 #include "kgc.h"
 #include "kmem.h"
+#include "kstring.h"
 
 namespace {
 
@@ -45,6 +46,21 @@ const kuv_TaggedValue *getany(kuv_TableObj *t, const kuv_TaggedValue *key) {
   kuv_HashNode *nd = kuvtab_mainposition(t, key);
   do {
     if (kuv_rawequal(&nd->key, key)) return &nd->val;
+    nd = nd->next;
+  } while (nd);
+  return &kuv_nilobject;
+}
+
+// Keys are interned strings: a loose key matches by its bytes.
+const kuv_TaggedValue *getloose(kuv_TableObj *t, kuv_StringObj *key) {
+  uint32_t h = kuvstr_hashof(key);
+  kuv_HashNode *nd = &t->hash[h & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
+  do {
+    if (nd->key.tag == KUV_TYPE_STRING) {
+      const kuv_StringObj *k = kuv_strval(&nd->key);
+      if (k->hash == h && k->len == key->len && std::memcmp(k->chars(), key->chars(), k->len) == 0)
+        return &nd->val;
+    }
     nd = nd->next;
   } while (nd);
   return &kuv_nilobject;
@@ -172,7 +188,7 @@ kuv_HashNode *kuvtab_mainposition(const kuv_TableObj *t, const kuv_TaggedValue *
     case KUV_TYPE_NUMBER:
       return modnode(t, numhash(key->v.num));
     case KUV_TYPE_STRING:
-      return &t->hash[kuv_strval(key)->hash & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
+      return &t->hash[kuvstr_hashof(kuv_strval(key)) & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
     case KUV_TYPE_BOOLEAN:
       return &t->hash[static_cast<unsigned>(key->v.b) & static_cast<unsigned>(kuv_hashsize(t) - 1)];
     case KUV_TYPE_POINTER:
@@ -211,6 +227,7 @@ const kuv_TaggedValue *kuvtab_getint(kuv_TableObj *t, int key) {
 }
 
 const kuv_TaggedValue *kuvtab_getstr(kuv_TableObj *t, kuv_StringObj *key) {
+  if (!kuvstr_isinterned(key)) return getloose(t, key);
   kuv_HashNode *nd = &t->hash[key->hash & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
   do {
     if (nd->key.tag == KUV_TYPE_STRING && nd->key.v.obj == key) return &nd->val;
@@ -242,6 +259,11 @@ kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue
   if (key->tag == KUV_TYPE_NIL) kuvdbg_runerror(L, "table index is nil");
   if (key->tag == KUV_TYPE_NUMBER && key->v.num != key->v.num)
     kuvdbg_runerror(L, "table index is NaN");
+  if (key->tag == KUV_TYPE_STRING && !kuvstr_isinterned(kuv_strval(key))) {
+    kuv_TaggedValue k;
+    kuv_setobjt(&k, kuvstr_canonical(L, kuv_strval(key)));
+    return newkey(L, t, &k);
+  }
   return newkey(L, t, key);
 }
 

@@ -150,6 +150,21 @@ const kuv_TaggedValue *kuvmeta_cached(kuv_State *L, kuv_TableObj *mt, kuv_Event 
   return tm;
 }
 
+const kuv_TaggedValue *kuvmeta_rawchain(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  for (int loop = 0; loop < 8; loop++) {
+    kuv_TableObj *mt = t->metatable;
+    if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;
+    const kuv_TaggedValue *tm = kuvmeta_cached(L, mt, KUV_TM_INDEX);
+    if (tm == nullptr) return &kuv_nilobject;
+    if (!kuv_istable(tm)) return nullptr;
+    t = kuv_tabval(tm);
+    const kuv_TaggedValue *v =
+        kuv_isstring(key) ? kuvtab_getstr(t, kuv_strval(key)) : kuvtab_get(t, key);
+    if (!kuv_isnil(v)) return v;
+  }
+  return nullptr;
+}
+
 void kuvmeta_index(kuv_State *L, const kuv_TaggedValue *t, const kuv_TaggedValue *key,
                    kuv_TaggedValue *result) {
   SlotRef res(L, result);

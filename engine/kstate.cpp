@@ -66,7 +66,7 @@ void stackinit(kuv_State *L1, kuv_State *L) {
   ci->base = L1->top = L1->base = L1->stack + 1;
   ci->top = ci->base + KUV_MIN_NATIVE_SLOTS;
   ci->savedpc = nullptr;
-  ci->pcptr = nullptr;
+  ci->livepc = nullptr;
   ci->tailcalls = 0;
 }
 

@@ -22,7 +22,7 @@ struct kuv_CallRecord {
   kuv_TaggedValue *top;
   int state;
   const kuv_Instruction *savedpc;
-  const kuv_Instruction **pcptr;  // the machine's live pc while KUV_CI_ACTIVE
+  const kuv_Instruction *livepc;  // the machine's pc while KUV_CI_ACTIVE, stored at each fetch
   int tailcalls;
 };
 

@@ -51,8 +51,9 @@ const kuv_TaggedValue *getany(kuv_TableObj *t, const kuv_TaggedValue *key) {
   return &kuv_nilobject;
 }
 
-// Keys are interned strings: a loose key matches by its bytes.
-const kuv_TaggedValue *getloose(kuv_TableObj *t, kuv_StringObj *key) {
+}  // namespace
+
+const kuv_TaggedValue *kuvtab_getloose(kuv_TableObj *t, kuv_StringObj *key) {
   uint32_t h = kuvstr_hashof(key);
   kuv_HashNode *nd = &t->hash[h & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
   do {
@@ -65,6 +66,8 @@ const kuv_TaggedValue *getloose(kuv_TableObj *t, kuv_StringObj *key) {
   } while (nd);
   return &kuv_nilobject;
 }
+
+namespace {
 
 // Index of the slice counting integer key k (1 <= k <= 2^24): ceil(log2 k).
 int slice(unsigned k) {
@@ -224,16 +227,6 @@ const kuv_TaggedValue *kuvtab_getint(kuv_TableObj *t, int key) {
   if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->arraysize))
     return &t->array[key - 1];
   return getnum(t, static_cast<kuv_Num>(key));
-}
-
-const kuv_TaggedValue *kuvtab_getstr(kuv_TableObj *t, kuv_StringObj *key) {
-  if (!kuvstr_isinterned(key)) return getloose(t, key);
-  kuv_HashNode *nd = &t->hash[key->hash & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
-  do {
-    if (nd->key.tag == KUV_TYPE_STRING && nd->key.v.obj == key) return &nd->val;
-    nd = nd->next;
-  } while (nd);
-  return &kuv_nilobject;
 }
 
 const kuv_TaggedValue *kuvtab_get(kuv_TableObj *t, const kuv_TaggedValue *key) {

@@ -82,7 +82,9 @@ void openbody(kuv_State *L, void *) {
   if (g == nullptr) kuvdo_throw(L, KUV_STATUS_MEMORY);
   L->shared = g;
   kuvmem_initpool(&g->pool);
-  g->strings = {nullptr, 0, 0};
+  g->strings.buckets = nullptr;
+  g->strings.count = g->strings.nbuckets = 0;
+  for (auto &s : g->strings.recent) s = nullptr;
   g->objects = g->userdata = g->duelist = nullptr;
   kuvbuf_init(&g->buffer);
   g->threshold = 0;

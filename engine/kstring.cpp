@@ -87,6 +87,19 @@ kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
   return ts;
 }
 
+kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
+  if (len > KUV_RECENT_MAXLEN) return kuvstr_new(L, s, len);
+  uint32_t h = kuvstr_hash(s, len);
+  kuv_StringObj *&slot = L->shared->strings.recent[h & (KUV_RECENT_STRINGS - 1)];
+  if (slot && slot->hash == h && slot->len == len && std::memcmp(slot->chars(), s, len) == 0)
+    return slot;
+  kuv_StringObj *ts = kuvstr_new(L, s, len);
+  ts->hash = h;
+  ts->flags = KUV_STR_HASHED;
+  slot = ts;
+  return ts;
+}
+
 kuv_StringObj *kuvstr_canonical(kuv_State *L, kuv_StringObj *ts) {
   if (kuvstr_isinterned(ts)) return ts;
   uint32_t h = kuvstr_hashof(ts);

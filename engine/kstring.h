@@ -37,6 +37,9 @@ kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len);
 // A new loose string (not in the table) of len bytes copied from s, or left for the caller
 // to fill when s is NULL; the trailing zero is written.
 kuv_StringObj *kuvstr_new(kuv_State *L, const char *s, size_t len);
+// A string of these bytes: a recent one with the same bytes when the string is short, else
+// a new loose one.
+kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len);
 // The interned string equal to ts: ts itself when it is interned or no equal one is (ts then
 // joins the table).
 kuv_StringObj *kuvstr_canonical(kuv_State *L, kuv_StringObj *ts);

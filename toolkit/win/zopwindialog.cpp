@@ -411,6 +411,7 @@ LRESULT CALLBACK zopwinDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
       const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       Zhandle* e = item && item->CtlID ? zopwinElementFromWindow(item->hwndItem) : nullptr;
       if (e && e->className == N.button) zopwinDrawButton(e, item);
+      if (e && e->className == N.label) zopwinDrawLabel(e, item);
       return 1;
     }
     case WM_HELP: {

@@ -209,6 +209,7 @@ int zopwinDecVisibleCount() {
 
 int zopwinModalActive() { return modalFlag; }
 int zopwinModalLevel() { return modalLevel; }
+Zhandle* zopwinModalTop() { return modalLevel >= 0 ? modalStack[modalLevel] : nullptr; }
 
 void zopwinModalPush(Zhandle* dialog) {
   if (modalLevel >= kModalLevels - 1) {

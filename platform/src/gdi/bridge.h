@@ -20,6 +20,11 @@ int surface_width(const Surface* s);
 int surface_height(const Surface* s);
 // Row-major pixels, width * height entries, 0x00RRGGBB.
 const uint32_t* surface_pixels(const Surface* s);
+// What the display shows of a surface: every drawing on a window DC marks the area it may
+// change (its clip box); whoever writes pixels another way marks them too. The display takes
+// the list when it presents (surface coordinates, clipped to the surface).
+void surface_mark_dirty(Surface* s, const RECT& rc);
+std::vector<RECT> surface_take_dirty(Surface* s);
 
 // What USER answers for a window DC. Coordinates are surface coordinates.
 struct WindowGeometry {

@@ -5,6 +5,7 @@
 #include "display/sdl_backend.h"
 
 #include <win32/kernel.h>
+#include <win32/testing.h>
 
 #include "display/mapping.h"
 #include "gdi/bridge.h"
@@ -17,7 +18,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace display {
 namespace {
@@ -183,20 +186,30 @@ void blit(SDL_Surface* to, const gdi::Surface* from, const SDL_Rect& r) {
   SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src, sw * 4, to->format->format, dst, to->pitch);
 }
 
-void show_pixels(Shown& s, const user::Window* w) {
+// ZOP_DISPLAY_DUMP names a PNG file that gets the layer's own picture of the top window after
+// each present that changed it, so that a test can hold the screen against it.
+void dump_top(HWND top) {
+  static const char* path = std::getenv("ZOP_DISPLAY_DUMP");
+  if (!path || !*path || !top) return;
+  std::string tmp = std::string(path) + ".tmp";
+  if (plat_test_write_png(plat_test_window_pixels(top, true), tmp.c_str())) std::rename(tmp.c_str(), path);
+}
+
+bool show_pixels(Shown& s, const user::Window* w) {
   std::vector<RECT> dirty = gdi::surface_take_dirty(w->surface);
   const int sw = gdi::surface_width(w->surface), sh = gdi::surface_height(w->surface);
   if (s.full) dirty.assign(1, RECT{0, 0, sw, sh});
-  if (dirty.empty() || s.minimized) return;
+  if (dirty.empty() || s.minimized) return false;
   SDL_Surface* ws = SDL_GetWindowSurface(s.win);
-  if (!ws) return;
+  if (!ws) return false;
   std::vector<SDL_Rect> rects = present_rects(dirty, sw, sh, ws->w, ws->h);
-  if (rects.empty()) return;
+  if (rects.empty()) return false;
   s.full = false;
   if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
   for (const SDL_Rect& r : rects) blit(ws, w->surface, r);
   if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
   SDL_UpdateWindowSurfaceRects(s.win, rects.data(), static_cast<int>(rects.size()));
+  return true;
 }
 
 // A window the layer shows on screen: visible, top-level, of this thread, with a surface and
@@ -245,8 +258,10 @@ void present() {
     S.active = a;
     if (Shown* s = by_hwnd(a)) SDL_RaiseWindow(s->win);
   }
+  bool changed = false;
   for (Shown& s : S.shown)
-    if (const user::Window* w = showable(s.hwnd)) show_pixels(s, w);
+    if (const user::Window* w = showable(s.hwnd)) changed |= show_pixels(s, w);
+  if (changed && !order.empty()) dump_top(order.front());
 }
 
 POINT screen_point(const Shown& s, int x, int y) { return POINT{s.rect.left + x, s.rect.top + y}; }

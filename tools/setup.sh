@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config clang libgtest-dev
       libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev libpng-dev
       libjpeg-dev libtiff-dev libexif-dev libsdl2-dev
-      xvfb xdotool x11-apps)
+      xvfb xdotool x11-apps imagemagick)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

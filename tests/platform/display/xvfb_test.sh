@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The display back end on a real X server: starts its own Xvfb, runs zopkuv5 on a dialog with a
 # menu bar, a button, a text field and a list, drives it with xdotool (click, type, pick a menu
-# item, the layer's own close box) and checks what the callbacks saw, and that the screen shows,
-# pixel for pixel, the layer's own picture of the window. Without the X tools it skips (status
+# item, the layer's own close box) and checks what the callbacks saw, that the screen shows,
+# pixel for pixel, the layer's own picture of the window, and that losing the X server ends
+# the program with status 1. Without the X tools it skips (status
 # 77, with the reason). Every wait is bounded; on a timeout the program is killed and the test
 # fails with what it had printed.
 #   xvfb_test.sh ZOPKUV5
@@ -108,4 +109,18 @@ wait "$ppid"
 status=$?
 ppid=
 [ "$status" = 0 ] || fail "exit status $status"
+
+# A display that goes away ends the program with a clear message and status 1.
+: >"$tmp/out"
+timeout 60 "$bin" dialog.kuv >"$tmp/out" 2>"$tmp/err" &
+ppid=$!
+expect "shown"
+kill "$xpid"
+xpid=
+until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end when the display went away"
+wait "$ppid"
+status=$?
+ppid=
+[ "$status" = 1 ] || fail "exit status $status when the display went away, expected 1"
+grep -q "^display: .*went away" "$tmp/err" || fail "no message saying the display went away"
 echo "display test passed"

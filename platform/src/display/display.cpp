@@ -55,6 +55,7 @@ const Backend* start(ScreenInfo* screen) {
 }
 
 const Backend* backend() { return choice().backend; }
+bool on_screen() { return backend() && !kernel::clock_is_virtual(); }
 
 void force_headless() {
   Choice& c = choice();

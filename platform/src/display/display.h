@@ -37,6 +37,8 @@ struct ScreenInfo {
 // line on standard error). Fills `screen` when a back end starts.
 const Backend* start(ScreenInfo* screen);
 const Backend* backend();  // the chosen one, null headless (or before start)
+// A person answers what the program shows: a back end is there and the clock is real.
+bool on_screen();
 void force_headless();     // tests: no back end, ever, from here on
 
 // Layer hooks. poll: present and pump (true when input came in). wait_until: a loop with

@@ -6,8 +6,6 @@
 
 #include <win32/gdi.h>
 
-#include "display/display.h"
-#include "kernel/clock.h"
 
 #include <memory>
 #include <string>
@@ -360,8 +358,6 @@ class Tracker {
 };
 
 }  // namespace
-
-bool on_screen() { return display::backend() && !kernel::clock_is_virtual(); }
 
 UINT track_on_screen(HMENU menu, HWND owner, POINT at) {
   if (!IsMenu(menu) || !register_class()) return 0;

@@ -7,8 +7,6 @@
 
 namespace menus {
 
-// Whether menus are chosen on the screen (a display is there and the clock is real).
-bool on_screen();
 // Shows `menu` with its top-left corner at `at` (screen; moved to stay on the work area) and
 // returns the command the user picked, 0 for none. Submenus open beside their entries.
 UINT track_on_screen(HMENU menu, HWND owner, POINT at);

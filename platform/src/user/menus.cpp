@@ -3,6 +3,7 @@
 // bar), which send the owner the menu notifications and take their choice from the scripted
 // answers.
 #include "menus/bar.h"
+#include "display/display.h"
 #include "menus/popup.h"
 #include "user/queue.h"
 
@@ -175,7 +176,7 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, boo
     help = menus().answers.front().help;
     menus().answers.pop_front();
   } else {
-    interactive = menus::on_screen();
+    interactive = display::on_screen();
   }
   if (notify) {
     send(owner, WM_ENTERMENULOOP, popup ? TRUE : FALSE, 0);

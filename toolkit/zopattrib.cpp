@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char* kPointerNames[] = {"CONID",     "WID",       "HFONT",
                                          "NATIVEPARENT", "PREVIEWDC", "HINSTANCE",
-                                         "zopkuv_object_table", "kuv5_state_context"};
+                                         "zopkuv_object_table", "kuv5_state_context",
+                                         "_VEK_CANVAS", "HDC_WMPAINT"};
 constexpr const char* kLocalNames[] = {"SIZE", "RASTERSIZE", "X", "Y", "VALUE", "TITLE", "ALIGNMENT"};
 
 template <size_t N>

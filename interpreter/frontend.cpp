@@ -12,6 +12,7 @@
 #include "kuvlib.h"
 #include "win/zopwin.h"
 #include "zk.h"
+#include "zopimagefile.h"
 
 namespace {
 const char* progname = "kuv";
@@ -38,6 +39,7 @@ void fe_openall(kuv_State* L) {
   ZopOpen();
   zk_open(L);
   zk_keyopen(L);
+  zk_imagefileopen(L);  // last of the openers
 }
 
 void fe_interrupthook(kuv_State* L, kuv_DebugInfo*) {

@@ -196,8 +196,8 @@ void dump_top(HWND top) {
 }
 
 bool show_pixels(Shown& s, const user::Window* w) {
-  std::vector<RECT> dirty = gdi::surface_take_dirty(w->surface);
-  const int sw = gdi::surface_width(w->surface), sh = gdi::surface_height(w->surface);
+  std::vector<RECT> dirty = gdi::surface_take_dirty(w->surface.get());
+  const int sw = gdi::surface_width(w->surface.get()), sh = gdi::surface_height(w->surface.get());
   if (s.full) dirty.assign(1, RECT{0, 0, sw, sh});
   if (dirty.empty() || s.minimized) return false;
   SDL_Surface* ws = SDL_GetWindowSurface(s.win);
@@ -206,7 +206,7 @@ bool show_pixels(Shown& s, const user::Window* w) {
   if (rects.empty()) return false;
   s.full = false;
   if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
-  for (const SDL_Rect& r : rects) blit(ws, w->surface, r);
+  for (const SDL_Rect& r : rects) blit(ws, w->surface.get(), r);
   if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
   SDL_UpdateWindowSurfaceRects(s.win, rects.data(), static_cast<int>(rects.size()));
   return true;

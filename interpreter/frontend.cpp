@@ -9,16 +9,14 @@
 #include <string>
 
 #include "kuvaux.h"
+#include "kuvcontrols5.h"
 #include "kuvlib.h"
 #include "win/zopgl.h"
 #include "win/zopwin.h"
 #include "zk.h"
 #include "zk_glcanvas.h"
-
-// The openers of the extra controls and the image files, which live with their subsystems.
-int ZopControlsOpen();
-int zk_controlsopen(kuv_State* L);
-void zk_imagefileopen(kuv_State* L);
+#include "zopcontrols.h"
+#include "zopimagefile.h"
 
 namespace {
 const char* progname = "kuv";
@@ -48,8 +46,9 @@ void fe_openall(kuv_State* L) {
   zk_open(L);
   zk_keyopen(L);
   zk_controlsopen(L);
+  kuv_settopindex(L, 0);
   zk_glcanvasopen(L);
-  zk_imagefileopen(L);
+  zk_imagefileopen(L);  // last of the openers
 }
 
 void fe_interrupthook(kuv_State* L, kuv_DebugInfo*) {

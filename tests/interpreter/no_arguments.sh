@@ -11,6 +11,6 @@ fail=0
 [ "$status" = 0 ] || { echo "exit status $status"; fail=1; }
 printf 'Kuv 5.0.2 Copyright (C) the Kuv authors\nZOP 2.3.1   Copyright (C) the Zop authors\n' > want
 cmp -s want out || { echo "standard output differs:"; diff want out; fail=1; }
-grep -q '"Complete ZopKuv5 Interpreter" \[Commands | Load... | Save | Save As... | Clear | Execute | 0:0\]' err ||
+grep -q 'dialog "Complete ZopKuv5 Interpreter" \[Commands | Load... | Save | Save As... | Clear | Execute' err ||
   { echo "no console in:"; cat err; fail=1; }
 exit $fail

@@ -77,6 +77,8 @@ int zopwinLoopStep(int noWait);
 int zopwinMessageLoop();
 int zopwinIsDialogMessage(MSG* message);
 int zopwinInMainLoop();
+// Posts the WM_QUIT that ends the innermost loop (any other WM_QUIT is a wait given up).
+void zopwinPostQuit();
 extern HWND zopwinLastWindow;
 
 // ---- show, hide, map, modal stack --------------------------------------------------------------
@@ -99,6 +101,15 @@ void zopwinTrackMouse(HWND window, int hover);
 void zopwinShowLastError();
 // Resets the loop and modal state (at open).
 void zopwinShowStateReset();
+// Hides a dialog whose loop ended and takes it off the visible count (nothing when hidden).
+void zopwinHideEndedDialog(Zhandle* dialog);
+// The loop at depth `depth` received a WM_QUIT the toolkit did not post: the platform gave up a
+// wait that nothing could answer. Closes what it waited for as its end would (a modal popup's
+// level is popped and its dialog hidden; the main loop's dialogs are hidden), after reporting
+// each dialog on standard error when `report` is set.
+void zopwinLoopGivenUp(int report, int depth);
+// The report of a dialog nobody can answer: what it shows, then its title and other texts.
+void zopwinReportUnanswered(Zhandle* dialog, int depth);
 
 // ---- timer class -------------------------------------------------------------------------------
 void zopwinTimerOpen();

@@ -77,7 +77,7 @@ ZopwinScrollBar zopwinScrollBarOf(Zhandle* e, bool vertical) {
 }
 
 double zopwinScrollWorld(const ZopwinScrollBar& b, int p) {
-  return b.range == 0 ? b.min : b.min + p * b.range / 30000.0;
+  return b.range == 0 ? b.min : b.min + p / 30000.0 * b.range;
 }
 
 void zopwinScroll(Zhandle* canvas, WPARAM wParam, bool vertical, bool fromWheel) {
@@ -94,7 +94,7 @@ void zopwinScroll(Zhandle* canvas, WPARAM wParam, bool vertical, bool fromWheel)
   const double world = zopwinScrollWorld(b, p);
   Zcallback cb = zopwinCallbackOf(canvas, "SCROLL_CB");
   if (code == SB_ENDSCROLL || (code == SB_THUMBTRACK && (cb || fromWheel))) {
-    char text[64];
+    char text[400];  // "%f" of the largest double is 316 characters
     std::snprintf(text, sizeof text, "%f", world);
     ZopStoreAttribute(canvas, a.pos, text);
   }

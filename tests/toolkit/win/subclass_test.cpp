@@ -112,6 +112,11 @@ TEST_F(SubclassTest, IgnoreKeepsDigitsOutAndTheSelectionWhereItWas) {
   answer = [](int key) -> int { return key >= '0' && key <= '9' ? ZOP_IGNORE : ZOP_DEFAULT; };
   type("x1y2");
   EXPECT_EQ(text(t), "xy");
+  // The undo left the element's own table with a text of its own, not a freed copy: the table
+  // answers whenever the driver is bypassed.
+  if (const char* own = zopAttribGetLocal(t, "VALUE")) {
+    EXPECT_STREQ(own, "xy");
+  }
   DWORD start = 0, end = 0;
   SendMessageA(hwnd(t), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 2u);

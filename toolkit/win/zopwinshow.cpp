@@ -150,6 +150,30 @@ void zopwinShowStateReset() {
   zopwinShownTableClear();
 }
 
+void zopwinHideEndedDialog(Zhandle* dialog) {
+  HWND window = isDialog(dialog) ? windowOf(dialog) : nullptr;
+  if (!window || !IsWindowVisible(window)) return;
+  ShowWindow(window, SW_HIDE);
+  // A hidden dialog no longer counts as visible, so that a later loop does not wait for it.
+  zopwinDecVisibleCount();
+}
+
+void zopwinLoopGivenUp(int report, int depth) {
+  if (modalOverflow > 0 || modalLevel >= 0) {
+    Zhandle* dialog = modalOverflow > 0 ? nullptr : modalStack[modalLevel];
+    if (report && windowOf(dialog)) zopwinReportUnanswered(dialog, depth);
+    zopwinModalPop();
+    zopwinHideEndedDialog(dialog);
+    return;
+  }
+  for (Zhandle* shown : shownTable) {
+    HWND window = windowOf(shown);
+    if (!window || !IsWindowVisible(window)) continue;
+    if (report) zopwinReportUnanswered(shown, depth);
+    zopwinHideEndedDialog(shown);
+  }
+}
+
 // ---- placement ----------------------------------------------------------------------------------
 
 void zopwinPlaceDialog(int* x, int* y, int width, int height) {
@@ -185,6 +209,7 @@ int zopwinDecVisibleCount() {
 
 int zopwinModalActive() { return modalFlag; }
 int zopwinModalLevel() { return modalLevel; }
+Zhandle* zopwinModalTop() { return modalLevel >= 0 ? modalStack[modalLevel] : nullptr; }
 
 void zopwinModalPush(Zhandle* dialog) {
   if (modalLevel >= kModalLevels - 1) {

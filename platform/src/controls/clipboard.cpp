@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "display/display.h"
 #include "procs.h"
 
 namespace controls {
@@ -28,13 +29,31 @@ struct HandedOut {
 };
 HandedOut g_handed_out;
 
+// With a display the screen's clipboard is the clipboard: read from it, written through to it.
+void pull() {
+  const display::Backend* b = display::backend();
+  if (!b) return;
+  g_text.clear();
+  g_has_text = b->clipboard_get(&g_text);
+}
+void push() {
+  if (const display::Backend* b = display::backend()) b->clipboard_set(g_has_text ? g_text : std::string());
+}
+
 }  // namespace
 
-bool clipboard_has_text() { return g_has_text; }
-std::string clipboard_text() { return g_text; }
+bool clipboard_has_text() {
+  pull();
+  return g_has_text;
+}
+std::string clipboard_text() {
+  pull();
+  return g_text;
+}
 void clipboard_set_text(const std::string& text) {
   g_text = text;
   g_has_text = true;
+  push();
 }
 
 void clipboard_reset() {
@@ -64,6 +83,7 @@ BOOL EmptyClipboard(void) {
   if (!g_open) return FALSE;
   g_has_text = false;
   g_text.clear();
+  push();
   return TRUE;
 }
 
@@ -74,13 +94,16 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   const size_t size = GlobalSize(data);
   g_text.assign(p, strnlen(p, size));
   g_has_text = true;
+  push();
   GlobalUnlock(data);
   GlobalFree(data);  // the clipboard owns the memory from here on
   return data;
 }
 
 HANDLE GetClipboardData(UINT format) {
-  if (!g_open || format != CF_TEXT || !g_has_text) return nullptr;
+  if (!g_open || format != CF_TEXT) return nullptr;
+  pull();
+  if (!g_has_text) return nullptr;
   g_handed_out.drop();
   HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, g_text.size() + 1);
   char* p = static_cast<char*>(GlobalLock(mem));
@@ -91,4 +114,7 @@ HANDLE GetClipboardData(UINT format) {
   return mem;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format) { return format == CF_TEXT && g_has_text ? TRUE : FALSE; }
+BOOL IsClipboardFormatAvailable(UINT format) {
+  pull();
+  return format == CF_TEXT && g_has_text ? TRUE : FALSE;
+}

@@ -28,6 +28,11 @@ struct SurfaceFree {
   void operator()(Surface* s) const;
 };
 using SurfacePtr = std::unique_ptr<Surface, SurfaceFree>;
+// What the display shows of a surface: every drawing on a window DC marks the area it may
+// change (its clip box); whoever writes pixels another way marks them too. The display takes
+// the list when it presents (surface coordinates, clipped to the surface).
+void surface_mark_dirty(Surface* s, const RECT& rc);
+std::vector<RECT> surface_take_dirty(Surface* s);
 
 // What USER answers for a window DC. Coordinates are surface coordinates.
 struct WindowGeometry {

@@ -222,6 +222,65 @@ TEST_F(LoopTest, ClosingInsideAPopupEndsOnlyThePopup) {
   EXPECT_EQ(zopwinModalLevel(), -1);
 }
 
+int givenUpPopupResult = -99;
+int givenUpLevel = -99;
+bool givenUpPopupVisible = true;
+bool givenUpMainEnabled = false;
+int givenUpCount = -99;
+
+int openUnansweredPopup(Zhandle*) {
+  givenUpPopupResult = ZopPopup(popupDialogElement, ZOP_CENTER, ZOP_CENTER);  // nothing scripted
+  givenUpLevel = zopwinModalLevel();
+  givenUpPopupVisible = IsWindowVisible(static_cast<HWND>(popupDialogElement->nativeHandle));
+  givenUpMainEnabled = IsWindowEnabled(static_cast<HWND>(mainDialogElement->nativeHandle));
+  givenUpCount = zopwinGetVisibleCount();
+  return ZOP_CLOSE;
+}
+
+// A wait that nothing can answer ends with a WM_QUIT the toolkit did not post; the popup then
+// ends as if its dialog had been closed.
+TEST_F(LoopTest, APopupWhoseWaitIsGivenUpEndsAsIfClosed) {
+  ZopSetFunction("open", openUnansweredPopup);
+  Zhandle* opener = nullptr;
+  mainDialogElement = dialogWithButton(&opener, "open");
+  popupDialogElement = dialogWithButton(nullptr, nullptr);
+  ZopShowXY(mainDialogElement, 0, 0);
+  POINT p = centreOf(hwnd(opener));
+  plat_test_script([p] { plat_test_click(p.x, p.y); });
+  EXPECT_EQ(ZopMainLoop(), 0);
+  EXPECT_EQ(failures.size(), 1u);  // one wait, reported once
+  failures.clear();
+  EXPECT_EQ(givenUpPopupResult, 0);
+  EXPECT_EQ(givenUpLevel, -1);
+  EXPECT_FALSE(givenUpPopupVisible);
+  EXPECT_TRUE(givenUpMainEnabled);
+  EXPECT_EQ(givenUpCount, 1);  // the main dialog is still up, the popup no longer counts
+  EXPECT_EQ(zopwinModalActive(), 0);
+
+  // Outside any loop: a script's own loop of steps ends once the popup is given up.
+  EXPECT_EQ(ZopPopup(popupDialogElement, 0, 0), 0);
+  EXPECT_EQ(failures.size(), 1u);
+  failures.clear();
+  EXPECT_EQ(zopwinModalLevel(), -1);
+  EXPECT_EQ(zopwinGetVisibleCount(), 0);
+  EXPECT_EQ(ZopLoopStep(), ZOP_CLOSE);
+}
+
+TEST_F(LoopTest, AMainLoopWhoseWaitIsGivenUpHidesItsDialogs) {
+  Zhandle* first = dialogWithButton(nullptr, nullptr);
+  Zhandle* second = dialogWithButton(nullptr, nullptr);
+  ZopShowXY(first, 0, 0);
+  ZopShowXY(second, 300, 300);
+  EXPECT_EQ(ZopMainLoop(), 0);
+  EXPECT_EQ(failures.size(), 1u);
+  failures.clear();
+  EXPECT_FALSE(IsWindowVisible(hwnd(first)));
+  EXPECT_FALSE(IsWindowVisible(hwnd(second)));
+  EXPECT_EQ(zopwinGetVisibleCount(), 0);
+  EXPECT_EQ(ZopMainLoop(), 0);  // no second wait for the same dialogs
+  EXPECT_TRUE(failures.empty());
+}
+
 TEST_F(LoopTest, ModalStackHoldsSixteenLevelsAndStaysBalanced) {
   Zhandle* shown = dialogWithButton(nullptr, nullptr);
   ZopShowXY(shown, 0, 0);

@@ -266,6 +266,10 @@ TEST_F(BindingTest, AlarmAndListDialogAnswerThroughTheBinding) {
   plat_test_script([] { plat_test_key(VK_ESCAPE); });
   EXPECT_EQ(eval("zop.ListDialog(1, 'pick', 9, {'x', 'y'}, 1, 1, 2, {0, 0})"), "-1");
   EXPECT_EQ(plat_test_pending_actions(), 0u);
+  // A single choice reads no marks: an empty marks table still shows the list.
+  plat_test_script([] { plat_test_key(VK_DOWN); plat_test_key(VK_RETURN); });
+  EXPECT_EQ(eval("zop.ListDialog(1, 'pick', 2, {'x', 'y'}, 1, 1, 2, {})"), "1");
+  EXPECT_EQ(plat_test_pending_actions(), 0u);
 }
 
 }  // namespace

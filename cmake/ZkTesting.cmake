@@ -1,5 +1,7 @@
 # Helpers for the test suite: GoogleTest binaries and Kuv script tests.
 
+# Tests run headless (ZOP_DISPLAY=none) even on a desktop; a test that wants a screen starts its
+# own Xvfb.
 # zk_add_gtest(NAME src... LIBS lib...): one GoogleTest binary, its cases registered with CTest.
 function(zk_add_gtest name)
   if(NOT ZK_TESTS)
@@ -13,7 +15,7 @@ function(zk_add_gtest name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES TIMEOUT 120 ENVIRONMENT ZOP_DISPLAY=none)
 endfunction()
 
 # zk_add_script_tests(DIR runner-target [EXPECTATIONS dir] [PREFIX name]): every *.kuv below DIR
@@ -34,7 +36,7 @@ function(zk_add_script_tests dir runner)
     add_test(NAME ${ARG_PREFIX}/${tname}
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/run_script.sh $<TARGET_FILE:${runner}> ${dir}/${rel}
                      ${ARG_EXPECTATIONS})
-    set_tests_properties(${ARG_PREFIX}/${tname} PROPERTIES TIMEOUT 120)
+    set_tests_properties(${ARG_PREFIX}/${tname} PROPERTIES TIMEOUT 120 ENVIRONMENT ZOP_DISPLAY=none)
   endforeach()
 endfunction()
 

@@ -61,6 +61,11 @@ char* zopwinGetDefaultAttr(Zhandle* element, const char* name);
 // ---- native side -------------------------------------------------------------------------------
 void* zopwinMapWithParent(Zhandle* element, Zhandle* parent);
 void zopwinUnmap(Zhandle* element);
+// The native object of one element destroyed by class; its handles cleared afterwards.
+void zopwinDestroyNative(Zhandle* element);
+void zopwinClearHandles(Zhandle* element);
+// Puts back the window procedure kept in the element's attribute (and removes the attribute).
+void zopwinRestoreProc(HWND window, Zhandle* element, const char* attribute);
 // Mapping state and the brush cache set up at open; fonts and brushes released at close.
 void zopwinNativeOpen();
 void zopwinNativeClose();
@@ -83,6 +88,8 @@ int zopwinIncVisibleCount();
 int zopwinDecVisibleCount();
 int zopwinModalActive();
 int zopwinModalLevel();
+// The dialog of the innermost modal popup, or NULL.
+Zhandle* zopwinModalTop();
 void zopwinModalPush(Zhandle* dialog);
 void zopwinModalPop();
 void zopwinRestoreActive();
@@ -140,6 +147,18 @@ void zopwinDropFiles(HDROP drop, Zhandle* element);
 void zopwinDialogResized(Zhandle* dialog, int width, int height);
 Zhandle* zopwinFindSubmenu(Zhandle* element, HMENU menu);
 void zopwinDrawButton(Zhandle* element, const DRAWITEMSTRUCT* item);
+void zopwinDrawLabel(Zhandle* element, const DRAWITEMSTRUCT* item);
+
+// ---- canvas window procedure ---------------------------------------------------------------------
+LRESULT CALLBACK zopwinCanvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void zopwinEnterLeave(Zhandle* element, int entering);
+void zopwinFocusOnClick(Zhandle* element);
+// The mouse status text of the key-state flags of a mouse message: "S", "C", then "1", "2", "3"
+// for the buttons held (and `released`, a button digit or 0), then "D" for a double click. One
+// static buffer, valid until the next call.
+const char* zopwinMouseStatus(WPARAM keys, char released, int doubleClick);
+// Whether the element is still the one its window serves (a callback may have destroyed it).
+bool zopwinStillThere(HWND window, Zhandle* element);
 
 // ---- menu-id table -------------------------------------------------------------------------------
 void zopwinMenuIdsInit();
@@ -190,6 +209,8 @@ extern HINSTANCE zopwinInstance;
 Zhandle* zopwinElementFromWindow(HWND window);
 void zopwinWindowTableAdd(HWND window, Zhandle* element);
 void zopwinWindowTableRemove(Zhandle* element);
+// Removes one window from the window table (a window of an element that is not its handle).
+void zopwinWindowTableForget(HWND window);
 void zopwinWindowTableOpen();
 void zopwinWindowTableClose();
 char* zopwinGetBuffer(int size);

@@ -97,7 +97,10 @@ int zopwinLoopStep(int noWait) {
   }
   if (!zopwinModalActive() && zopwinGetVisibleCount() == 0) {
     const char* lock = ZopGetGlobal("LOCKLOOP");
-    return lock && std::strcmp(lock, "YES") == 0 ? ZOPWIN_STEP_HANDLED : ZOPWIN_STEP_END;
+    if (!lock || std::strcmp(lock, "YES") != 0) return ZOPWIN_STEP_END;
+    // Locked with nothing to serve, the loop goes on as if a dialog were shown: it runs the idle
+    // function when there is one, else it waits for the next message, timer or input instead of
+    // polling at full speed (a step that may not wait reports that nothing was done).
   }
   if (ZopGetFunction("zop-idle")) {
     zopwinCallIdle();

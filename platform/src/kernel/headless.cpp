@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "gdi/font.h"
+#include "display/display.h"
 #include "kernel/clock.h"
 
 namespace {
@@ -54,7 +55,7 @@ void append_utf8(std::string& out, uint32_t cp) {
 
 }  // namespace
 
-bool PlatNoDisplay() { return !kernel::clock_is_virtual(); }
+bool PlatNoDisplay() { return !kernel::clock_is_virtual() && !display::on_screen(); }
 
 std::string PlatConsoleText(std::string_view text) {
   std::string out;

@@ -8,6 +8,7 @@
 #include <win32/headless.h>
 #include <win32/kernel.h>
 
+#include "display/display.h"
 #include "kernel/clock.h"
 
 #include <cstdio>
@@ -189,6 +190,7 @@ void wait_step(const char* where) {
     timer = true;
   }
   if (!kernel::clock_is_virtual()) {
+    if (display::wait_until(timer, when)) return;
     if (timer) {
       kernel::clock_wait_until(when);
       return;
@@ -292,6 +294,7 @@ void PostQuitMessage(int code) {
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   if (user::retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
+  if (display::poll() && user::retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
   if (kernel::clock_is_virtual()) {
     user::WaitConfig& c = user::wait_config();
     if (++c.empty_polls > c.poll_budget) {

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The display back end on a real X server: starts its own Xvfb, runs zopkuv5 on a dialog with a
+# menu bar, a button, a text field and a list, drives it with xdotool (click, type, pick a menu
+# item, the layer's own close box) and checks what the callbacks saw, that the screen shows,
+# pixel for pixel, the layer's own picture of the window, and that losing the X server ends
+# the program with status 1. Without the X tools it skips (status
+# 77, with the reason). Every wait is bounded; on a timeout the program is killed and the test
+# fails with what it had printed.
+#   xvfb_test.sh ZOPKUV5
+set -u
+bin=$1
+data=$(cd "$(dirname "$0")/data" && pwd)
+
+skip() { echo "SKIP: $*"; exit 77; }
+for tool in Xvfb xdotool import compare; do
+  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (tools/setup.sh installs it)"
+done
+
+tmp=$(mktemp -d)
+xpid= ppid=
+cleanup() {
+  [ -n "$ppid" ] && kill "$ppid" 2>/dev/null
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- program output"; cat "$tmp/out" 2>/dev/null
+  echo "--- program errors"; cat "$tmp/err" 2>/dev/null
+  exit 1
+}
+
+# until SECONDS COMMAND...: retries COMMAND every 0.1 s; false when time runs out.
+until_ok() {
+  local tries=$(( $1 * 10 )); shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+xpid=$!
+until_ok 10 test -s "$tmp/display" || skip "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$tmp/display")"
+unset WAYLAND_DISPLAY ZOP_DISPLAY
+
+cd "$data" || exit 2
+ZOP_DISPLAY_DUMP="$tmp/dump.png" timeout 60 "$bin" dialog.kuv >"$tmp/out" 2>"$tmp/err" &
+ppid=$!
+
+said() { grep -qxF "$1" "$tmp/out"; }
+expect() { until_ok 10 said "$1" || fail "the program did not say: $1"; }
+tab=$'\t'
+
+expect "shown"
+wid=$(xdotool search --name "^Display test$" 2>/dev/null | head -n1)
+[ -n "$wid" ] || until_ok 10 bash -c 'xdotool search --name "^Display test$" | grep -q .' || fail "no window named 'Display test'"
+wid=$(xdotool search --name "^Display test$" | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$wid")"  # X Y WIDTH HEIGHT
+[ "$X,$Y" = "100,80" ] || fail "the window is at $X,$Y, not where the script put it (100,80)"
+
+# The centre of a control the script located ("where NAME x y WxH").
+centre() {
+  awk -v n="$1" -F'\t' '$1 == "where" && $2 == n { split($5, s, "x"); print $3 + int(s[1] / 2), $4 + int(s[2] / 2) }' "$tmp/out"
+}
+click() { xdotool mousemove "$1" "$2" click 1; }
+read -r bx by < <(centre button)
+read -r tx ty < <(centre text)
+read -r lx ly < <(awk -F'\t' '$1 == "where" && $2 == "list" { print $3 + 20, $4 + 3 + 13 + 6 }' "$tmp/out")
+read -r cx cy < <(awk -F'\t' '$1 == "where" && $2 == "button" { print $3, $4 }' "$tmp/out")
+
+# The screen holds what the layer drew: the grab of the window is its PNG dump.
+same_picture() {
+  sleep 0.3
+  until_ok 5 test -s "$tmp/dump.png" || fail "no PNG dump of the window"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$tmp/grab.png" || fail "screen grab failed"
+  local diff
+  diff=$(compare -metric AE "$tmp/grab.png" "$tmp/dump.png" null: 2>&1)
+  [ "$diff" = "0" ] || { cp "$tmp/grab.png" "$tmp/dump.png" /tmp/ 2>/dev/null; fail "$1: screen and dump differ in $diff pixels"; }
+}
+same_picture "shown"
+
+click "$bx" "$by"
+expect "pressed$tab"
+click "$tx" "$ty"
+xdotool type --delay 30 "Hello"
+click "$bx" "$by"
+expect "pressed${tab}Hello"
+click "$lx" "$ly"
+expect "list${tab}two${tab}2${tab}1"
+# The menu bar sits right above the client area; its first item opens below itself.
+click $((cx + 12)) $((cy - 10))
+sleep 0.5
+click $((cx + 40)) $((cy + 12))
+expect "menu${tab}hello"
+same_picture "after the clicks and typing"
+
+# The close box the layer draws at the right of the caption.
+click $((X + WIDTH - 13)) $((Y + 13))
+expect "closed"
+expect "end"
+until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end after its dialog closed"
+wait "$ppid"
+status=$?
+ppid=
+[ "$status" = 0 ] || fail "exit status $status"
+
+# A display that goes away ends the program with a clear message and status 1.
+: >"$tmp/out"
+timeout 60 "$bin" dialog.kuv >"$tmp/out" 2>"$tmp/err" &
+ppid=$!
+expect "shown"
+kill "$xpid"
+xpid=
+until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end when the display went away"
+wait "$ppid"
+status=$?
+ppid=
+[ "$status" = 1 ] || fail "exit status $status when the display went away, expected 1"
+grep -q "^display: .*went away" "$tmp/err" || fail "no message saying the display went away"
+echo "display test passed"

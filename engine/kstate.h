@@ -91,7 +91,7 @@ using kuv_StringRef = uintptr_t;
 // Recently pushed short strings, by hash: pushing the same bytes again gives the same object
 // without a new one or a table lookup. Emptied before every sweep.
 inline constexpr size_t KUV_RECENT_STRINGS = 1024;
-inline constexpr size_t KUV_RECENT_MAXLEN = 40;
+inline constexpr size_t KUV_RECENT_MAXLEN = 16;
 
 struct kuv_StringTable {
   kuv_StringRef *buckets;

@@ -359,8 +359,8 @@ reentry:
         base = L->base;
         break;
       }
-      default:
-        break;
+      default:  // the verifier admits no other opcode
+        __builtin_unreachable();
     }
 #undef RKB
 #undef RKC

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The display back end on a real X server: starts its own Xvfb, runs zopkuv5 on a dialog with a
 # menu bar, a button, a text field and a list, drives it with xdotool (click, type, pick a menu
-# item, the layer's own close box) and checks what the callbacks saw, that the screen shows,
-# pixel for pixel, the layer's own picture of the window, and that losing the X server ends
-# the program with status 1. Without the X tools it skips (status
-# 77, with the reason). Every wait is bounded; on a timeout the program is killed and the test
-# fails with what it had printed.
+# item, the clipboard, a move and a resize from outside, the layer's own close box) and checks
+# what the callbacks saw, that the screen shows, pixel for pixel, the layer's own picture of the
+# window, and that losing the X server ends the program with status 1. Without the X tools it
+# skips (status 77, with the reason). Every wait is bounded; on a timeout the program is killed
+# and the test fails with what it had printed.
 #   xvfb_test.sh ZOPKUV5
 set -u
 bin=$1
@@ -85,12 +85,18 @@ same_picture() {
 }
 same_picture "shown"
 
+at="${tab}100${tab}80"
 click "$bx" "$by"
-expect "pressed$tab"
+expect "pressed${tab}${at}"
 click "$tx" "$ty"
 xdotool type --delay 30 "Hello"
 click "$bx" "$by"
-expect "pressed${tab}Hello"
+expect "pressed${tab}Hello${at}"
+# The clipboard goes out to the screen's and comes back: copy the text, paste it after itself.
+click "$tx" "$ty"
+xdotool key End shift+Home ctrl+c End ctrl+v
+click "$bx" "$by"
+expect "pressed${tab}HelloHello${at}"
 click "$lx" "$ly"
 expect "list${tab}two${tab}2${tab}1"
 # The menu bar sits right above the client area; its first item opens below itself.
@@ -99,6 +105,18 @@ sleep 0.5
 click $((cx + 40)) $((cy + 12))
 expect "menu${tab}hello"
 same_picture "after the clicks and typing"
+
+# A move and a resize made outside the program come back to the layer: the dialog reports its
+# new place, clicks land on the moved button, and the screen shows the resized window as drawn.
+xdotool windowmove "$wid" 300 200
+sleep 0.5
+click $((bx + 200)) $((by + 120))
+expect "pressed${tab}HelloHello${tab}300${tab}200"
+xdotool windowsize "$wid" 260 240
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH,$HEIGHT" = "260,240" ] || fail "the window is ${WIDTH}x${HEIGHT} after the resize, not 260x240"
+same_picture "after a move and a resize"
 
 # The close box the layer draws at the right of the caption.
 click $((X + WIDTH - 13)) $((Y + 13))

@@ -462,6 +462,12 @@ const Backend* sdl_start(ScreenInfo* screen, std::string* error) {
   screen->width = bounds.w;
   screen->height = bounds.h;
   screen->work = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+  // On X11, present through the server's own images (shared memory), which update only the
+  // rectangles given; SDL would otherwise redraw whole windows through an OpenGL texture. SDL
+  // decides at the first window surface, so the hint still counts here. Wayland has only the
+  // texture path.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   watch_x_connection();
   return &kSdl;
 }

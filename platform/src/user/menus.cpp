@@ -177,6 +177,10 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, boo
     menus().answers.pop_front();
   } else {
     interactive = display::on_screen();
+    // The bar opened from the keyboard (F10, Alt) opens its first entry on the screen.
+    if (Menu* m = plat::handle_get<Menu>(top, plat::HandleKind::Menu); interactive && m && !popup && !sys && open < 0)
+      for (size_t i = 0; i < m->items.size() && open < 0; ++i)
+        if (m->items[i].flags & MF_POPUP) open = static_cast<int>(i);
   }
   if (notify) {
     send(owner, WM_ENTERMENULOOP, popup ? TRUE : FALSE, 0);

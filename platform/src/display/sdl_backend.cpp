@@ -51,7 +51,16 @@ struct Shown {
   Expected moved, sized;
 };
 
+// The caret as the screen shows it: an inverted box drawn over the presented pixels. The layer
+// keeps the caret as a model only, so its surfaces and PNG dumps never hold it.
+struct CaretBox {
+  HWND root = nullptr;
+  RECT rc{};  // on the root's surface
+  bool operator==(const CaretBox& o) const { return root == o.root && EqualRect(&rc, &o.rc); }
+};
+
 struct State {
+  CaretBox caret;
   std::vector<Shown> shown;
   std::vector<HWND> order;  // shown windows, top first, as last stacked
   HWND active = nullptr;    // the layer's active window when last synchronised
@@ -195,6 +204,48 @@ void dump_top(HWND top) {
   if (plat_test_write_png(plat_test_window_pixels(top, true), tmp.c_str())) std::rename(tmp.c_str(), path);
 }
 
+CaretBox caret_now() {
+  HWND owner = nullptr;
+  POINT pos{};
+  SIZE size{};
+  bool visible = false;
+  if (!plat_test_caret(&owner, &pos, &size, &visible) || !visible) return {};
+  const user::Window* o = user::get(owner);
+  if (!o || !user::visible_chain(o)) return {};
+  HWND root = user::root_of(owner);
+  const user::Window* r = user::get(root);
+  if (!r) return {};
+  RECT c = user::screen_client(o);
+  RECT box{c.left + pos.x, c.top + pos.y, c.left + pos.x + std::max(LONG{1}, size.cx),
+           c.top + pos.y + std::max(LONG{1}, size.cy)};
+  if (!IntersectRect(&box, &box, &c)) return {};
+  OffsetRect(&box, -r->rect.left, -r->rect.top);
+  return CaretBox{root, box};
+}
+
+// A moved, shown or hidden caret has its old and new places presented again.
+void track_caret() {
+  CaretBox now = caret_now();
+  CaretBox& was = st().caret;
+  if (now == was) return;
+  for (const CaretBox* c : {&was, &now})
+    if (const user::Window* w = user::get(c->root); w && w->surface) gdi::surface_mark_dirty(w->surface, c->rc);
+  was = now;
+}
+
+void draw_caret(SDL_Surface* ws, HWND hwnd, const std::vector<SDL_Rect>& rects) {
+  const CaretBox& c = st().caret;
+  if (c.root != hwnd || ws->format->BytesPerPixel != 4) return;
+  for (const SDL_Rect& r : rects) {
+    RECT area{r.x, r.y, r.x + r.w, r.y + r.h}, part;
+    if (!IntersectRect(&part, &area, &c.rc)) continue;
+    for (LONG y = part.top; y < part.bottom && y < ws->h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(ws->pixels) + static_cast<size_t>(y) * ws->pitch);
+      for (LONG x = part.left; x < part.right && x < ws->w; ++x) row[x] ^= 0x00FFFFFF;
+    }
+  }
+}
+
 bool show_pixels(Shown& s, const user::Window* w) {
   std::vector<RECT> dirty = gdi::surface_take_dirty(w->surface);
   const int sw = gdi::surface_width(w->surface), sh = gdi::surface_height(w->surface);
@@ -207,6 +258,7 @@ bool show_pixels(Shown& s, const user::Window* w) {
   s.full = false;
   if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
   for (const SDL_Rect& r : rects) blit(ws, w->surface, r);
+  draw_caret(ws, s.hwnd, rects);
   if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
   SDL_UpdateWindowSurfaceRects(s.win, rects.data(), static_cast<int>(rects.size()));
   return true;
@@ -258,6 +310,7 @@ void present() {
     S.active = a;
     if (Shown* s = by_hwnd(a)) SDL_RaiseWindow(s->win);
   }
+  track_caret();
   bool changed = false;
   for (Shown& s : S.shown)
     if (const user::Window* w = showable(s.hwnd)) changed |= show_pixels(s, w);

@@ -1,29 +1,62 @@
 #!/usr/bin/env bash
 # Runs every benchmark trio (NAME.kuv, NAME.py, NAME.tcl in bench/ and bench/lib/) on this
-# machine and prints the wall-clock times side by side with the ratios Kuv/Python and Kuv/Tcl.
-# The goal is Kuv/Python <= 0.7; rows that miss it are marked. Usage:
-#   bench/run.sh [NAME...]      (KUVRUN=path selects the runner; default build/bin/kuvrun)
+# machine and prints the wall-clock times and peak memory side by side, with the ratios
+# Kuv/Python and Kuv/Tcl, then the start-up of zopkuv5 on a one-line script against
+# `python3 -c pass` and tclsh on an empty script (the mean of STARTUP_RUNS runs each).
+# The goals: Kuv/Python <= 0.5 in time and <= 1.5 in peak memory; rows that miss one are
+# marked. Usage:
+#   bench/run.sh [NAME...]      (KUVRUN and ZOPKUV5 select the programs; default build/bin)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 kuvrun=${KUVRUN:-$here/../build/bin/kuvrun}
+zopkuv5=${ZOPKUV5:-$here/../build/bin/zopkuv5}
+startupruns=${STARTUP_RUNS:-20}
 [ -x "$kuvrun" ] || { echo "no runner at $kuvrun (build first, or set KUVRUN)" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time for the peak memory" >&2; exit 2; }
 python=$(command -v python3 || true)
 tcl=$(command -v tclsh || true)
+timegoal=0.5
+memgoal=1.5
 
-# Prints the seconds that running "$@" in the program's folder took, or "fail".
-timed() {
-  local start end
+# Runs "$@" n times in the current folder; prints the mean seconds of a run and the largest
+# peak resident size in KB, or "fail fail".
+measure() {
+  local n=$1 start end peak=0 m i
+  shift
   start=$(date +%s.%N)
-  if ! "$@" >/dev/null 2>"$tmp/err"; then echo fail; return; fi
+  for ((i = 0; i < n; i++)); do
+    if ! /usr/bin/time -f %M -o "$tmp/mem" "$@" >/dev/null 2>"$tmp/err"; then echo "fail fail"; return; fi
+    m=$(tail -n 1 "$tmp/mem")
+    [ "$m" -gt "$peak" ] && peak=$m
+  done
   end=$(date +%s.%N)
-  echo "$start $end" | awk '{ printf "%.3f", $2 - $1 }'
+  awk -v s="$start" -v e="$end" -v n="$n" -v p="$peak" 'BEGIN { printf "%.4f %d", (e - s) / n, p }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "fail" || b == "fail" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
+over() { [ "$1" != - ] && awk -v r="$1" -v g="$2" 'BEGIN { exit !(r > g) }'; }
+mb() { awk -v k="$1" 'BEGIN { if (k == "fail" || k == "-") print "-"; else printf "%.1f", k / 1024 }'; }
+
+# One row: label, then the kuv, python and tcl commands (a "-" for one that is absent).
+row() {
+  local label=$1 runs=$2 kcmd=$3 pcmd=$4 tcmd=$5 k km p=- pm=- t=- tm=- mark=
+  read -r k km <<<"$(measure "$runs" $kcmd)"
+  [ "$k" = fail ] && { echo "$label: kuv failed:"; head -5 "$tmp/err"; }
+  [ "$pcmd" != - ] && read -r p pm <<<"$(measure "$runs" $pcmd)"
+  [ "$tcmd" != - ] && read -r t tm <<<"$(measure "$runs" $tcmd)"
+  local rp rt rm
+  rp=$(ratio "$k" "$p")
+  rt=$(ratio "$k" "$t")
+  rm=$(ratio "$km" "$pm")
+  if over "$rp" "$timegoal"; then mark=" TIME"; misses=$((misses + 1)); fi
+  if over "$rm" "$memgoal"; then mark="$mark MEM"; misses=$((misses + 1)); fi
+  printf '%-18s %8s %8s %8s %7s %7s %8s %8s %7s%s\n' "$label" "$k" "$p" "$t" "$rp" "$rt" \
+    "$(mb "$km")" "$(mb "$pm")" "$rm" "$mark"
+}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 shopt -s nullglob
-printf '%-22s %8s %8s %8s %8s %8s\n' program kuv python tcl kuv/py kuv/tcl
+printf '%-18s %8s %8s %8s %7s %7s %8s %8s %7s\n' program kuv python tcl kuv/py kuv/tcl kuv-MB py-MB mem/py
 misses=0
 for script in "$here"/*.kuv "$here"/lib/*.kuv; do
   dir=$(dirname "$script")
@@ -31,15 +64,20 @@ for script in "$here"/*.kuv "$here"/lib/*.kuv; do
   rel=${dir#"$here"}; rel=${rel#/}; label=${rel:+$rel/}$name
   if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* && ! " $* " == *" $label "* ]]; then continue; fi
   cd "$dir" || continue
-  k=$(timed "$kuvrun" "$name.kuv")
-  [ "$k" = fail ] && { echo "$label: kuvrun failed:"; head -5 "$tmp/err"; }
-  p=-; t=-
-  [ -n "$python" ] && [ -f "$name.py" ] && p=$(timed "$python" "$name.py")
-  [ -n "$tcl" ] && [ -f "$name.tcl" ] && t=$(timed "$tcl" "$name.tcl")
-  rp=$(ratio "$k" "$p")
-  rt=$(ratio "$k" "$t")
-  mark=
-  if [ "$rp" != - ] && awk -v r="$rp" 'BEGIN { exit !(r > 0.7) }'; then mark=" MISS"; misses=$((misses + 1)); fi
-  printf '%-22s %8s %8s %8s %8s %8s%s\n' "$label" "$k" "$p" "$t" "$rp" "$rt" "$mark"
+  pcmd=-; tcmd=-
+  [ -n "$python" ] && [ -f "$name.py" ] && pcmd="$python $name.py"
+  [ -n "$tcl" ] && [ -f "$name.tcl" ] && tcmd="$tcl $name.tcl"
+  row "$label" 1 "$kuvrun $name.kuv" "$pcmd" "$tcmd"
 done
-echo "programs over 0.7 x python3: $misses"
+if [ $# -eq 0 ] || [[ " $* " == *" startup "* ]]; then
+  cd "$here/startup" || exit 2
+  if [ -x "$zopkuv5" ]; then
+    pcmd=-; tcmd=-
+    [ -n "$python" ] && pcmd="$python -c pass"
+    [ -n "$tcl" ] && tcmd="$tcl empty.tcl"
+    row startup "$startupruns" "$zopkuv5 oneline.kuv" "$pcmd" "$tcmd"
+  else
+    echo "startup: no zopkuv5 at $zopkuv5 (build it, or set ZOPKUV5)"
+  fi
+fi
+echo "goals missed (time over $timegoal or memory over $memgoal x python3): $misses"

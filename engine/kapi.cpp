@@ -9,6 +9,7 @@
 #include "kparse.h"
 #include "kstring.h"
 #include "ktable.h"
+#include "libscratch.h"
 
 namespace {
 
@@ -257,7 +258,14 @@ void kuv_pushpointer(kuv_State *L, void *p) { kuv_setptr(L->top++, p); }
 
 void kuv_pushbytes(kuv_State *L, const char *s, size_t len) {
   kuvgc_check(L);
-  pushobj(L, kuvstr_intern(L, s, len));
+  pushobj(L, kuvstr_push(L, s, len));
+}
+
+char *kuv_pushblankstring(kuv_State *L, size_t size) {
+  kuvgc_check(L);
+  kuv_StringObj *ts = kuvstr_new(L, nullptr, size);
+  pushobj(L, ts);
+  return ts->chars();
 }
 
 void kuv_pushcstring(kuv_State *L, const char *s) {

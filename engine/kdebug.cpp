@@ -114,7 +114,7 @@ void funcinfo(kuv_DebugInfo *ar, const kuv_TaggedValue *f) {
 
 int kuvdbg_currentpc(kuv_State *, kuv_CallRecord *ci) {
   if (!isscript(ci)) return -1;
-  const kuv_Instruction *pc = (ci->state & KUV_CI_ACTIVE) ? *ci->pcptr : ci->savedpc;
+  const kuv_Instruction *pc = (ci->state & KUV_CI_ACTIVE) ? ci->livepc : ci->savedpc;
   return static_cast<int>(pc - protoof(ci)->code) - 1;
 }
 
@@ -214,7 +214,7 @@ void kuvdbg_instructionhook(kuv_State *L, const kuv_Instruction *pc) {
   int newline = p->nlines > 0 ? p->lines[npc] : 0;
   if (!L->hooklinesinit) {
     for (kuv_CallRecord *c = L->cibase + 1; c <= L->ci; c++) {
-      if (isscript(c)) c->savedpc = (c->state & KUV_CI_ACTIVE) ? *c->pcptr : c->savedpc;
+      if (isscript(c)) c->savedpc = (c->state & KUV_CI_ACTIVE) ? c->livepc : c->savedpc;
     }
     L->hooklinesinit = 1;
     return;

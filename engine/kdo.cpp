@@ -93,6 +93,7 @@ void adjustvarargs(kuv_State *L, int nfixed, kuv_TaggedValue *base) {
   L->top -= extra;
   kuv_setobjt(L->top, t);
   L->top++;
+  kuvgc_check(L);  // the table is on the stack now, so it survives the collection
 }
 
 }  // namespace
@@ -105,16 +106,7 @@ kuv_TaggedValue *kuvdo_precall(kuv_State *L, kuv_TaggedValue *func) {
   if (!cl->isnative) {
     kuv_FuncProto *p = kuv_asscript(cl)->proto;
     if (p->vararg) adjustvarargs(L, p->nparams, kuv_restorestack(L, funcr) + 1);
-    kuvstate_checkstack(L, p->maxstack);
-    kuv_CallRecord *ci = ++L->ci;
-    L->base = ci->base = kuv_restorestack(L, funcr) + 1;
-    ci->top = L->base + p->maxstack;
-    ci->savedpc = p->code;
-    ci->pcptr = nullptr;
-    ci->tailcalls = 0;
-    ci->state = KUV_CI_SAVEDPC;
-    while (L->top < ci->top) kuv_setnil(L->top++);
-    L->top = ci->top;
+    kuvdo_enterscript(L, funcr, p);
     return nullptr;
   }
   kuvstate_checkstack(L, KUV_MIN_NATIVE_SLOTS);
@@ -123,32 +115,20 @@ kuv_TaggedValue *kuvdo_precall(kuv_State *L, kuv_TaggedValue *func) {
   ci->top = L->top + KUV_MIN_NATIVE_SLOTS;
   ci->state = KUV_CI_NATIVE;
   ci->savedpc = nullptr;
-  ci->pcptr = nullptr;
+  ci->livepc = nullptr;
   ci->tailcalls = 0;
   if (L->hookmask & KUV_ON_CALL) kuvdbg_callhook(L, KUV_EVENT_CALL, -1);
   int n = kuv_asnative(cl)->fn(L);
   return L->top - n;
 }
 
-void kuvdo_postcall(kuv_State *L, int wanted, kuv_TaggedValue *firstresult) {
-  if (L->hookmask & KUV_ON_RETURN) {
-    ptrdiff_t fr = kuv_savestack(L, firstresult);
-    kuvdbg_callhook(L, KUV_EVENT_RETURN, -1);
-    if (!(L->ci->state & KUV_CI_NATIVE)) {
-      for (int i = L->ci->tailcalls; i > 0; i--) kuvdbg_callhook(L, KUV_EVENT_TAILRETURN, -1);
-    }
-    firstresult = kuv_restorestack(L, fr);
+kuv_TaggedValue *kuvdo_returnhooks(kuv_State *L, kuv_TaggedValue *firstresult) {
+  ptrdiff_t fr = kuv_savestack(L, firstresult);
+  kuvdbg_callhook(L, KUV_EVENT_RETURN, -1);
+  if (!(L->ci->state & KUV_CI_NATIVE)) {
+    for (int i = L->ci->tailcalls; i > 0; i--) kuvdbg_callhook(L, KUV_EVENT_TAILRETURN, -1);
   }
-  kuv_TaggedValue *res = L->base - 1;
-  L->ci--;
-  L->base = L->ci->base;
-  if (wanted < 0) {
-    while (firstresult < L->top) *res++ = *firstresult++;
-  } else {
-    for (; wanted > 0 && firstresult < L->top; wanted--) *res++ = *firstresult++;
-    for (; wanted > 0; wanted--) kuv_setnil(res++);
-  }
-  L->top = res;
+  return kuv_restorestack(L, fr);
 }
 
 void kuvdo_call(kuv_State *L, kuv_TaggedValue *func, int wanted) {
@@ -253,6 +233,9 @@ int kuv_resumethread(kuv_State *L, int nargs) {
   } else if (!(ci->state & KUV_CI_YIELDED)) {
     err = "cannot resume non-suspended coroutine";
   }
+  // Each thread counts its own native calls from 0; what the threads below hold bounds the
+  // native stack across resumes nested in one another.
+  if (!err && L->shared->nestednative >= KUV_MAX_NATIVE_CALLS) err = "C stack overflow";
   if (err) {
     L->top = ci->base;
     kuv_setobjt(L->top, kuvstr_internz(L, err));
@@ -260,7 +243,9 @@ int kuv_resumethread(kuv_State *L, int nargs) {
     return KUV_STATUS_RUNTIME;
   }
   uint8_t oldallow = L->hooksallowed;
+  L->shared->nestednative++;
   int status = kuvdo_protectedrun(L, resumebody, &nargs);
+  L->shared->nestednative--;
   if (status != 0) {
     L->ci = L->cibase;
     L->base = L->ci->base;

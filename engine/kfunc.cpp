@@ -69,7 +69,7 @@ kuv_UpvalueCell *kuvfunc_findupval(kuv_State *L, kuv_TaggedValue *slot) {
   return c;
 }
 
-void kuvfunc_closeupvals(kuv_State *L, kuv_TaggedValue *level) {
+void kuvfunc_closeupvalsfrom(kuv_State *L, kuv_TaggedValue *level) {
   while (L->openupvals) {
     auto *c = static_cast<kuv_UpvalueCell *>(L->openupvals);
     if (c->v < level) break;

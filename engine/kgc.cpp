@@ -237,7 +237,7 @@ size_t sweeplist(kuv_State *L, kuv_Object **p, int limit) {
 }
 
 // Sweeps one object of the pool when it is a string: a marked one loses bit 0, any other is
-// unlinked from its chain and freed.
+// unlinked from its chain when interned and freed.
 void sweepstring(kuv_Object *o, void *arg) {
   if (o->tag != KUV_TYPE_STRING) return;
   if (kuv_ismarked(o)) {
@@ -247,6 +247,10 @@ void sweepstring(kuv_Object *o, void *arg) {
   auto *L = static_cast<kuv_State *>(arg);
   kuv_StringTable &tb = L->shared->strings;
   auto *ts = static_cast<kuv_StringObj *>(o);
+  if (!kuvstr_isinterned(ts)) {
+    freeobject(L, o);
+    return;
+  }
   kuv_StringRef *head = &tb.buckets[ts->hash & (tb.nbuckets - 1)];
   kuv_StringObj *prev = nullptr, *beforeprev = nullptr;
   for (kuv_StringObj *cur = kuvstr_deref(*head); cur != ts;
@@ -273,8 +277,8 @@ void sweepstring(kuv_Object *o, void *arg) {
 void freestring(kuv_Object *o, void *arg) {
   if (o->tag != KUV_TYPE_STRING) return;
   auto *L = static_cast<kuv_State *>(arg);
+  if (kuvstr_isinterned(static_cast<kuv_StringObj *>(o))) L->shared->strings.count--;
   freeobject(L, o);
-  L->shared->strings.count--;
 }
 
 }  // namespace
@@ -340,6 +344,7 @@ void kuvgc_callfinalisers(kuv_State *L) {
 
 void kuvgc_sweepall(kuv_State *L, int limit) {
   kuv_SharedState *g = L->shared;
+  for (auto &s : g->strings.recent) s = nullptr;
   sweeplist(L, &g->userdata, limit);
   // Strings are visited in memory order; only the dead ones are looked up in their chains.
   if (limit == 0) {

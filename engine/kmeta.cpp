@@ -120,7 +120,7 @@ bool isdigitc(int c) { return c >= '0' && c <= '9'; }
 
 void pushstring(kuv_State *L, const char *s, size_t len) {
   kuvstate_checkstack(L, 1);
-  kuv_setobjt(L->top, kuvstr_intern(L, s, len));
+  kuv_setobjt(L->top, kuvstr_new(L, s, len));
   L->top++;
 }
 
@@ -148,6 +148,21 @@ const kuv_TaggedValue *kuvmeta_cached(kuv_State *L, kuv_TableObj *mt, kuv_Event 
     return nullptr;
   }
   return tm;
+}
+
+const kuv_TaggedValue *kuvmeta_rawchain(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  for (int loop = 0; loop < 8; loop++) {
+    kuv_TableObj *mt = t->metatable;
+    if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;
+    const kuv_TaggedValue *tm = kuvmeta_cached(L, mt, KUV_TM_INDEX);
+    if (tm == nullptr) return &kuv_nilobject;
+    if (!kuv_istable(tm)) return nullptr;
+    t = kuv_tabval(tm);
+    const kuv_TaggedValue *v =
+        kuv_isstring(key) ? kuvtab_getstr(t, kuv_strval(key)) : kuvtab_get(t, key);
+    if (!kuv_isnil(v)) return v;
+  }
+  return nullptr;
 }
 
 void kuvmeta_index(kuv_State *L, const kuv_TaggedValue *t, const kuv_TaggedValue *key,
@@ -332,7 +347,7 @@ inline size_t copypiece(char *to, const kuv_TaggedValue *o) {
 }  // namespace
 
 // Runs of strings and numbers are joined in one copy; numbers are written straight into the
-// buffer instead of being interned one by one first.
+// result instead of being made strings one by one first.
 void kuvmeta_concat(kuv_State *L, int total, int last) {
   do {
     kuv_TaggedValue *top = L->base + last + 1;
@@ -351,12 +366,14 @@ void kuvmeta_concat(kuv_State *L, int total, int last) {
         if (l > KUV_MAX_BLOCK - tl) kuvdbg_runerror(L, "string size overflow");
         tl += l;
       }
-      // Room for a number's text written past the end of the last piece.
-      char *buffer = kuvbuf_openspace(L, &L->shared->buffer, tl + KUV_NUMBUF);
+      // The pieces go straight into the new string; a number's text is followed by a zero,
+      // which the next piece or the string's own terminator takes.
+      kuv_StringObj *ts = kuvstr_new(L, nullptr, tl);
+      char *buffer = ts->chars();
       top = L->base + last + 1;
       size_t pos = 0;
       for (int i = n; i > 0; i--) pos += copypiece(buffer + pos, top - i);
-      kuv_setobjt(top - n, kuvstr_intern(L, buffer, tl));
+      kuv_setobjt(top - n, ts);
     }
     total -= n - 1;
     last -= n - 1;
@@ -433,7 +450,7 @@ int kuvmeta_tostring(kuv_State *L, kuv_TaggedValue *slot) {
   char buf[KUV_NUMBUF];
   size_t len = kuvmeta_num2str(slot->v.num, buf);
   SlotRef ref(L, slot);
-  kuv_StringObj *s = kuvstr_intern(L, buf, len);
+  kuv_StringObj *s = kuvstr_new(L, buf, len);
   kuv_setobjt(ref.get(), s);
   return 1;
 }

@@ -13,6 +13,11 @@ const kuv_TaggedValue *kuvmeta_cached(kuv_State *L, kuv_TableObj *mt, kuv_Event 
 
 void kuvmeta_index(kuv_State *L, const kuv_TaggedValue *t, const kuv_TaggedValue *key,
                    kuv_TaggedValue *result);
+// The index rule after the raw lookup in t found nothing, while it only passes through
+// tables whose "__index" is a table: the value slot found (the shared nil when a table
+// without "__index" ends the chain), or NULL where a function, a non-table or a long chain
+// needs the full rule.
+const kuv_TaggedValue *kuvmeta_rawchain(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key);
 void kuvmeta_store(kuv_State *L, const kuv_TaggedValue *t, const kuv_TaggedValue *key,
                    const kuv_TaggedValue *val);
 

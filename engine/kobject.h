@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kuv.h"
 #include "opcodes.h"
@@ -26,6 +27,9 @@ enum : uint8_t {
 
 // Header first in every collectable object.
 struct kuv_Object {
+  // Declared so that the compilers place a derived object's first fields in the padding
+  // after mark (trivial all the same: objects are made by the allocation routine).
+  kuv_Object() = default;
   kuv_Object *next;
   uint8_t tag;
   uint8_t mark;
@@ -86,6 +90,46 @@ inline void kuv_setobjt(kuv_TaggedValue *o, T *obj) {
   o->v.obj = obj;
 }
 
+// String flags.
+enum : uint8_t {
+  KUV_STR_INTERNED = 1,  // in the string table: the one object with its bytes
+  KUV_STR_HASHED = 2     // hash is valid (always so when interned)
+};
+
+// A string; the bytes and a trailing zero follow the record's 20 bytes. Strings made at run
+// time start loose (not in the string table) and are interned when they first become a table
+// key, so that temporaries never touch the table; equal texts compare equal either way.
+struct kuv_StringObj : kuv_Object {
+  uint8_t reserved;  // 1..21 for reserved words, else 0
+  uint8_t flags;
+  uint32_t hash;
+  uint32_t len;  // blocks stay below 4 GB
+  char *chars() { return reinterpret_cast<char *>(this) + 20; }
+  const char *chars() const { return reinterpret_cast<const char *>(this) + 20; }
+};
+inline constexpr size_t KUV_STRING_HEADER = 20;
+static_assert(sizeof(kuv_StringObj) == 24, "the text starts in the record's tail padding");
+
+uint32_t kuvstr_hash(const char *s, size_t len);
+inline uint32_t kuvstr_hashof(kuv_StringObj *s) {
+  if (!(s->flags & KUV_STR_HASHED)) {
+    s->hash = kuvstr_hash(s->chars(), s->len);
+    s->flags |= KUV_STR_HASHED;
+  }
+  return s->hash;
+}
+inline bool kuvstr_isinterned(const kuv_StringObj *s) { return (s->flags & KUV_STR_INTERNED) != 0; }
+
+// Two strings are equal when they are the same object, or when one is loose and the bytes
+// agree; two interned strings are equal only when they are the same object.
+inline bool kuvstr_equal(const kuv_StringObj *a, const kuv_StringObj *b) {
+  if (a == b) return true;
+  if (a->flags & b->flags & KUV_STR_INTERNED) return false;
+  if (a->len != b->len) return false;
+  if ((a->flags & b->flags & KUV_STR_HASHED) && a->hash != b->hash) return false;
+  return std::memcmp(a->chars(), b->chars(), a->len) == 0;
+}
+
 // Raw equality: no metamethods.
 inline bool kuv_rawequal(const kuv_TaggedValue *a, const kuv_TaggedValue *b) {
   if (a->tag != b->tag) return false;
@@ -98,19 +142,13 @@ inline bool kuv_rawequal(const kuv_TaggedValue *a, const kuv_TaggedValue *b) {
       return a->v.b == b->v.b;
     case KUV_TYPE_POINTER:
       return a->v.ptr == b->v.ptr;
+    case KUV_TYPE_STRING:
+      return kuvstr_equal(static_cast<const kuv_StringObj *>(a->v.obj),
+                          static_cast<const kuv_StringObj *>(b->v.obj));
     default:
       return a->v.obj == b->v.obj;
   }
 }
-
-// Interned string; the bytes and a trailing zero follow the record.
-struct kuv_StringObj : kuv_Object {
-  uint8_t reserved;  // 1..21 for reserved words, else 0
-  uint32_t hash;
-  size_t len;
-  char *chars() { return reinterpret_cast<char *>(this + 1); }
-  const char *chars() const { return reinterpret_cast<const char *>(this + 1); }
-};
 
 // Full userdata; the block follows the record, aligned for a double.
 struct alignas(16) kuv_UserdataObj : kuv_Object {

@@ -66,7 +66,7 @@ void stackinit(kuv_State *L1, kuv_State *L) {
   ci->base = L1->top = L1->base = L1->stack + 1;
   ci->top = ci->base + KUV_MIN_NATIVE_SLOTS;
   ci->savedpc = nullptr;
-  ci->pcptr = nullptr;
+  ci->livepc = nullptr;
   ci->tailcalls = 0;
 }
 
@@ -82,7 +82,9 @@ void openbody(kuv_State *L, void *) {
   if (g == nullptr) kuvdo_throw(L, KUV_STATUS_MEMORY);
   L->shared = g;
   kuvmem_initpool(&g->pool);
-  g->strings = {nullptr, 0, 0};
+  g->strings.buckets = nullptr;
+  g->strings.count = g->strings.nbuckets = 0;
+  for (auto &s : g->strings.recent) s = nullptr;
   g->objects = g->userdata = g->duelist = nullptr;
   kuvbuf_init(&g->buffer);
   g->threshold = 0;
@@ -93,6 +95,7 @@ void openbody(kuv_State *L, void *) {
   kuv_setnil(&g->defaultmeta);
   g->defaultmeta.v.obj = nullptr;
   g->mainthread = L;
+  g->nestednative = 0;
   kuv_setnil(&g->emptynode.key);
   kuv_setnil(&g->emptynode.val);
   g->emptynode.next = nullptr;

@@ -22,7 +22,7 @@ struct kuv_CallRecord {
   kuv_TaggedValue *top;
   int state;
   const kuv_Instruction *savedpc;
-  const kuv_Instruction **pcptr;  // the machine's live pc while KUV_CI_ACTIVE
+  const kuv_Instruction *livepc;  // the machine's pc while KUV_CI_ACTIVE, stored at each fetch
   int tailcalls;
 };
 
@@ -82,10 +82,16 @@ struct kuv_ObjectPool {
 // A link of a string chain (see kstring.h); 0 ends the chain.
 using kuv_StringRef = uintptr_t;
 
+// Recently pushed short strings, by hash: pushing the same bytes again gives the same object
+// without a new one or a table lookup. Emptied before every sweep.
+inline constexpr size_t KUV_RECENT_STRINGS = 256;
+inline constexpr size_t KUV_RECENT_MAXLEN = 40;
+
 struct kuv_StringTable {
   kuv_StringRef *buckets;
   size_t count;
   size_t nbuckets;
+  kuv_StringObj *recent[KUV_RECENT_STRINGS];
 };
 
 struct kuv_SharedState {
@@ -101,6 +107,8 @@ struct kuv_SharedState {
   kuv_TaggedValue registry;
   kuv_TaggedValue defaultmeta;
   kuv_State *mainthread;
+  int nestednative;       // resumes running inside one another, plus the native calls of the
+                          // threads waiting in them: what the native stack holds below a thread
   kuv_HashNode emptynode;
   kuv_StringObj *events[KUV_NUM_EVENTS];
 };

@@ -16,7 +16,7 @@ void kuvstr_resize(kuv_State *L, size_t nbuckets) {
   kuv_StringTable &tb = L->shared->strings;
   kuv_StringRef *fresh = kuvmem_newvector<kuv_StringRef>(L, nbuckets);
   for (size_t i = 0; i < nbuckets; i++) fresh[i] = 0;
-  // Every string is in the table, so walking the objects in memory order finds each once.
+  // Walking the objects in memory order finds every interned string once.
   struct Rehash {
     kuv_StringRef *buckets;
     size_t mask;
@@ -25,6 +25,7 @@ void kuvstr_resize(kuv_State *L, size_t nbuckets) {
     if (o->tag != KUV_TYPE_STRING) return;
     auto *r = static_cast<Rehash *>(arg);
     auto *ts = static_cast<kuv_StringObj *>(o);
+    if (!kuvstr_isinterned(ts)) return;
     size_t h = ts->hash & r->mask;
     kuvstr_setnext(ts, r->buckets[h]);
     r->buckets[h] = kuvstr_ref(ts);
@@ -34,9 +35,9 @@ void kuvstr_resize(kuv_State *L, size_t nbuckets) {
   tb.nbuckets = nbuckets;
 }
 
-kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
-  kuv_StringTable &tb = L->shared->strings;
-  uint32_t h = kuvstr_hash(s, len);
+namespace {
+
+kuv_StringObj *lookup(const kuv_StringTable &tb, const char *s, size_t len, uint32_t h) {
   const kuv_StringRef tag = kuvstr_reftag(h);
   for (kuv_StringRef r = tb.buckets[h & (tb.nbuckets - 1)]; r;) {
     kuv_StringObj *ts = kuvstr_deref(r);
@@ -46,20 +47,64 @@ kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
     if (r & KUV_REF_LAST) break;
     r = kuvstr_nextref(ts);
   }
-  if (len >= KUV_MAX_BLOCK - sizeof(kuv_StringObj)) kuvmem_alloc(L, KUV_MAX_BLOCK);
-  kuv_StringObj *ts = static_cast<kuv_StringObj *>(kuvmem_allocobject(L, kuvstr_size(len)));
-  ts->len = len;
-  ts->hash = h;
-  ts->mark = 0;
-  ts->tag = KUV_TYPE_STRING;
-  ts->reserved = 0;
-  std::memcpy(ts->chars(), s, len);
-  ts->chars()[len] = '\0';
-  size_t b = h & (tb.nbuckets - 1);
+  return nullptr;
+}
+
+// Puts ts, whose hash is set, at the front of its chain.
+void link(kuv_State *L, kuv_StringObj *ts) {
+  kuv_StringTable &tb = L->shared->strings;
+  ts->flags = KUV_STR_INTERNED | KUV_STR_HASHED;
+  size_t b = ts->hash & (tb.nbuckets - 1);
   kuvstr_setnext(ts, tb.buckets[b]);
   tb.buckets[b] = kuvstr_ref(ts);
   tb.count++;
   if (tb.count > tb.nbuckets && tb.nbuckets <= 0x3FFFFFFE) kuvstr_resize(L, tb.nbuckets * 2);
+}
+
+}  // namespace
+
+kuv_StringObj *kuvstr_new(kuv_State *L, const char *s, size_t len) {
+  if (len >= KUV_MAX_BLOCK - KUV_STRING_HEADER) kuvmem_alloc(L, KUV_MAX_BLOCK);
+  kuv_StringObj *ts = static_cast<kuv_StringObj *>(kuvmem_allocobject(L, kuvstr_size(len)));
+  ts->next = nullptr;
+  ts->len = static_cast<uint32_t>(len);
+  ts->hash = 0;
+  ts->mark = 0;
+  ts->tag = KUV_TYPE_STRING;
+  ts->reserved = 0;
+  ts->flags = 0;
+  if (s) std::memcpy(ts->chars(), s, len);
+  ts->chars()[len] = '\0';
+  return ts;
+}
+
+kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
+  uint32_t h = kuvstr_hash(s, len);
+  if (kuv_StringObj *ts = lookup(L->shared->strings, s, len, h)) return ts;
+  kuv_StringObj *ts = kuvstr_new(L, s, len);
+  ts->hash = h;
+  link(L, ts);
+  return ts;
+}
+
+kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
+  if (len > KUV_RECENT_MAXLEN) return kuvstr_new(L, s, len);
+  uint32_t h = kuvstr_hash(s, len);
+  kuv_StringObj *&slot = L->shared->strings.recent[h & (KUV_RECENT_STRINGS - 1)];
+  if (slot && slot->hash == h && slot->len == len && std::memcmp(slot->chars(), s, len) == 0)
+    return slot;
+  kuv_StringObj *ts = kuvstr_new(L, s, len);
+  ts->hash = h;
+  ts->flags = KUV_STR_HASHED;
+  slot = ts;
+  return ts;
+}
+
+kuv_StringObj *kuvstr_canonical(kuv_State *L, kuv_StringObj *ts) {
+  if (kuvstr_isinterned(ts)) return ts;
+  uint32_t h = kuvstr_hashof(ts);
+  if (kuv_StringObj *found = lookup(L->shared->strings, ts->chars(), ts->len, h)) return found;
+  link(L, ts);
   return ts;
 }
 

@@ -6,7 +6,7 @@
 
 #include "kstate.h"
 
-inline size_t kuvstr_size(size_t len) { return sizeof(kuv_StringObj) + len + 1; }
+inline size_t kuvstr_size(size_t len) { return KUV_STRING_HEADER + len + 1; }
 
 // The links of the string table's chains (bucket heads and the strings' next fields) keep, in
 // the top bits that user-space addresses leave clear, 15 bits of the hash of the string they
@@ -32,8 +32,17 @@ inline kuv_StringRef kuvstr_ref(const kuv_StringObj *s) {
          (kuvstr_nextref(s) == 0 ? KUV_REF_LAST : 0);
 }
 
-uint32_t kuvstr_hash(const char *s, size_t len);
+// The interned string with these bytes, created when absent.
 kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len);
+// A new loose string (not in the table) of len bytes copied from s, or left for the caller
+// to fill when s is NULL; the trailing zero is written.
+kuv_StringObj *kuvstr_new(kuv_State *L, const char *s, size_t len);
+// A string of these bytes: a recent one with the same bytes when the string is short, else
+// a new loose one.
+kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len);
+// The interned string equal to ts: ts itself when it is interned or no equal one is (ts then
+// joins the table).
+kuv_StringObj *kuvstr_canonical(kuv_State *L, kuv_StringObj *ts);
 inline kuv_StringObj *kuvstr_internz(kuv_State *L, const char *s) {
   return kuvstr_intern(L, s, std::strlen(s));
 }

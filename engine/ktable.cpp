@@ -7,6 +7,7 @@
 #include "kdebug.h"
 #include "kgc.h"
 #include "kmem.h"
+#include "kstring.h"
 
 namespace {
 
@@ -49,6 +50,24 @@ const kuv_TaggedValue *getany(kuv_TableObj *t, const kuv_TaggedValue *key) {
   } while (nd);
   return &kuv_nilobject;
 }
+
+}  // namespace
+
+const kuv_TaggedValue *kuvtab_getloose(kuv_TableObj *t, kuv_StringObj *key) {
+  uint32_t h = kuvstr_hashof(key);
+  kuv_HashNode *nd = &t->hash[h & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
+  do {
+    if (nd->key.tag == KUV_TYPE_STRING) {
+      const kuv_StringObj *k = kuv_strval(&nd->key);
+      if (k->hash == h && k->len == key->len && std::memcmp(k->chars(), key->chars(), k->len) == 0)
+        return &nd->val;
+    }
+    nd = nd->next;
+  } while (nd);
+  return &kuv_nilobject;
+}
+
+namespace {
 
 // Index of the slice counting integer key k (1 <= k <= 2^24): ceil(log2 k).
 int slice(unsigned k) {
@@ -172,7 +191,7 @@ kuv_HashNode *kuvtab_mainposition(const kuv_TableObj *t, const kuv_TaggedValue *
     case KUV_TYPE_NUMBER:
       return modnode(t, numhash(key->v.num));
     case KUV_TYPE_STRING:
-      return &t->hash[kuv_strval(key)->hash & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
+      return &t->hash[kuvstr_hashof(kuv_strval(key)) & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
     case KUV_TYPE_BOOLEAN:
       return &t->hash[static_cast<unsigned>(key->v.b) & static_cast<unsigned>(kuv_hashsize(t) - 1)];
     case KUV_TYPE_POINTER:
@@ -210,15 +229,6 @@ const kuv_TaggedValue *kuvtab_getint(kuv_TableObj *t, int key) {
   return getnum(t, static_cast<kuv_Num>(key));
 }
 
-const kuv_TaggedValue *kuvtab_getstr(kuv_TableObj *t, kuv_StringObj *key) {
-  kuv_HashNode *nd = &t->hash[key->hash & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
-  do {
-    if (nd->key.tag == KUV_TYPE_STRING && nd->key.v.obj == key) return &nd->val;
-    nd = nd->next;
-  } while (nd);
-  return &kuv_nilobject;
-}
-
 const kuv_TaggedValue *kuvtab_get(kuv_TableObj *t, const kuv_TaggedValue *key) {
   switch (key->tag) {
     case KUV_TYPE_STRING:
@@ -242,6 +252,11 @@ kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue
   if (key->tag == KUV_TYPE_NIL) kuvdbg_runerror(L, "table index is nil");
   if (key->tag == KUV_TYPE_NUMBER && key->v.num != key->v.num)
     kuvdbg_runerror(L, "table index is NaN");
+  if (key->tag == KUV_TYPE_STRING && !kuvstr_isinterned(kuv_strval(key))) {
+    kuv_TaggedValue k;
+    kuv_setobjt(&k, kuvstr_canonical(L, kuv_strval(key)));
+    return newkey(L, t, &k);
+  }
   return newkey(L, t, key);
 }
 

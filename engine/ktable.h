@@ -14,7 +14,17 @@ size_t kuvtab_bytes(const kuv_TableObj *t);
 // Lookups return &kuv_nilobject when the key is absent.
 const kuv_TaggedValue *kuvtab_get(kuv_TableObj *t, const kuv_TaggedValue *key);
 const kuv_TaggedValue *kuvtab_getint(kuv_TableObj *t, int key);
-const kuv_TaggedValue *kuvtab_getstr(kuv_TableObj *t, kuv_StringObj *key);
+// By a loose string key: matched by the bytes (keys in tables are interned).
+const kuv_TaggedValue *kuvtab_getloose(kuv_TableObj *t, kuv_StringObj *key);
+inline const kuv_TaggedValue *kuvtab_getstr(kuv_TableObj *t, kuv_StringObj *key) {
+  if (!kuvstr_isinterned(key)) return kuvtab_getloose(t, key);
+  kuv_HashNode *nd = &t->hash[key->hash & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
+  do {
+    if (nd->key.tag == KUV_TYPE_STRING && nd->key.v.obj == key) return &nd->val;
+    nd = nd->next;
+  } while (nd);
+  return &kuv_nilobject;
+}
 
 // The general raw set: the value slot of key, created with nil when absent; raises
 // "table index is nil" / "table index is NaN"; resets the absent-metamethod cache.

@@ -32,7 +32,6 @@ entry:
   if (newcall && (L->hookmask & KUV_ON_CALL)) kuvdbg_callhook(L, KUV_EVENT_CALL, -1);
 reentry:
   ci = L->ci;
-  ci->pcptr = &pc;
   ci->state = KUV_CI_ACTIVE;
   pc = ci->savedpc;
   cl = kuv_asscript(kuv_clval(L->base - 1));
@@ -40,6 +39,8 @@ reentry:
   base = L->base;
   for (;;) {
     const kuv_Instruction i = *pc++;
+    // What the debug interface and error positions read; pc itself stays in a register.
+    L->ci->livepc = pc;
     if (L->hookmask & (KUV_ON_LINE | KUV_ON_COUNT)) {
       if (--L->hookcounter == 0 || (L->hookmask & KUV_ON_LINE)) {
         kuvdbg_instructionhook(L, pc);
@@ -89,8 +90,11 @@ reentry:
         kuv_TaggedValue *rb = base + kuv_getb(i);
         const kuv_TaggedValue *rc = RKC();
         if (kuv_istable(rb)) {
-          const kuv_TaggedValue *v = kuvtab_get(kuv_tabval(rb), rc);
-          if (!kuv_isnil(v)) {
+          kuv_TableObj *t = kuv_tabval(rb);
+          const kuv_TaggedValue *v =
+              kuv_isstring(rc) ? kuvtab_getstr(t, kuv_strval(rc)) : kuvtab_get(t, rc);
+          if (kuv_isnil(v)) v = kuvmeta_rawchain(L, t, rc);
+          if (v) {
             *ra = *v;
             break;
           }
@@ -110,8 +114,9 @@ reentry:
         const kuv_TaggedValue *rb = RKB();
         const kuv_TaggedValue *rc = RKC();
         if (kuv_istable(ra)) {
-          kuv_TaggedValue *slot =
-              const_cast<kuv_TaggedValue *>(kuvtab_get(kuv_tabval(ra), rb));
+          kuv_TableObj *t = kuv_tabval(ra);
+          kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(
+              kuv_isstring(rb) ? kuvtab_getstr(t, kuv_strval(rb)) : kuvtab_get(t, rb));
           if (!kuv_isnil(slot)) {
             *slot = *rc;
             break;
@@ -134,7 +139,8 @@ reentry:
         ra[1] = *rb;
         if (kuv_istable(rb)) {
           const kuv_TaggedValue *v = kuvtab_getstr(kuv_tabval(rb), kuv_strval(rc));
-          if (!kuv_isnil(v)) {
+          if (kuv_isnil(v)) v = kuvmeta_rawchain(L, kuv_tabval(rb), rc);
+          if (v) {
             *ra = *v;
             break;
           }
@@ -232,7 +238,12 @@ reentry:
         int b = kuv_getb(i);
         int wanted = kuv_getc(i) - 1;
         if (b != 0) L->top = ra + b;
-        kuv_TaggedValue *first = kuvdo_precall(L, ra);
+        kuv_TaggedValue *first = nullptr;
+        if (kuv_isscriptfunc(ra) && !kuv_asscript(kuv_clval(ra))->proto->vararg &&
+            L->ci + 1 != L->ciend)
+          kuvdo_enterscript(L, kuv_savestack(L, ra), kuv_asscript(kuv_clval(ra))->proto);
+        else
+          first = kuvdo_precall(L, ra);
         if (first != nullptr) {  // a native function has run
           if (first > L->top) {  // it yielded
             kuv_CallRecord *caller = L->ci - 1;

@@ -73,9 +73,8 @@ int str_rep(kuv_State *L) {
   size_t count = static_cast<size_t>(n);
   // An impossible size saturates, and the allocator refuses it with its own error.
   size_t total = count > static_cast<size_t>(-1) / l ? static_cast<size_t>(-1) : count * l;
-  char *buf = kuv_pushscratch(L, total);
+  char *buf = kuv_pushblankstring(L, total);
   for (size_t i = 0; i < count; i++) std::memcpy(buf + i * l, s, l);
-  kuv_scratchtostring(L, buf, total);
   return 1;
 }
 

@@ -31,7 +31,7 @@ size_t elementlength(kuv_State *L, int i) {
   return len;
 }
 
-// Measures the result first, then copies every element once into a block of that size.
+// Measures the result first, then copies every element once into a string of that size.
 int tab_concat(kuv_State *L) {
   size_t lsep;
   const char *sep = kuvL_opt_text(L, 2, "", &lsep);
@@ -48,7 +48,7 @@ int tab_concat(kuv_State *L) {
     size_t add = elementlength(L, static_cast<int>(i)) + (i < last ? lsep : 0);
     total = (total + add < total) ? static_cast<size_t>(-1) : total + add;
   }
-  char *buf = kuv_pushscratch(L, total);
+  char *buf = kuv_pushblankstring(L, total);
   char *p = buf;
   for (long long i = first; i <= last; i++) {
     kuv_rawfetchint(L, 1, static_cast<int>(i));
@@ -68,7 +68,6 @@ int tab_concat(kuv_State *L) {
       p += lsep;
     }
   }
-  kuv_scratchtostring(L, buf, total);
   return 1;
 }
 

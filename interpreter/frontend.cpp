@@ -9,9 +9,12 @@
 #include <string>
 
 #include "kuvaux.h"
+#include "kuvcontrols5.h"
 #include "kuvlib.h"
 #include "win/zopwin.h"
 #include "zk.h"
+#include "zopcontrols.h"
+#include "zopimagefile.h"
 
 namespace {
 const char* progname = "kuv";
@@ -36,8 +39,12 @@ void fe_openall(kuv_State* L) {
     kuv_settopindex(L, 0);
   }
   ZopOpen();
+  ZopControlsOpen();
   zk_open(L);
   zk_keyopen(L);
+  zk_controlsopen(L);
+  kuv_settopindex(L, 0);
+  zk_imagefileopen(L);  // last of the openers
 }
 
 void fe_interrupthook(kuv_State* L, kuv_DebugInfo*) {

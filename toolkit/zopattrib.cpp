@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "zopclass.h"
 #include "zophandle.h"
@@ -17,7 +19,8 @@ namespace {
 
 constexpr const char* kPointerNames[] = {"CONID",     "WID",       "HFONT",
                                          "NATIVEPARENT", "PREVIEWDC", "HINSTANCE",
-                                         "zopkuv_object_table", "kuv5_state_context"};
+                                         "zopkuv_object_table", "kuv5_state_context",
+                                         "_VEK_CANVAS", "HDC_WMPAINT"};
 constexpr const char* kLocalNames[] = {"SIZE", "RASTERSIZE", "X", "Y", "VALUE", "TITLE", "ALIGNMENT"};
 
 template <size_t N>
@@ -52,8 +55,25 @@ int zopStrCaseCompare(const char* a, const char* b) {
 }
 
 int zopAttribIsInheritable(const char* name) { return !name || !inList(name, kLocalNames); }
+namespace {
+// Pointer attributes that element classes outside the core register.
+std::vector<std::string>& registeredPointers() {
+  static std::vector<std::string> names;
+  return names;
+}
+}  // namespace
+
+void zopAttribAddPointer(const char* name) {
+  if (!name || zopAttribIsPointer(name)) return;
+  registeredPointers().push_back(name);
+}
+
 int zopAttribIsPointer(const char* name) {
-  return name && (inList(name, kPointerNames) || zopwinPointerAttribute(name));
+  if (!name) return 0;
+  if (inList(name, kPointerNames) || zopwinPointerAttribute(name)) return 1;
+  for (const std::string& entry : registeredPointers())
+    if (zopStrCaseCompare(name, entry.c_str()) == 0) return 1;
+  return 0;
 }
 
 namespace {

@@ -11,6 +11,8 @@ char* zopAttribGetInherited(Zhandle* element, const char* name);
 char* zopAttribGetLocal(Zhandle* element, const char* name);
 int zopAttribIsInheritable(const char* name);
 int zopAttribIsPointer(const char* name);
+// Makes name a pointer attribute (an element class's private record, say), once per process.
+void zopAttribAddPointer(const char* name);
 
 int zopAttribGetBoolean(Zhandle* element, const char* name);
 int zopAttribGetSizeHeight(Zhandle* element, const char* name);

@@ -2,10 +2,12 @@
 // type the toolkit calls it with, handing the event to zop.callbackhandler.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "kuv.h"
 #include "zk.h"
 #include "zk_callbacks.h"
+#include "zopcanvascb.h"
 
 namespace {
 
@@ -78,6 +80,16 @@ template <typename F>
 Zcallback ascallback(F f) {
   return reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(f));
 }
+
+// The canvas trampolines have exactly the types the driver calls them through.
+static_assert(std::is_same_v<decltype(&trampoline<"action", 'd', 'd'>), ZopActionCb>);
+static_assert(std::is_same_v<decltype(&trampoline<"wheel_cb", 'f', 'n', 'n', 's'>), ZopWheelCb>);
+static_assert(std::is_same_v<decltype(&trampoline<"scroll_cb", 'n', 'f', 'f'>), ZopScrollCb>);
+static_assert(
+    std::is_same_v<decltype(&trampoline<"button_cb", 'n', 'n', 'n', 'n', 's'>), ZopButtonCb>);
+static_assert(std::is_same_v<decltype(&trampoline<"motion_cb", 'n', 'n', 's'>), ZopMotionCb>);
+static_assert(std::is_same_v<decltype(&trampoline<"keypress_cb", 'n', 'n'>), ZopKeypressCb>);
+static_assert(std::is_same_v<decltype(&trampoline<"resize_cb", 'n', 'n'>), ZopResizeCb>);
 
 #define ZK_ENTRY(nick, cb, ...) \
   {#nick, #cb, #nick "_" #cb, ascallback(&trampoline<#cb __VA_OPT__(, ) __VA_ARGS__>)},

@@ -44,7 +44,7 @@ TEST_F(Tables, CollectionKeepsOneChainIntact) {
   kuv_pushemptytable(L);
   for (int i = 0; i < N; i++) {
     std::string s = variant(i);
-    kuv_pushbytes(L, s.data(), s.size());
+    kuv_setobjt(L->top++, kuvstr_intern(L, s.data(), s.size()));  // pushed strings start loose
     if (i % 3 == 0) kuv_pop(L, 1);
     else kuv_rawstoreint(L, 1, i);
   }

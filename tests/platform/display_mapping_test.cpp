@@ -134,7 +134,7 @@ TEST_F(DisplayLayer, AbntDeadKeysComposeFromScreenKeys) {
 TEST_F(DisplayLayer, WindowDrawingMarksOnlyWhatItMayChange) {
   HWND w = Top(WS_POPUP | WS_VISIBLE, 10, 10, 200, 100);
   Pump();
-  gdi::Surface* s = user::get(w)->surface;
+  gdi::Surface* s = user::get(w)->surface.get();
   ASSERT_NE(s, nullptr);
   gdi::surface_take_dirty(s);
   // Nothing drawn: nothing to present.

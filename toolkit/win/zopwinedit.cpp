@@ -128,7 +128,10 @@ void zopwinSetSelectedText(Zhandle* e, const char*, const char* value) {
   std::string text = value;
   bool readOnly = (GetWindowLongPtrA(edit, GWL_STYLE) & ES_READONLY) != 0;
   if (readOnly) SendMessageA(edit, EM_SETREADONLY, FALSE, 0);
+  // The control measures and repaints once, after the last character.
+  SendMessageA(edit, WM_SETREDRAW, FALSE, 0);
   for (unsigned char c : text) SendMessageA(edit, WM_CHAR, c, 1);
+  SendMessageA(edit, WM_SETREDRAW, TRUE, 0);
   if (readOnly) SendMessageA(edit, EM_SETREADONLY, TRUE, 0);
 }
 

@@ -49,6 +49,10 @@ void zopwinWindowTableRemove(Zhandle* element) {
   if (window && IsWindow(window)) zopTableRemove(windowTable, window);
 }
 
+void zopwinWindowTableForget(HWND window) {
+  if (windowTable && window) zopTableRemove(windowTable, window);
+}
+
 Zhandle* zopwinElementFromWindow(HWND window) {
   if (!windowTable || !window || !IsWindow(window)) return nullptr;
   if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) return nullptr;

@@ -16,12 +16,18 @@ namespace {
 bool g_has_text = false;
 std::string g_text;
 bool g_open = false;
-HGLOBAL g_handed_out = nullptr;  // the memory GetClipboardData last returned
 
-void drop_handed_out() {
-  if (g_handed_out) GlobalFree(g_handed_out);
-  g_handed_out = nullptr;
-}
+// The memory GetClipboardData last returned: the clipboard owns it (callers never free it) and
+// frees it at the next GetClipboardData, at a reset and at exit.
+struct HandedOut {
+  HGLOBAL mem = nullptr;
+  ~HandedOut() { drop(); }
+  void drop() {
+    if (mem) GlobalFree(mem);
+    mem = nullptr;
+  }
+};
+HandedOut g_handed_out;
 
 // With a display the screen's clipboard is the clipboard: read from it, written through to it.
 void pull() {
@@ -54,7 +60,7 @@ void clipboard_reset() {
   g_has_text = false;
   g_text.clear();
   g_open = false;
-  g_handed_out = nullptr;  // the memory table is reset with the rest of the layer
+  g_handed_out.drop();
 }
 
 }  // namespace controls
@@ -98,13 +104,13 @@ HANDLE GetClipboardData(UINT format) {
   if (!g_open || format != CF_TEXT) return nullptr;
   pull();
   if (!g_has_text) return nullptr;
-  drop_handed_out();
+  g_handed_out.drop();
   HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, g_text.size() + 1);
   char* p = static_cast<char*>(GlobalLock(mem));
   if (!p) return nullptr;
   std::memcpy(p, g_text.c_str(), g_text.size() + 1);
   GlobalUnlock(mem);
-  g_handed_out = mem;
+  g_handed_out.mem = mem;
   return mem;
 }
 

@@ -2,8 +2,10 @@
 // answer in its nested loop. With a hook or a template it runs the explorer-style protocol: a
 // child dialog of the file dialog gets WM_INITDIALOG (the request), CDN_INITDONE, CDN_SELCHANGE,
 // CDN_FOLDERCHANGE, CDN_TYPECHANGE and CDN_FILEOK (refused by a nonzero DWLP_MSGRESULT), and
-// asks the file dialog for the path with CDM_GETFILEPATH. Paths are POSIX paths.
+// asks the file dialog for the path with CDM_GETFILEPATH. Paths are POSIX paths. With no display
+// and no answer it says so on standard error and cancels.
 #include <win32/comdlg.h>
+#include <win32/headless.h>
 
 #include "dialogs/answers.h"
 #include "dialogs/dialog_window.h"
@@ -350,6 +352,7 @@ BOOL run(OPENFILENAMEA* ofn, bool save) {
                           reinterpret_cast<HMENU>(static_cast<intptr_t>(c.id)), nullptr, nullptr);
       if (s.hook) SendMessageA(s.hook, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ofn));
     }
+    if (!steps && PlatNoDisplay()) PlatNotice("no display for file dialog \"" + s.title + "\": cancelled");
     if (s.dialog && IsWindow(s.dialog)) {
       ShowWindow(s.dialog, SW_SHOWNORMAL);
       notify(s, CDN_INITDONE);

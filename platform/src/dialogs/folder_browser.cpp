@@ -1,7 +1,9 @@
 // SHBrowseForFolder: a modal browser window that plays the scripted answer in its nested loop.
 // Its callback gets BFFM_INITIALIZED, then BFFM_SELCHANGED for each new selection (also one set
 // with BFFM_SETSELECTION); only an existing folder can be taken (BIF_VALIDATE reports others
-// with BFFM_VALIDATEFAILED). The result is an item id list of the POSIX path.
+// with BFFM_VALIDATEFAILED). The result is an item id list of the POSIX path. With no display
+// and no answer it says so on standard error and cancels.
+#include <win32/headless.h>
 #include <win32/shell.h>
 
 #include "dialogs/answers.h"
@@ -114,6 +116,9 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
                                       WS_POPUP | WS_CAPTION | WS_SYSMENU | (resizable ? WS_THICKFRAME : 0),
                                       WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, rc, "Browse For Folder",
                                       dialogs::browser_proc, reinterpret_cast<LONG_PTR>(&b));
+    if (!steps && PlatNoDisplay())
+      PlatNotice("no display for folder browser \"" + (call.title.empty() ? std::string("Browse For Folder") : call.title) +
+                 "\": cancelled");
     if (b.dialog) {
       ShowWindow(b.dialog, SW_SHOWNORMAL);
       dialogs::callback(b, BFFM_INITIALIZED, 0);

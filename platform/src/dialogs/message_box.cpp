@@ -2,8 +2,11 @@
 // the activation while it is up), delivers what is already pending in its nested loop (hooks
 // and timers keep running), takes its answer from the scripted answers and otherwise answers
 // with its default button; every call is logged. With a display and no scripted answer, the box
-// shows its buttons and waits for the person to press one.
+// shows its buttons and waits for the person to press one; with no display it writes its caption
+// and text on standard error and answers as a box closed without a choice.
 #include "dialogs/dialog_window.h"
+
+#include <win32/headless.h>
 
 #include "display/display.h"
 
@@ -33,6 +36,15 @@ int default_answer(UINT type) {
   if (def > 2) def = 0;
   return kButtons[kind][def];
 }
+
+// What the box answers when it is closed without a button: Cancel where it has one, else the
+// answer that does nothing (OK alone, No, Abort).
+int closed_answer(UINT type) {
+  static constexpr int kClosed[6] = {IDOK, IDCANCEL, IDABORT, IDCANCEL, IDNO, IDCANCEL};
+  UINT kind = type & MB_TYPEMASK;
+  return kClosed[kind > 5 ? 0 : kind];
+}
+
 
 struct Buttons {
   int ids[3];
@@ -131,7 +143,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   int answer = dialogs::default_answer(type);
   bool alive = dialogs::pump_pending();
-  if (!m.answers.empty()) {
+  if (m.answers.empty() && PlatNoDisplay()) {
+    PlatNotice(std::string("no display for message box \"") + (caption ? caption : "Error") +
+               "\": " + (text ? text : ""));
+    answer = dialogs::closed_answer(type);
+  } else if (!m.answers.empty()) {
     std::function<int(HWND)> next = std::move(m.answers.front());
     m.answers.pop_front();
     answer = next(box);

@@ -229,7 +229,7 @@ void track_caret() {
   CaretBox& was = st().caret;
   if (now == was) return;
   for (const CaretBox* c : {&was, &now})
-    if (const user::Window* w = user::get(c->root); w && w->surface) gdi::surface_mark_dirty(w->surface, c->rc);
+    if (const user::Window* w = user::get(c->root); w && w->surface) gdi::surface_mark_dirty(w->surface.get(), c->rc);
   was = now;
 }
 
@@ -247,8 +247,8 @@ void draw_caret(SDL_Surface* ws, HWND hwnd, const std::vector<SDL_Rect>& rects) 
 }
 
 bool show_pixels(Shown& s, const user::Window* w) {
-  std::vector<RECT> dirty = gdi::surface_take_dirty(w->surface);
-  const int sw = gdi::surface_width(w->surface), sh = gdi::surface_height(w->surface);
+  std::vector<RECT> dirty = gdi::surface_take_dirty(w->surface.get());
+  const int sw = gdi::surface_width(w->surface.get()), sh = gdi::surface_height(w->surface.get());
   if (s.full) dirty.assign(1, RECT{0, 0, sw, sh});
   if (dirty.empty() || s.minimized) return false;
   SDL_Surface* ws = SDL_GetWindowSurface(s.win);
@@ -257,7 +257,7 @@ bool show_pixels(Shown& s, const user::Window* w) {
   if (rects.empty()) return false;
   s.full = false;
   if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
-  for (const SDL_Rect& r : rects) blit(ws, w->surface, r);
+  for (const SDL_Rect& r : rects) blit(ws, w->surface.get(), r);
   draw_caret(ws, s.hwnd, rects);
   if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
   SDL_UpdateWindowSurfaceRects(s.win, rects.data(), static_cast<int>(rects.size()));

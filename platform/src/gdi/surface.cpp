@@ -43,6 +43,7 @@ void surface_destroy(Surface* s) {
   delete s;
   geometry_changed();
 }
+void SurfaceFree::operator()(Surface* s) const { delete s; }
 // A short list: a rectangle inside one already listed adds nothing, and past 32 entries the
 // list becomes its bounding box.
 void surface_mark_dirty(Surface* s, const RECT& rc) {

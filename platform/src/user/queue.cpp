@@ -5,6 +5,7 @@
 // with a diagnostic instead of a hang).
 #include "user/queue.h"
 
+#include <win32/headless.h>
 #include <win32/kernel.h>
 
 #include "display/display.h"
@@ -33,6 +34,7 @@ struct Queue {
   DWORD last_pos = 0;
   bool failed = false;
   int failed_waits = 0;  // waits that found nothing at all to do
+  PLATWAITPROC wait_proc = nullptr;
 };
 Queue& q() {
   static Queue s;
@@ -96,6 +98,7 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
 // A loop that keeps waiting after being told to quit would spin for ever: stop the program.
 void give_up_if_ignored(Queue& s) {
   if (++s.failed_waits <= 100) return;
+  std::fflush(stdout);
   std::fprintf(stderr, "message loop keeps waiting after WM_QUIT was returned %d times; stopping\n",
                s.failed_waits - 1);
   std::fflush(stderr);
@@ -103,6 +106,7 @@ void give_up_if_ignored(Queue& s) {
 }
 
 void default_failure(const std::string& text) {
+  std::fflush(stdout);
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   std::abort();
@@ -191,7 +195,13 @@ void wait_step(const char* where) {
       kernel::clock_wait_until(when);
       return;
     }
-    std::fprintf(stderr, "%s\n", wait_diagnostic(where).c_str());
+    std::string text = wait_diagnostic(where);
+    if (s.wait_proc) {
+      s.wait_proc(text.c_str());
+    } else {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", text.c_str());
+    }
     give_up_if_ignored(s);
     s.quit = true;
     return;
@@ -274,6 +284,8 @@ BOOL PostThreadMessageA(DWORD thread, UINT msg, WPARAM wp, LPARAM lp) {
   user::post(nullptr, msg, wp, lp);
   return TRUE;
 }
+
+void PlatSetWaitProc(PLATWAITPROC proc) { user::q().wait_proc = proc; }
 
 void PostQuitMessage(int code) {
   user::q().quit = true;

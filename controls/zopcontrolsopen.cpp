@@ -1,0 +1,13 @@
+// Registers the extra controls with the toolkit, once per process: the input masks' callbacks
+// first, then the control classes.
+#include "zopcontrols.h"
+
+#include "zopmaskfield.h"
+
+int ZopControlsOpen() {
+  static bool opened = false;
+  if (opened) return 0;
+  opened = true;
+  zopMaskOpen();
+  return 0;
+}

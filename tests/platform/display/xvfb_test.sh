@@ -50,11 +50,22 @@ export DISPLAY=":$(head -n1 "$tmp/display")"
 unset WAYLAND_DISPLAY ZOP_DISPLAY
 
 cd "$data" || exit 2
+said() { grep -qxF "$1" "$tmp/out"; }
+expect() { until_ok 10 said "$1" || fail "the program did not say: $1"; }
+
+# Headless on request: ZOP_DISPLAY=none opens no window and the wait ends with its diagnostic.
+ZOP_DISPLAY=none timeout 20 "$bin" dialog.kuv >"$tmp/out" 2>"$tmp/err"
+headless_ran() { grep -q '"Display test"' "$tmp/err" && said "end"; }
+headless_ran || fail "ZOP_DISPLAY=none: no headless run (saying what the dialog showed, then ending)"
+[ -z "$(xdotool search --name '^Display test$' 2>/dev/null)" ] || fail "ZOP_DISPLAY=none showed a window"
+# A screen that does not open: one line on standard error, then the headless run.
+DISPLAY=":$(( $(head -n1 "$tmp/display") + 1000 ))" timeout 20 "$bin" dialog.kuv >"$tmp/out" 2>"$tmp/err"
+[ "$(grep -c '^display: cannot open the screen' "$tmp/err")" = 1 ] || fail "no single line about the screen that did not open"
+headless_ran || fail "no headless run after the screen did not open"
+
 ZOP_DISPLAY_DUMP="$tmp/dump.png" timeout 60 "$bin" dialog.kuv >"$tmp/out" 2>"$tmp/err" &
 ppid=$!
 
-said() { grep -qxF "$1" "$tmp/out"; }
-expect() { until_ok 10 said "$1" || fail "the program did not say: $1"; }
 tab=$'\t'
 
 expect "shown"

@@ -3,9 +3,10 @@
 # menu bar, a button, a text field and a list, drives it with xdotool (click, type, pick a menu
 # item, the clipboard, a move and a resize from outside, the layer's own close box) and checks
 # what the callbacks saw, that the screen shows, pixel for pixel, the layer's own picture of the
-# window, and that losing the X server ends the program with status 1. Without the X tools it
-# skips (status 77, with the reason). Every wait is bounded; on a timeout the program is killed
-# and the test fails with what it had printed.
+# window, that a message box waits for its button, and that losing the X server ends the
+# program with status 1; also that ZOP_DISPLAY=none and a screen that does not open run
+# headless. Without the X tools it skips (status 77, with the reason). Every wait is bounded;
+# on a timeout the program is killed and the test fails with what it had printed.
 #   xvfb_test.sh ZOPKUV5
 set -u
 bin=$1
@@ -138,6 +139,21 @@ wait "$ppid"
 status=$?
 ppid=
 [ "$status" = 0 ] || fail "exit status $status"
+
+# A message box on the screen shows its button and waits for it: the program goes on only after
+# the click.
+timeout 60 "$bin" message.kuv >"$tmp/out" 2>"$tmp/err" &
+ppid=$!
+until_ok 10 bash -c 'xdotool search --name "^Greeting$" | grep -q .' || fail "no message box on the screen"
+sleep 0.5
+said "answered" && fail "the message box did not wait for its answer"
+mid=$(xdotool search --name "^Greeting$" | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$mid")"
+click $((X + WIDTH / 2)) $((Y + HEIGHT - 3 - 10 - 11))  # the OK button, centred at the bottom
+expect "answered"
+until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end after the message box"
+wait "$ppid"
+ppid=
 
 # A display that goes away ends the program with a clear message and status 1.
 : >"$tmp/out"

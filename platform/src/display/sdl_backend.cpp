@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>  // program_invocation_short_name
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -501,6 +502,9 @@ const Backend* sdl_start(ScreenInfo* screen, std::string* error) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A dialog program leaves the screen saver alone, and window managers know it by its name.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, program_invocation_short_name);
   // Only a window system will do (not a console or off-screen driver): X11 where DISPLAY is set,
   // then Wayland where WAYLAND_DISPLAY is, unless the user chose with SDL_VIDEODRIVER.
   if (!std::getenv("SDL_VIDEODRIVER")) {
@@ -529,6 +533,7 @@ const Backend* sdl_start(ScreenInfo* screen, std::string* error) {
   // texture path.
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_StopTextInput();  // keys go through the layer's layouts, never an input method
   watch_x_connection();
   return &kSdl;
 }

@@ -2,11 +2,11 @@
 # The display back end on a real X server: starts its own Xvfb, runs zopkuv5 on a dialog with a
 # menu bar, a button, a text field and a list, drives it with xdotool (click, type, pick a menu
 # item, the clipboard, a move and a resize from outside, the layer's own close box) and checks
-# what the callbacks saw, that the screen shows, pixel for pixel, the layer's own picture of the
-# window, that a message box waits for its button, and that losing the X server ends the
-# program with status 1; also that ZOP_DISPLAY=none and a screen that does not open run
-# headless. Without the X tools it skips (status 77, with the reason). Every wait is bounded;
-# on a timeout the program is killed and the test fails with what it had printed.
+# what the callbacks saw and that the screen shows, pixel for pixel, the layer's own picture of
+# the window; then that a message box and a file dialog wait for the person, that losing the X
+# server ends the program with status 1, and that ZOP_DISPLAY=none and a screen that does not
+# open run headless. Without the X tools it skips (status 77, with the reason). Every wait is
+# bounded; on a timeout the program is killed and the test fails with what it had printed.
 #   xvfb_test.sh ZOPKUV5
 set -u
 bin=$1
@@ -152,6 +152,25 @@ eval "$(xdotool getwindowgeometry --shell "$mid")"
 click $((X + WIDTH / 2)) $((Y + HEIGHT - 3 - 10 - 11))  # the OK button, centred at the bottom
 expect "answered"
 until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end after the message box"
+wait "$ppid"
+ppid=
+
+# A file dialog on the screen lists the folder (subfolders, then the files its filter admits):
+# a double click opens a subfolder, another picks a file there.
+mkdir -p "$tmp/files/sub"
+touch "$tmp/files/a.txt" "$tmp/files/b.png" "$tmp/files/sub/c.txt"
+ZK_FILES="$tmp/files" timeout 60 "$bin" filedlg.kuv >"$tmp/out" 2>"$tmp/err" &
+ppid=$!
+until_ok 10 bash -c 'xdotool search --name "^Pick one$" | grep -q .' || fail "no file dialog on the screen"
+sleep 0.5
+fid=$(xdotool search --name "^Pick one$" | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$fid")"
+row() { echo $((X + 40)) $((Y + 60 + 12 * $1)); }  # the list's rows: [..], [sub], a.txt
+xdotool mousemove $(row 1) click --repeat 2 --delay 80 1
+sleep 0.5
+xdotool mousemove $(row 1) click --repeat 2 --delay 80 1  # in sub: [..], c.txt
+expect "status${tab}0${tab}$tmp/files/sub/c.txt"
+until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end after the file dialog"
 wait "$ppid"
 ppid=
 

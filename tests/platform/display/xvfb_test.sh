@@ -3,10 +3,11 @@
 # menu bar, a button, a text field and a list, drives it with xdotool (click, type, pick a menu
 # item, the clipboard, a move and a resize from outside, the layer's own close box) and checks
 # what the callbacks saw and that the screen shows, pixel for pixel, the layer's own picture of
-# the window; then that a message box and a file dialog wait for the person, that losing the X
-# server ends the program with status 1, and that ZOP_DISPLAY=none and a screen that does not
-# open run headless. Without the X tools it skips (status 77, with the reason). Every wait is
-# bounded; on a timeout the program is killed and the test fails with what it had printed.
+# the window; then that a message box, a file dialog and the folder browser wait for the
+# person, that losing the X server ends the program with status 1, and that ZOP_DISPLAY=none
+# and a screen that does not open run headless. Without the X tools it skips (status 77, with
+# the reason). Every wait is bounded; on a timeout the program is killed and the test fails
+# with what it had printed.
 #   xvfb_test.sh ZOPKUV5
 set -u
 bin=$1
@@ -171,6 +172,21 @@ sleep 0.5
 xdotool mousemove $(row 1) click --repeat 2 --delay 80 1  # in sub: [..], c.txt
 expect "status${tab}0${tab}$tmp/files/sub/c.txt"
 until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end after the file dialog"
+wait "$ppid"
+ppid=
+
+# The folder browser on the screen: a double click opens a subfolder, OK takes it.
+ZK_FILES="$tmp/files" timeout 60 "$bin" folder.kuv >"$tmp/out" 2>"$tmp/err" &
+ppid=$!
+until_ok 10 bash -c 'xdotool search --name "^Browse For Folder$" | grep -q .' || fail "no folder browser on the screen"
+sleep 0.5
+bid=$(xdotool search --name "^Browse For Folder$" | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$bid")"
+xdotool mousemove $((X + 30)) $((Y + 91 + 12)) click --repeat 2 --delay 80 1  # [..], [sub]
+sleep 0.5
+click $((X + WIDTH - 143)) $((Y + HEIGHT - 23))  # OK
+expect "status${tab}0${tab}$tmp/files/sub"
+until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end after the folder browser"
 wait "$ppid"
 ppid=
 

@@ -45,7 +45,7 @@ until_ok() {
   return 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" >/dev/null 2>&1 &
 xpid=$!
 until_ok 10 test -s "$tmp/display" || skip "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$tmp/display")"

@@ -98,6 +98,16 @@ same_picture() {
 }
 same_picture "shown"
 
+# Idle, the program waits: it uses (next to) no processor time.
+prog=$(pgrep -P "$ppid" | head -n1)
+if [ -n "$prog" ] && [ -r "/proc/$prog/stat" ]; then
+  ticks() { awk '{ print $14 + $15 }' "/proc/$prog/stat"; }
+  before=$(ticks)
+  sleep 2
+  used=$(( $(ticks) - before ))
+  [ "$used" -le 10 ] || fail "idle, the program used $used clock ticks in 2 s"
+fi
+
 at="${tab}100${tab}80"
 click "$bx" "$by"
 expect "pressed${tab}${at}"

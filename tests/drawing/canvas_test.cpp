@@ -354,6 +354,29 @@ TEST_F(CanvasTest, SimulateQueriesAndBitsZeroRestoresTheDriversClipping) {
   EXPECT_EQ(rec::calls("line"), Strings({"line -5 5 50 5"}));
 }
 
+TEST_F(CanvasTest, EitherClipBitClipsTheRectangleInSoftware) {
+  open();
+  vekClipArea(0, 10, 0, 10);
+  vekClip(VEK_CLIPAREA);
+  vekSimulate(VEK_SIM_CLIPPOLY);  // the driver's clipping is off now
+  rec::log().clear();
+  vekLine(-5, 5, 50, 5);
+  vekBox(5, 50, 5, 50);
+  EXPECT_EQ(rec::calls("line"), Strings({"line 0 5 10 5"}));
+  EXPECT_EQ(rec::calls("box"), Strings({"box 5 10 5 10"}));
+}
+
+TEST_F(CanvasTest, ClipAreaLimitsGivenTheWrongWayRoundAreExchanged) {
+  open();
+  vekClipArea(30, 10, 25, 5);
+  int a, b, c, d;
+  vekGetClipArea(&a, &b, &c, &d);
+  EXPECT_EQ(a, 10);
+  EXPECT_EQ(b, 30);
+  EXPECT_EQ(c, 5);
+  EXPECT_EQ(d, 25);
+}
+
 TEST_F(CanvasTest, SaveAndRestoreKeepClippingAndAttributes) {
   open();
   vekClipArea(2, 30, 3, 40);

@@ -281,6 +281,36 @@ TEST_F(GdiTest, XorTextDrawnTwiceRestoresTheCanvas) {
   EXPECT_EQ(plat_test_dc_pixels(dc()).px, before.px);
 }
 
+TEST_F(GdiTest, SectorsAndArcsRunCounterClockwiseOnTheUpwardCanvas) {
+  open();
+  vekSector(30, 20, 21, 21, 0, 90);  // the quarter towards the upper right
+  EXPECT_EQ(px(35, 25), 0u);
+  EXPECT_EQ(px(25, 25), 0xFFFFFFu);
+  EXPECT_EQ(px(35, 15), 0xFFFFFFu);
+  vekClear();
+  vekSector(30, 20, 21, 21, 0, 360);
+  EXPECT_EQ(px(30, 20), 0u);
+  EXPECT_EQ(px(30, 29), 0u);
+  EXPECT_EQ(px(30, 32), 0xFFFFFFu);
+  vekClear();
+  vekArc(30, 20, 21, 21, 90, 180);  // the upper left quarter of the outline
+  EXPECT_EQ(px(30, 20), 0xFFFFFFu);
+  int upperLeft = 0, others = 0;
+  PlatPixels p = plat_test_dc_pixels(dc());
+  for (int y = 0; y < 48; y++)
+    for (int x = 0; x < 64; x++)
+      if (p.at(x, y) == 0) (x <= 30 && 47 - y >= 20 ? upperLeft : others)++;
+  EXPECT_GT(upperLeft, 10);
+  EXPECT_LE(others, 2);
+}
+
+TEST_F(GdiTest, ScrollAreaMovesPixelsUpwardsForPositiveDy) {
+  open();
+  vekPixel(5, 5, 0xFF0000);
+  vekScrollArea(0, 20, 0, 20, 3, 4);
+  EXPECT_EQ(px(8, 9), 0xFF0000u);
+}
+
 TEST_F(GdiTest, ClipRectangleLimitsDrawing) {
   open();
   vekClipArea(10, 20, 10, 20);

@@ -252,6 +252,10 @@ void run(Session& s, Reader r) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static unsigned runs = 0;
   if (runs++ % 256 == 0) plat_test_reset();
+  // The last byte's top bit picks Windows 9x, where colour patterns and stipples are tiled.
+  bool nineX = size > 0 && (data[size - 1] & 0x80);
+  plat_test_set_version(nineX ? 4 : 5, nineX ? 10 : 1, 0, nineX ? 1 : 2, "");
+  vekwinResetPlatform();
   fuzzcanvas::Planes planes;
   Session gdi{fuzzcanvas::makeGdi(), nullptr, {}, {}};
   Session rgb{fuzzcanvas::makeImageRgb(&planes), &planes, {}, {}};

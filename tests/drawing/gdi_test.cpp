@@ -362,6 +362,17 @@ TEST_F(GdiTest, PatternsTileOnWindows9xAndUseBrushesOnNt) {
         unsigned got = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
         EXPECT_EQ(got, want) << platform << " " << x << "," << y;
       }
+    // Sectors and polygons tile the same cells inside their shapes only.
+    vekClear();
+    vekSector(30, 20, 21, 21, 0, 90);
+    vekBegin(VEK_FILL);
+    for (auto [x, y] : {std::pair{2, 30}, {20, 30}, {2, 45}}) vekVertex(x, y);
+    vekEnd();
+    EXPECT_NE(px(35, 25), 0xFFFFFFu) << platform;
+    EXPECT_EQ(px(25, 25), 0xFFFFFFu) << platform;
+    EXPECT_EQ(px(35, 15), 0xFFFFFFu) << platform;
+    EXPECT_NE(px(5, 33), 0xFFFFFFu) << platform;
+    EXPECT_EQ(px(18, 44), 0xFFFFFFu) << platform;
     vekActivate(nullptr);
     vekKillCanvas(canvas);
     canvas = nullptr;

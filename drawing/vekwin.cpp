@@ -433,7 +433,9 @@ void releaseCell(HDC* dc, HBITMAP* previous, HBITMAP* bitmap) {
 void stipple(int sw, int sh, const unsigned char* bytes) {
   vekwinCanvas* w = vekwinCur;
   if (!w || sw <= 0 || sh <= 0 || !bytes) return;
-  // Monochrome rows, word-aligned, top row first: canvas row sh - 1 - i becomes bitmap row i.
+  // Monochrome rows, word-aligned, top row first: canvas row sh - 1 - i becomes bitmap row i, so
+  // that the cells line up with the simulation's on y-down devices. A monochrome pattern brush
+  // paints the zero bytes in the background colour whatever the back opacity.
   size_t line = size_t((sw + 15) / 16) * 2;
   auto* bits = static_cast<unsigned char*>(calloc(line * size_t(sh), 1));
   if (!bits) return;

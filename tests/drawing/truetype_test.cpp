@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,22 @@ namespace {
 const char* kShellFolders = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char* kLiberation = "/usr/share/fonts/truetype/liberation/";
 
+// Folders made by this process, removed when it ends.
+struct Folders {
+  std::vector<fs::path> made;
+  ~Folders() {
+    std::error_code ec;
+    for (const auto& d : made) fs::remove_all(d, ec);
+  }
+} gFolders;
+
 // A fonts folder holding the Windows-named links given, made the user's fonts folder.
 std::string fontsFolder(const std::string& name, const std::vector<std::pair<std::string, std::string>>& links) {
-  fs::path dir = fs::path(testing::TempDir()) / name;
+  // One folder per process: the test cases run in parallel.
+  fs::path dir = fs::path(testing::TempDir()) / (name + "_" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
+  gFolders.made.push_back(dir);
   for (const auto& [link, target] : links) fs::create_symlink(std::string(kLiberation) + target, dir / link);
   plat_test_set_registry_string(kShellFolders, "Fonts", dir.c_str());
   return dir.string();

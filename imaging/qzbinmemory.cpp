@@ -1,6 +1,6 @@
 // The memory module: a block described by the caller's qzBinMemoryDescriptor, growing by its
 // reallocate factor when writes pass its end. Bytes between the data and a position sought past
-// it read as zeros.
+// it read as zeros; closing a created file leaves its length in the descriptor.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -50,7 +50,11 @@ class qzBinMemoryFile : public qzBinFileBase {
     offset = 0;
     error = 0;
   }
-  void Close() override {}
+  // A created file leaves its data length in the descriptor, so that its owner knows the
+  // file's size (the capacity may be larger).
+  void Close() override {
+    if (mode == 1 && descriptor && start) descriptor->size = static_cast<int>(length);
+  }
   int ReadBuf(void* buffer, int count) override {
     error = 0;
     if (count <= 0) return 0;

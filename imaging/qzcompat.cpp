@@ -48,7 +48,9 @@ void installProgress(const char* name) {
   if (progressCallback) qzCounterSetCallback(name, qzCompatCounter);
 }
 
+// The progress adapter is installed before the file is opened, so that its counter reports.
 qzFile* openDescribed(const char* name, int* width, int* height, int* mode, int* error) {
+  installProgress(name);
   int code = QZ_ERR_NONE;
   qzFile* file = qzFileOpen(name, &code);
   if (file) {
@@ -66,6 +68,7 @@ int save(int width, int height, int code, const char* name, int mode, const unsi
          const unsigned char* green, const unsigned char* blue, const qzColor* palette, int count) {
   if ((code & 0xFF) > 8 || code < 0) return QZ_ERR_FORMAT;
   int error = QZ_ERR_NONE;
+  installProgress(name);
   qzFile* file = qzFileNew(name, kSaveNames[code & 0xFF], &error);
   if (!file) return error;
   qzFileSetCompression(file, code < 256 ? "NONE" : nullptr);
@@ -97,7 +100,6 @@ int save(int width, int height, int code, const char* name, int mode, const unsi
     qzFileClose(file);
     return error;
   }
-  installProgress(name);
   const int64_t n = int64_t(width) * height;
   unsigned char* buffer = const_cast<unsigned char*>(pixels);
   unsigned char* own = nullptr;
@@ -199,7 +201,6 @@ int qzLoadRGB(const char* name, unsigned char* red, unsigned char* green, unsign
     }
     buffer = own;
   }
-  installProgress(name);
   error = qzFileReadImageData(file, buffer, 1, 0);
   if (error == QZ_ERR_NONE) {
     if (qzIsMapMode(mode)) {
@@ -228,7 +229,6 @@ int qzLoadMap(const char* name, unsigned char* map, qzColor* palette) {
     return QZ_ERR_DATA;
   }
   readExtras(file, name);
-  installProgress(name);
   error = qzFileReadImageData(file, map, 1, 0);
   if (error == QZ_ERR_NONE) qzFileGetPalette(file, palette, nullptr);
   qzFileClose(file);

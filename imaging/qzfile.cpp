@@ -273,7 +273,9 @@ int qzFileWriteImageInfo(qzFile* file, int width, int height, int colorMode, int
   file->userColorMode = colorMode;
   file->userDataType = dataType;
   file->convertBits = file->switchType = 0;
+  // Gray levels are written with the gray ramp, whatever palette the handle holds.
   if (qzColorSpace(colorMode) == QZ_BINARY) setBinaryPalette(file);
+  if (qzColorSpace(colorMode) == QZ_GRAY) setGrayRamp(file);
   return format->WriteImageInfo();
 }
 

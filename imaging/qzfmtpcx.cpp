@@ -82,7 +82,8 @@ class qzFileFormatPCX : public qzFileFormatBinary {
     fileColorMode |= QZ_TOPDOWN;
     if (totalBits > 8) return QZ_ERR_NONE;
     unsigned char bytes[768] = {};
-    if (version == 5 && totalBits == 1) {
+    // One-bit images are black and white whatever the version: peers leave their palette unset.
+    if (totalBits == 1) {
       palette[0] = qzColorEncode(0, 0, 0);
       palette[1] = qzColorEncode(255, 255, 255);
       return QZ_ERR_NONE;
@@ -183,7 +184,9 @@ class qzFileFormatPCX : public qzFileFormatBinary {
     put16(4, unsigned(xmin)), put16(6, unsigned(ymin));
     put16(8, unsigned(xmin + width - 1)), put16(10, unsigned(ymin + height - 1));
     put16(12, hres), put16(14, vres);
+    // One-bit files carry black and white in the header palette, where peers read their colours.
     std::memcpy(header + 16, kDefaultPalette, 48);
+    if (totalBits == 1) std::memset(header + 19, 255, 3);
     header[65] = static_cast<unsigned char>(planes);
     put16(66, unsigned(bytesPerPlane));
     return qzBinWriteBytes(bin, header, 128) ? QZ_ERR_NONE : QZ_ERR_ACCESS;

@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config clang libgtest-dev
       libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev libpng-dev
-      libjpeg-dev libtiff-dev libexif-dev)
+      libjpeg-dev libtiff-dev libexif-dev
+      imagemagick netpbm python3-pil)  # the last three: peers of the imaging tests
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

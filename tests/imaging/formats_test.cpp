@@ -401,14 +401,14 @@ TEST_F(Formats, RasRunsMapsAndOneBitFiles) {
   const unsigned char escapes[4] = {0x80, 1, 0x80, 0x80};
   file = writeOne("RAS", "RLE", 4, 1, QZ_GRAY, QZ_BYTE, escapes);
   EXPECT_EQ(Bytes(file.begin() + 32 + 768, file.end()), (Bytes{0x80, 0, 1, 0x80, 1, 0x80}));
-  // A 1-bit file without a map is binary.
+  // A 1-bit file without a map is binary, a set bit black.
   Bytes bits = {0x59, 0xA6, 0x6A, 0x95, 0, 0, 0, 8, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2,
                 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xA5, 0};
   MemoryOpen m(bits);
   int error, mode;
   Bytes out = readImage(m.file, 0, 1, -1, &error, nullptr, nullptr, &mode);
   EXPECT_EQ(qzColorSpace(mode), QZ_BINARY);
-  EXPECT_EQ(out, (Bytes{1, 0, 1, 0, 0, 1, 0, 1}));
+  EXPECT_EQ(out, (Bytes{0, 1, 0, 1, 1, 0, 1, 0}));
 }
 
 TEST_F(Formats, PnmTextSequencesAndMaximumValues) {

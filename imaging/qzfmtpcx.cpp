@@ -111,10 +111,11 @@ class qzFileFormatPCX : public qzFileFormatBinary {
     qzBinFileSeekTo(bin, 128);
     pendingCount = 0;
     unsigned char* stored = lineBuffer + lineSize;
+    qzBinReader reader(bin);
     for (int i = 0; i < height; ++i) {
       if (encoding) {
-        if (!decodeLine(stored)) return QZ_ERR_ACCESS;
-      } else if (!qzBinReadBytes(bin, stored, storedLineSize)) {
+        if (!decodeLine(reader, stored)) return QZ_ERR_ACCESS;
+      } else if (!reader.Read(stored, storedLineSize)) {
         return QZ_ERR_ACCESS;
       }
       unsigned char* out = lineBuffer;
@@ -230,7 +231,7 @@ class qzFileFormatPCX : public qzFileFormatBinary {
   }
 
  private:
-  bool decodeLine(unsigned char* line) {
+  bool decodeLine(qzBinReader& reader, unsigned char* line) {
     int at = 0;
     while (at < storedLineSize) {
       if (pendingCount > 0) {
@@ -239,9 +240,9 @@ class qzFileFormatPCX : public qzFileFormatBinary {
         continue;
       }
       uint8_t b;
-      if (!qzBinReadU8(bin, b)) return false;
+      if (!reader.Get(b)) return false;
       if ((b & 0xC0) == 0xC0) {
-        if (!qzBinReadU8(bin, pendingValue)) return false;
+        if (!reader.Get(pendingValue)) return false;
         pendingCount = b & 0x3F;
       } else {
         line[at++] = b;

@@ -93,10 +93,11 @@ class qzFileFormatRAS : public qzFileFormatBinary {
     qzCounterTotal(counter, height, "Reading RAS...");
     qzBinFileSeekTo(bin, dataStart);
     pendingCount = 0;
+    qzBinReader reader(bin);
     for (int i = 0; i < height; ++i) {
       if (rasterType == 2) {
-        if (!decodeLine()) return QZ_ERR_ACCESS;
-      } else if (!qzBinReadBytes(bin, lineBuffer, storedLineSize)) {
+        if (!decodeLine(reader)) return QZ_ERR_ACCESS;
+      } else if (!reader.Read(lineBuffer, storedLineSize)) {
         return QZ_ERR_ACCESS;
       }
       convertLine();
@@ -189,7 +190,7 @@ class qzFileFormatRAS : public qzFileFormatBinary {
     }
   }
 
-  bool decodeLine() {
+  bool decodeLine(qzBinReader& reader) {
     int at = 0;
     while (at < storedLineSize) {
       if (pendingCount > 0) {
@@ -198,17 +199,17 @@ class qzFileFormatRAS : public qzFileFormatBinary {
         continue;
       }
       uint8_t b;
-      if (!qzBinReadU8(bin, b)) return false;
+      if (!reader.Get(b)) return false;
       if (b != 0x80) {
         lineBuffer[at++] = b;
         continue;
       }
       uint8_t count;
-      if (!qzBinReadU8(bin, count)) return false;
+      if (!reader.Get(count)) return false;
       if (count == 0) {
         lineBuffer[at++] = 0x80;
       } else {
-        if (!qzBinReadU8(bin, pendingValue)) return false;
+        if (!reader.Get(pendingValue)) return false;
         pendingCount = count + 1;
       }
     }

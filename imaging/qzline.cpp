@@ -182,13 +182,25 @@ void qzFileLineBufferRead(qzFile* f, void* data, int line, int plane) {
   const bool filePacked = (fm & QZ_PACKED) != 0;
   if (qzColorSpace(fm) == qzColorSpace(um) && ft == f->userDataType) {
     if (filePacked) {
-      int common = nf < nc ? nf : nc;
-      for (int64_t i = 0; i < W; ++i)
-        for (int k = 0; k < common; ++k)
-          std::memcpy(out + t.at(i, k) * s, buf + (nf * i + k) * s, static_cast<size_t>(s));
+      const int common = nf < nc ? nf : nc;
+      if (s == 1 && !t.packed) {  // the usual case: packed bytes into planes
+        for (int k = 0; k < common; ++k) {
+          unsigned char* plane = out + t.at(0, k);
+          const unsigned char* from = buf + k;
+          for (int64_t i = 0; i < W; ++i) plane[i] = from[nf * i];
+        }
+      } else {
+        for (int64_t i = 0; i < W; ++i)
+          for (int k = 0; k < common; ++k)
+            std::memcpy(out + t.at(i, k) * s, buf + (nf * i + k) * s, static_cast<size_t>(s));
+      }
     } else if (plane < nc) {
-      for (int64_t i = 0; i < W; ++i)
-        std::memcpy(out + t.at(i, plane) * s, buf + i * s, static_cast<size_t>(s));
+      if (!t.packed) {
+        std::memcpy(out + t.at(0, plane) * s, buf, static_cast<size_t>(W * s));
+      } else {
+        for (int64_t i = 0; i < W; ++i)
+          std::memcpy(out + t.at(i, plane) * s, buf + i * s, static_cast<size_t>(s));
+      }
     }
     return;
   }
@@ -230,10 +242,18 @@ void qzFileLineBufferWrite(qzFile* f, const void* data, int line, int plane) {
     const int s = qzDataTypeSize(ft);
     const Target t{const_cast<unsigned char*>(in), W, H, nc, (um & QZ_PACKED) != 0, line};
     if (fm & QZ_PACKED) {
-      int common = nf < nc ? nf : nc;
-      for (int64_t i = 0; i < W; ++i)
-        for (int k = 0; k < common; ++k)
-          std::memcpy(buf + (nf * i + k) * s, in + t.at(i, k) * s, static_cast<size_t>(s));
+      const int common = nf < nc ? nf : nc;
+      if (s == 1 && !t.packed) {  // the usual case: planes into packed bytes
+        for (int k = 0; k < common; ++k) {
+          const unsigned char* plane = in + t.at(0, k);
+          unsigned char* to = buf + k;
+          for (int64_t i = 0; i < W; ++i) to[nf * i] = plane[i];
+        }
+      } else {
+        for (int64_t i = 0; i < W; ++i)
+          for (int k = 0; k < common; ++k)
+            std::memcpy(buf + (nf * i + k) * s, in + t.at(i, k) * s, static_cast<size_t>(s));
+      }
     } else if (plane < nc) {
       for (int64_t i = 0; i < W; ++i)
         std::memcpy(buf + i * s, in + t.at(i, plane) * s, static_cast<size_t>(s));

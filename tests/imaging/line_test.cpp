@@ -107,6 +107,29 @@ TEST(LineLayer, SignedBytesAreShiftedToUnsigned) {
   EXPECT_EQ(out[2], 255);
 }
 
+TEST(LineLayer, SwitchedIntsShiftBy2To23AndDoublesNarrowToFloats) {
+  Line ints(2, 1, QZ_GRAY, QZ_INT, QZ_GRAY, QZ_INT);
+  ints.switchType = 1;
+  const int32_t v[] = {8388608, 0};
+  ints.load(v, 8);
+  int32_t out[2];
+  qzFileLineBufferRead(&ints, out, 0, 0);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[1], -8388608);
+  Line floats(3, 1, QZ_GRAY, QZ_FLOAT, QZ_GRAY, QZ_FLOAT);
+  floats.switchType = 1;
+  const double d[] = {0.5, -2.25, 1e10};
+  floats.load(d, sizeof d);
+  float f[3];
+  qzFileLineBufferRead(&floats, f, 0, 0);
+  EXPECT_EQ(f[0], 0.5f);
+  EXPECT_EQ(f[1], -2.25f);
+  EXPECT_EQ(f[2], 1e10f);
+  const float back[3] = {0.5f, -2.25f, 1e10f};
+  qzFileLineBufferWrite(&floats, back, 0, 0);
+  EXPECT_EQ(std::memcmp(floats.lineBuffer, d, sizeof d), 0);
+}
+
 TEST(LineLayer, ColourSpacesConvertToRgbBytes) {
   struct Case {
     int space;

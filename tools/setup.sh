@@ -8,8 +8,7 @@ pkgs=(build-essential cmake ninja-build pkg-config clang libgtest-dev
       # peers and helpers of the tests: a display server, input, screen grabs, image tools
       xvfb xdotool x11-apps imagemagick python3-pil netpbm)
 # One query for all: the installed ones are listed, the others are missing.
-installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}
-' "${pkgs[@]}" 2>/dev/null |
+installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${pkgs[@]}" 2>/dev/null |
             awk '$1 == "installed" { print $2 }' || true)
 missing=()
 for p in "${pkgs[@]}"; do

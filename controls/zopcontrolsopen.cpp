@@ -2,6 +2,7 @@
 // first, then the control classes.
 #include "zopcontrols.h"
 
+#include "zopgauge.h"
 #include "zopmaskfield.h"
 
 int ZopControlsOpen() {
@@ -9,5 +10,6 @@ int ZopControlsOpen() {
   if (opened) return 0;
   opened = true;
   zopMaskOpen();
+  zopGaugeOpen();
   return 0;
 }

@@ -5,11 +5,19 @@
 #include "zopgauge.h"
 #include "zopmaskfield.h"
 
+namespace {
+bool opened = false;
+}
+
 int ZopControlsOpen() {
-  static bool opened = false;
   if (opened) return 0;
   opened = true;
   zopMaskOpen();
   zopGaugeOpen();
+  return 0;
+}
+
+int ZopControlsClose() {
+  opened = false;
   return 0;
 }

@@ -150,6 +150,14 @@ TEST_F(GdiTest, FontDialogCancelsByDefaultAndWritesItsChoiceBack) {
   EXPECT_EQ(z, -16);
 }
 
+TEST_F(GdiTest, ACancelledDialogIsNotAskedAgainWhenTheTableIsRebuilt) {
+  open();
+  vekNativeFont("-d");
+  vekSimulate(VEK_SIM_LINE);
+  vekSimulate(0);
+  EXPECT_EQ(plat_test_font_dialog_log().size(), 1u);
+}
+
 TEST_F(GdiTest, PaletteOfSixteenColoursGetsTheTenSystemEntries) {
   open("16x16 8");
   std::vector<vekColor> colours(16, 0x102030);

@@ -3,6 +3,8 @@
 // xor text, tiling on the older platforms and the lazy pens and brushes.
 #include <win32/comdlg.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -273,6 +275,44 @@ TEST_F(GdiTest, DoubleBufferFlushesToTheTargetsOrigin) {
   EXPECT_EQ(px(11, 20), 0x808080u);
   EXPECT_EQ(px(5, 5), 0xFFFFFFu);
   vekKillCanvas(buffer);
+}
+
+// The box of the ink (black pixels) in canvas coordinates.
+struct Ink {
+  int xmin = 1 << 20, xmax = -1, ymin = 1 << 20, ymax = -1;
+};
+Ink inkOf(HDC dc, int h) {
+  Ink k;
+  PlatPixels p = plat_test_dc_pixels(dc);
+  for (int y = 0; y < p.height; y++)
+    for (int x = 0; x < p.width; x++)
+      if (p.at(x, y) == 0) {
+        int cy = h - 1 - y;
+        k.xmin = std::min(k.xmin, x);
+        k.xmax = std::max(k.xmax, x);
+        k.ymin = std::min(k.ymin, cy);
+        k.ymax = std::max(k.ymax, cy);
+      }
+  return k;
+}
+
+TEST_F(GdiTest, TextStandsUprightAtItsAlignment) {
+  open("120x60");
+  vekFont(VEK_HELVETICA, VEK_PLAIN, 12);
+  int d;
+  vekFontDim(nullptr, nullptr, nullptr, &d);
+  vekText(10, 20, "Hg");  // base left: the baseline at y = 20
+  Ink k = inkOf(dc(), 60);
+  EXPECT_GE(k.xmin, 10);
+  EXPECT_GT(k.ymax, 26);          // the capital rises above the baseline
+  EXPECT_GE(k.ymin, 20 - d - 1);  // the descender goes at most the descent below it
+  EXPECT_LT(k.ymin, 20);
+  vekClear();
+  vekTextAlignment(VEK_NORTH);
+  vekText(60, 50, "Hg");
+  k = inkOf(dc(), 60);
+  EXPECT_LE(k.ymax, 50);
+  EXPECT_LE(std::abs((k.xmin + k.xmax) / 2 - 60), 2);
 }
 
 TEST_F(GdiTest, XorTextDrawnTwiceRestoresTheCanvas) {

@@ -359,6 +359,24 @@ TEST_F(GdiTest, ScrollAreaMovesPixelsUpwardsForPositiveDy) {
   EXPECT_EQ(px(8, 9), 0xFF0000u);
 }
 
+TEST_F(GdiTest, RotatedXorTextIsDrawnAndUndoneAtEveryAlignment) {
+  open("120x80");
+  vekWriteMode(VEK_XOR);
+  vekForeground(0xFFFFFF);
+  vekFont(VEK_HELVETICA, VEK_PLAIN, 12);
+  PlatPixels before = plat_test_dc_pixels(dc());
+  for (double angle : {90.0, 180.0, 270.0}) {
+    vekTextOrientation(angle);
+    for (int align : {VEK_NORTH, VEK_CENTER, VEK_BASE_LEFT, VEK_SOUTH_EAST}) {
+      vekTextAlignment(align);
+      vekText(60, 40, "Rotated");
+      EXPECT_NE(plat_test_dc_pixels(dc()).px, before.px) << angle << " " << align;
+      vekText(60, 40, "Rotated");
+      EXPECT_EQ(plat_test_dc_pixels(dc()).px, before.px) << angle << " " << align;
+    }
+  }
+}
+
 TEST_F(GdiTest, ClipRectangleLimitsDrawing) {
   open();
   vekClipArea(10, 20, 10, 20);

@@ -217,6 +217,26 @@ TEST_F(GdiTest, ImagesRoundTripAndZoomIntoBlocks) {
   EXPECT_EQ(px(40, 41), 0x778899u);
 }
 
+TEST_F(GdiTest, ImagesOnEightBitCanvasesGoThroughAPalette) {
+  open("16x16 8");
+  const unsigned char r[4] = {255, 0, 255, 0}, g[4] = {0, 0, 0, 0}, b[4] = {0, 255, 0, 255};
+  vekPutImageRgb(2, 2, r, g, b, 3, 3, 0, 0);  // two colours: an exact palette
+  EXPECT_EQ(px(3, 3), 0xFF0000u);
+  EXPECT_EQ(px(4, 4), 0x0000FFu);
+}
+
+TEST_F(GdiTest, SimulatedTextDrawsWithTheSoftwareFont) {
+  open("120x60");
+  vekSimulate(VEK_SIM_TEXT);
+  vekFont(VEK_HELVETICA, VEK_PLAIN, 12);
+  int w = 0, h = 0;
+  vekTextSize("Hg", &w, &h);
+  EXPECT_GT(w, 5);
+  EXPECT_GT(h, 5);
+  vekText(10, 20, "Hg");
+  EXPECT_GT(count(0), 10);
+}
+
 TEST_F(GdiTest, AlphaImagesBlendOverTheCanvas) {
   open();
   vekBackground(0x000000);

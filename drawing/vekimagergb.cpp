@@ -227,23 +227,33 @@ bool validSource(int iw, int ih, int xmin, int xmax, int ymin, int ymax) {
          ymax < ih;
 }
 
+// The clipped destination of a transfer with the source column and row of each of its
+// columns and rows; false when nothing is drawn.
+struct Plan {
+  Dest dst;
+  std::vector<int> cols, rows;
+};
+
+bool plan(const vekImageRgbCanvas* d, int iw, int ih, int x, int y, int w, int h, int xmin,
+          int xmax, int ymin, int ymax, Plan* p) {
+  if (!d || !validSource(iw, ih, xmin, xmax, ymin, ymax)) return false;
+  if (!clipTransfer(d, x, y, w, h, &p->dst)) return false;
+  return mapTable(&p->cols, p->dst.x0, p->dst.x1, x, xmin, xmax - xmin + 1, w) &&
+         mapTable(&p->rows, p->dst.y0, p->dst.y1, y, ymin, ymax - ymin + 1, h);
+}
+
 template <typename Pixel>
 void transfer(int iw, int ih, int x, int y, int w, int h, int xmin, int xmax, int ymin, int ymax,
               Pixel pixel) {
   vekImageRgbCanvas* d = gCurrent;
-  if (!d || !validSource(iw, ih, xmin, xmax, ymin, ymax)) return;
-  Dest dst;
-  if (!clipTransfer(d, x, y, w, h, &dst)) return;
-  std::vector<int> cols, rows;
-  if (!mapTable(&cols, dst.x0, dst.x1, x, xmin, xmax - xmin + 1, w) ||
-      !mapTable(&rows, dst.y0, dst.y1, y, ymin, ymax - ymin + 1, h))
-    return;
+  Plan p;
+  if (!plan(d, iw, ih, x, y, w, h, xmin, xmax, ymin, ymax, &p)) return;
   int mode = d->canvas->write_mode;
-  for (int yy = dst.y0; yy <= dst.y1; yy++) {
-    size_t srow = static_cast<size_t>(rows[static_cast<size_t>(yy - dst.y0)]) * iw;
+  for (int yy = p.dst.y0; yy <= p.dst.y1; yy++) {
+    size_t srow = static_cast<size_t>(p.rows[static_cast<size_t>(yy - p.dst.y0)]) * iw;
     size_t drow = at(d, 0, yy);
-    for (int xx = dst.x0; xx <= dst.x1; xx++)
-      pixel(d, drow + xx, srow + cols[static_cast<size_t>(xx - dst.x0)], mode);
+    for (int xx = p.dst.x0; xx <= p.dst.x1; xx++)
+      pixel(d, drow + xx, srow + p.cols[static_cast<size_t>(xx - p.dst.x0)], mode);
   }
 }
 
@@ -252,13 +262,11 @@ void putRgbReplace(int iw, int ih, const unsigned char* r, const unsigned char* 
                    const unsigned char* b, int x, int y, int w, int h, int xmin, int xmax,
                    int ymin, int ymax) {
   vekImageRgbCanvas* d = gCurrent;
-  if (!validSource(iw, ih, xmin, xmax, ymin, ymax)) return;
-  Dest dst;
-  if (!clipTransfer(d, x, y, w, h, &dst)) return;
-  std::vector<int> cols, rows;
-  if (!mapTable(&cols, dst.x0, dst.x1, x, xmin, xmax - xmin + 1, w) ||
-      !mapTable(&rows, dst.y0, dst.y1, y, ymin, ymax - ymin + 1, h))
-    return;
+  Plan pl;
+  if (!plan(d, iw, ih, x, y, w, h, xmin, xmax, ymin, ymax, &pl)) return;
+  const Dest& dst = pl.dst;
+  const std::vector<int>& cols = pl.cols;
+  const std::vector<int>& rows = pl.rows;
   size_t n = static_cast<size_t>(dst.x1 - dst.x0 + 1);
   bool straight = w == xmax - xmin + 1;
   const unsigned char* src[3] = {r, g, b};

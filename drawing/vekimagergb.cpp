@@ -156,7 +156,13 @@ void rgbClear() {
 void rgbPixel(int x, int y, vekColor color) {
   vekImageRgbCanvas* d = gCurrent;
   if (!d || x < d->clip_xmin || x > d->clip_xmax || y < d->clip_ymin || y > d->clip_ymax) return;
-  putColor(d, at(d, x, y), color, d->canvas->write_mode);
+  size_t i = at(d, x, y);
+  int mode = d->canvas->write_mode;
+  if (mode == VEK_REPLACE) {
+    d->r[i] = (color >> 16) & 255, d->g[i] = (color >> 8) & 255, d->b[i] = color & 255;
+    return;
+  }
+  putColor(d, i, color, mode);
 }
 
 void wholePlanes(vekImageRgbCanvas* d) {

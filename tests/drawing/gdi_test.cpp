@@ -397,6 +397,17 @@ TEST_F(GdiTest, RotatedXorTextIsDrawnAndUndoneAtEveryAlignment) {
   }
 }
 
+TEST_F(GdiTest, KillingTheActiveCanvasClearsTheDriversCurrentRecord) {
+  open();
+  EXPECT_NE(vekwinCurrent(), nullptr);
+  vekSetAttributeF("SIMXORTEXT", "%d", 0);
+  EXPECT_STREQ(static_cast<char*>(vekGetAttribute("SIMXORTEXT")), "0");
+  vekKillCanvas(canvas);
+  canvas = nullptr;
+  EXPECT_EQ(vekwinCurrent(), nullptr);
+  EXPECT_EQ(vekGetAttribute("HDC"), nullptr);
+}
+
 TEST_F(GdiTest, ClipRectangleLimitsDrawing) {
   open();
   vekClipArea(10, 20, 10, 20);

@@ -1,6 +1,7 @@
-// Drawing benchmark: one workload per run on a 1024 x 768 image-RGB canvas, named on the
-// command line (see pillow_peer.py for the same work done with Pillow).
-//   vekbench ROW [FONTFILE]
+// Drawing benchmark: one workload per run on a 1024 x 768 image-RGB canvas, or with --gdi on a
+// GDI memory-DC canvas of the platform layer, named on the command line (see pillow_peer.py for
+// the same work done with Pillow).
+//   vekbench [--gdi] ROW [FONTFILE]
 //   vekbench photo FILE.ppm W H     (the same photograph for the peer)
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <win32/gdi.h>
+#include <win32/user.h>
+
 #include "vek.h"
+#include "vekdrv.h"
+#include "vekwin.h"
 
 namespace {
 
@@ -35,9 +41,47 @@ void photo(std::vector<unsigned char>& r, std::vector<unsigned char>& g, std::ve
     }
 }
 
+// A GDI canvas on a memory DC holding a 1024 x 768 bitmap.
+struct Gdi {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr, previous = nullptr;
+} gGdi;
+
+void gdiCreate(vekPrivateCanvas* c, const void*) {
+  HDC screen = GetDC(nullptr);
+  gGdi.bitmap = CreateCompatibleBitmap(screen, W, H);
+  gGdi.dc = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  gGdi.previous = static_cast<HBITMAP>(SelectObject(gGdi.dc, gGdi.bitmap));
+  PatBlt(gGdi.dc, 0, 0, W, H, WHITENESS);
+  c->width = W, c->height = H;
+  c->xres = c->yres = 3.78;
+  c->width_mm = W / 3.78, c->height_mm = H / 3.78;
+  c->bpp = 32;
+  vekwinCreateCanvas(c, nullptr, gGdi.dc, VEKWIN_MEMORY);
+}
+
+void gdiKill(void* record) {
+  vekwinKillCanvas(static_cast<vekwinCanvas*>(record));
+  std::free(record);
+  SelectObject(gGdi.dc, gGdi.previous);
+  DeleteObject(gGdi.bitmap);
+  DeleteDC(gGdi.dc);
+}
+
+void gdiInit(vekPrivateCanvas* c) {
+  vekwinInitTable(c);
+  c->slots.kill = gdiKill;
+}
+
+vekContext gGdiContext = {0xFFF7FEB2, gdiCreate, gdiInit, nullptr, nullptr};
+vekContext* gGdiPointer = &gGdiContext;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool gdi = argc > 1 && std::strcmp(argv[1], "--gdi") == 0;
+  if (gdi) argc--, argv++;
   if (argc < 2) {
     std::fprintf(stderr, "usage: vekbench ROW [FONTFILE]\n");
     return 2;
@@ -58,7 +102,8 @@ int main(int argc, char** argv) {
       }
     return std::fclose(f) == 0 ? 0 : 1;
   }
-  vekCanvas* c = vekCreateCanvasF(vekContextImageRgb(), "%dx%d", W, H);
+  vekCanvas* c = gdi ? vekCreateCanvas(&gGdiPointer, nullptr)
+                     : vekCreateCanvasF(vekContextImageRgb(), "%dx%d", W, H);
   if (!c || vekActivate(c) != VEK_OK) return 1;
   Lcg rng;
   if (row == "lines" || row == "dashed") {
@@ -106,7 +151,10 @@ int main(int argc, char** argv) {
     vekColor pal[256];
     vekRgbToMap(W, H, r.data(), g.data(), b.data(), idx.data(), 256, pal);
   } else if (row == "truetype") {
-    vekNativeFont(argc > 2 ? (std::string(argv[2]) + ", 12").c_str() : "arial.ttf, 12");
+    if (gdi)
+      vekNativeFont("Liberation Sans::12");
+    else
+      vekNativeFont(argc > 2 ? (std::string(argv[2]) + ", 12").c_str() : "arial.ttf, 12");
     for (int i = 0; i < 10000; i++) vekText(rng.next(W - 200), rng.next(H - 20), "The quick brown fox.");
   } else if (row == "vectortext") {
     vekVectorCharSize(16);
@@ -115,9 +163,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vekbench: unknown row %s\n", row.c_str());
     return 2;
   }
-  unsigned char* red = vekImageRgbRedPlane(c);
   long sum = 0;
-  for (int i = 0; i < W * H; i++) sum += red[i];
+  if (gdi) {
+    std::vector<unsigned char> r(W * H), g(W * H), b(W * H);
+    vekGetImageRgb(r.data(), g.data(), b.data(), 0, 0, W, H);
+    for (int i = 0; i < W * H; i++) sum += r[i];
+  } else {
+    unsigned char* red = vekImageRgbRedPlane(c);
+    for (int i = 0; i < W * H; i++) sum += red[i];
+  }
   std::printf("%s %ld\n", row.c_str(), sum);
   vekKillCanvas(c);
   return 0;

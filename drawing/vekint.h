@@ -95,3 +95,9 @@ void vekWorldVertex(double x, double y);
 // Sends every attribute, the stipple, the pattern and the font (native when set) to the slots of
 // the active canvas, as for a rebuilt driver record.
 void vekResendAttributes(vekPrivateCanvas* canvas);
+
+// A native font string that can be sent to a driver again: set, and not the font dialog request
+// (a cancelled dialog leaves "-d" in place, which must not pop the dialog up on a rebuild).
+inline bool vekNativeFontResendable(const vekPrivateCanvas* c) {
+  return c->native_font[0] && !(c->native_font[0] == '-' && c->native_font[1] == 'd');
+}

@@ -18,14 +18,17 @@ namespace {
 int platformId = -1;
 unsigned char userLineStyleResult[VEKWIN_MAX_DASHES + 1];
 
-HDC dcOf(const vekwinCanvas* w) { return w->dc; }
-
-bool tilingApplies(const vekwinCanvas* w, int style) {
+// Cells other than 8 x 8 are tiled by hand where brushes only paint 8 x 8 (not on NT).
+bool tilesCell(const vekwinCanvas* w, int cw, int ch) {
   if (w->sim_pattern_8x8[0] == '0' || vekwinPlatform() == 2 || w->kind == 2 || w->kind == 3)
     return false;
+  return !(cw == 8 && ch == 8);
+}
+
+bool tilingApplies(const vekwinCanvas* w, int style) {
   const vekPrivateCanvas* c = w->canvas;
-  if (style == VEK_STIPPLE) return !(c->stipple_w == 8 && c->stipple_h == 8);
-  if (style == VEK_PATTERN) return !(c->pattern_w == 8 && c->pattern_h == 8);
+  if (style == VEK_STIPPLE) return tilesCell(w, c->stipple_w, c->stipple_h);
+  if (style == VEK_PATTERN) return tilesCell(w, c->pattern_w, c->pattern_h);
   return false;
 }
 
@@ -451,11 +454,7 @@ void stipple(int sw, int sh, const unsigned char* bytes) {
   w->brush_description.lbColor = w->foreground;
   selectBrush(w, CreatePatternBrush(bm));
   releaseCell(&w->stipple_dc, &w->stipple_previous, &w->stipple_bitmap);
-  const vekPrivateCanvas* c = w->canvas;
-  bool tiled = w->sim_pattern_8x8[0] != '0' && vekwinPlatform() != 2 && w->kind != 2 && w->kind != 3 &&
-               !(sw == 8 && sh == 8);
-  (void)c;
-  if (tiled) {
+  if (tilesCell(w, sw, sh)) {
     w->stipple_dc = CreateCompatibleDC(w->dc);
     w->stipple_bitmap = bm;
     w->stipple_previous = static_cast<HBITMAP>(SelectObject(w->stipple_dc, bm));
@@ -484,9 +483,7 @@ void pattern(int pw, int ph, const vekColor* colors) {
   w->brush_description.lbColor = w->foreground;
   selectBrush(w, CreatePatternBrush(bm));
   releaseCell(&w->pattern_dc, &w->pattern_previous, &w->pattern_bitmap);
-  bool tiled = w->sim_pattern_8x8[0] != '0' && vekwinPlatform() != 2 && w->kind != 2 && w->kind != 3 &&
-               !(pw == 8 && ph == 8);
-  if (tiled) {
+  if (tilesCell(w, pw, ph)) {
     w->pattern_dc = mdc;
     w->pattern_bitmap = bm;
     w->pattern_previous = static_cast<HBITMAP>(SelectObject(mdc, bm));
@@ -777,7 +774,6 @@ void vekwinKillCanvas(vekwinCanvas* w) {
   w->dib_buffer = nullptr;
   // A freed record must not stay current.
   if (vekwinCur == w) vekwinCur = nullptr;
-  (void)dcOf;
 }
 
 void vekwinInitTable(vekPrivateCanvas* canvas) {

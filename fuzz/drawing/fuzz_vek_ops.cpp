@@ -99,11 +99,14 @@ bool checked(const Session& s, Op op) {
       break;
     default: break;
   }
-  // Simulated clipping covers the primitives, not the images, scrolls and marks drawn straight
-  // through the driver's slots.
+  // Simulated clipping clips coordinates, not what the driver's own slots then draw: images,
+  // scrolls and marks go straight through them, and a clipped segment still gets the driver's
+  // wide pen.
   if (vekSimulate(VEK_QUERY) & (VEK_SIM_CLIPAREA | VEK_SIM_CLIPPOLY)) {
     if (op == kMark || op == kPutRgb || op == kPutMap || op == kPutRgba || op == kScroll ||
         op == kServerImage || op == kText)
+      return false;
+    if ((op == kLine || op == kRect || op == kPolygon || op == kWorld) && vekLineWidth(VEK_QUERY) > 1)
       return false;
   }
   return true;
@@ -235,7 +238,7 @@ void run(Session& s, Reader r) {
           if (x >= cx0 && x <= cx1 && y >= cy0 && y <= cy1) continue;
           size_t i = size_t(y) * fuzzcanvas::kW + size_t(x);
           if (before[i] != after[i]) {
-            fprintf(stderr, "op %d on the %s canvas changed driver pixel (%d, %d) outside the clip %d..%d x %d..%d\n", op,
+            fprintf(stderr, "op %d (simulation bits %#x) on the %s canvas changed driver pixel (%d, %d) outside the clip %d..%d x %d..%d\n", op, vekSimulate(VEK_QUERY),
                     s.planes ? "image-RGB" : "GDI", x, y, cx0, cx1, cy0, cy1);
             abort();
           }

@@ -429,6 +429,32 @@ TEST_F(CanvasTest, NativeFontReturnsThePreviousString) {
   EXPECT_STREQ(vekNativeFont(nullptr), "");
 }
 
+// A driver that can read its pixels back (all 100) but has no alpha slot: blending is software.
+std::vector<unsigned char> blendedRed;
+void readBack(unsigned char* r, unsigned char* g, unsigned char* b, int, int, int w, int h) {
+  for (int i = 0; i < w * h; i++) r[i] = g[i] = b[i] = 100;
+}
+void captureRgb(int iw, int ih, const unsigned char* r, const unsigned char*, const unsigned char*, int, int,
+                int, int, int, int, int, int) {
+  blendedRed.assign(r, r + iw * ih);
+}
+void readBackInit(vekPrivateCanvas* c) {
+  rec::init(c);
+  c->slots.getimagergb = readBack;
+  c->slots.putimagergb = captureRgb;
+}
+
+TEST_F(CanvasTest, AlphaImagesBlendInSoftwareOverWhatTheDriverReadsBack) {
+  static vekContext reader = {0x8, rec::create, readBackInit, nullptr, nullptr};
+  static vekContext* pointer = &reader;
+  canvas = vekCreateCanvas(&pointer, "20x20");
+  ASSERT_NE(canvas, nullptr);
+  vekActivate(canvas);
+  const unsigned char r[2] = {200, 200}, a[2] = {255, 0};
+  vekPutImageRgba(2, 1, r, r, r, a, 0, 0, 4, 2);  // zoomed 2 x 1 to 4 x 2
+  EXPECT_EQ(blendedRed, std::vector<unsigned char>({200, 200, 100, 100, 200, 200, 100, 100}));
+}
+
 int playRect[4];
 int play(int xmin, int xmax, int ymin, int ymax, const char* data) {
   playRect[0] = xmin;

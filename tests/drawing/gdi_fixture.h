@@ -1,6 +1,5 @@
-// Fixture of the GDI driver tests: a reset platform layer and a test context that puts the GDI
-// base driver on a memory DC holding a white 32-bit bitmap (or one of 8 bits per pixel), with
-// readers of the canvas's pixels in canvas coordinates (y up).
+// Fixture of the GDI driver tests: a reset platform layer, canvases of the memory-DC test context,
+// and readers of the canvas's pixels in canvas coordinates (y up).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,58 +17,8 @@
 #include "vek.h"
 #include "vekdrv.h"
 #include "vekwin.h"
+#include "gdi_memory.h"
 
-namespace gdimem {
-
-struct Surface {
-  HDC dc;
-  HBITMAP bitmap, previous;
-};
-inline std::map<void*, Surface>& surfaces() {
-  static std::map<void*, Surface> m;
-  return m;
-}
-
-// Data: "WxH" or "WxH 8" (8 bits per pixel).
-inline void create(vekPrivateCanvas* c, const void* data) {
-  int w = 0, h = 0, bpp = 32;
-  if (!data || sscanf(static_cast<const char*>(data), "%dx%d %d", &w, &h, &bpp) < 2) return;
-  HDC screen = GetDC(nullptr);
-  HBITMAP bm = CreateCompatibleBitmap(screen, w, h);
-  HDC dc = CreateCompatibleDC(screen);
-  ReleaseDC(nullptr, screen);
-  HBITMAP previous = static_cast<HBITMAP>(SelectObject(dc, bm));
-  PatBlt(dc, 0, 0, w, h, WHITENESS);
-  c->width = w;
-  c->height = h;
-  c->xres = c->yres = 3.78;
-  c->width_mm = w / 3.78;
-  c->height_mm = h / 3.78;
-  c->bpp = bpp;
-  vekwinCanvas* rec = vekwinCreateCanvas(c, nullptr, dc, VEKWIN_MEMORY);
-  surfaces()[rec] = {dc, bm, previous};
-}
-
-inline void kill(void* record) {
-  Surface s = surfaces()[record];
-  surfaces().erase(record);
-  vekwinKillCanvas(static_cast<vekwinCanvas*>(record));
-  free(record);
-  SelectObject(s.dc, s.previous);
-  DeleteObject(s.bitmap);
-  DeleteDC(s.dc);
-}
-
-inline void init(vekPrivateCanvas* c) {
-  vekwinInitTable(c);
-  c->slots.kill = kill;
-}
-
-inline vekContext context = {0xFFF7FEB2, create, init, nullptr, nullptr};
-inline vekContext* contextPointer = &context;
-inline vekContextHandle handle() { return &contextPointer; }
-
-}  // namespace gdimem
 
 class GdiTest : public ::testing::Test {
  protected:

@@ -3,6 +3,8 @@
 // xor text, tiling on the older platforms and the lazy pens and brushes.
 #include <win32/comdlg.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,6 +152,14 @@ TEST_F(GdiTest, FontDialogCancelsByDefaultAndWritesItsChoiceBack) {
   EXPECT_EQ(z, -16);
 }
 
+TEST_F(GdiTest, ACancelledDialogIsNotAskedAgainWhenTheTableIsRebuilt) {
+  open();
+  vekNativeFont("-d");
+  vekSimulate(VEK_SIM_LINE);
+  vekSimulate(0);
+  EXPECT_EQ(plat_test_font_dialog_log().size(), 1u);
+}
+
 TEST_F(GdiTest, PaletteOfSixteenColoursGetsTheTenSystemEntries) {
   open("16x16 8");
   std::vector<vekColor> colours(16, 0x102030);
@@ -205,6 +215,26 @@ TEST_F(GdiTest, ImagesRoundTripAndZoomIntoBlocks) {
   vekPutImageMap(2, 2, index, colours, 40, 40, 0, 0);
   EXPECT_EQ(px(41, 40), 0x445566u);
   EXPECT_EQ(px(40, 41), 0x778899u);
+}
+
+TEST_F(GdiTest, ImagesOnEightBitCanvasesGoThroughAPalette) {
+  open("16x16 8");
+  const unsigned char r[4] = {255, 0, 255, 0}, g[4] = {0, 0, 0, 0}, b[4] = {0, 255, 0, 255};
+  vekPutImageRgb(2, 2, r, g, b, 3, 3, 0, 0);  // two colours: an exact palette
+  EXPECT_EQ(px(3, 3), 0xFF0000u);
+  EXPECT_EQ(px(4, 4), 0x0000FFu);
+}
+
+TEST_F(GdiTest, SimulatedTextDrawsWithTheSoftwareFont) {
+  open("120x60");
+  vekSimulate(VEK_SIM_TEXT);
+  vekFont(VEK_HELVETICA, VEK_PLAIN, 12);
+  int w = 0, h = 0;
+  vekTextSize("Hg", &w, &h);
+  EXPECT_GT(w, 5);
+  EXPECT_GT(h, 5);
+  vekText(10, 20, "Hg");
+  EXPECT_GT(count(0), 10);
 }
 
 TEST_F(GdiTest, AlphaImagesBlendOverTheCanvas) {
@@ -267,6 +297,44 @@ TEST_F(GdiTest, DoubleBufferFlushesToTheTargetsOrigin) {
   vekKillCanvas(buffer);
 }
 
+// The box of the ink (black pixels) in canvas coordinates.
+struct Ink {
+  int xmin = 1 << 20, xmax = -1, ymin = 1 << 20, ymax = -1;
+};
+Ink inkOf(HDC dc, int h) {
+  Ink k;
+  PlatPixels p = plat_test_dc_pixels(dc);
+  for (int y = 0; y < p.height; y++)
+    for (int x = 0; x < p.width; x++)
+      if (p.at(x, y) == 0) {
+        int cy = h - 1 - y;
+        k.xmin = std::min(k.xmin, x);
+        k.xmax = std::max(k.xmax, x);
+        k.ymin = std::min(k.ymin, cy);
+        k.ymax = std::max(k.ymax, cy);
+      }
+  return k;
+}
+
+TEST_F(GdiTest, TextStandsUprightAtItsAlignment) {
+  open("120x60");
+  vekFont(VEK_HELVETICA, VEK_PLAIN, 12);
+  int d;
+  vekFontDim(nullptr, nullptr, nullptr, &d);
+  vekText(10, 20, "Hg");  // base left: the baseline at y = 20
+  Ink k = inkOf(dc(), 60);
+  EXPECT_GE(k.xmin, 10);
+  EXPECT_GT(k.ymax, 26);          // the capital rises above the baseline
+  EXPECT_GE(k.ymin, 20 - d - 1);  // the descender goes at most the descent below it
+  EXPECT_LT(k.ymin, 20);
+  vekClear();
+  vekTextAlignment(VEK_NORTH);
+  vekText(60, 50, "Hg");
+  k = inkOf(dc(), 60);
+  EXPECT_LE(k.ymax, 50);
+  EXPECT_LE(std::abs((k.xmin + k.xmax) / 2 - 60), 2);
+}
+
 TEST_F(GdiTest, XorTextDrawnTwiceRestoresTheCanvas) {
   open("120x40");
   vekBox(0, 119, 0, 19);
@@ -309,6 +377,35 @@ TEST_F(GdiTest, ScrollAreaMovesPixelsUpwardsForPositiveDy) {
   vekPixel(5, 5, 0xFF0000);
   vekScrollArea(0, 20, 0, 20, 3, 4);
   EXPECT_EQ(px(8, 9), 0xFF0000u);
+}
+
+TEST_F(GdiTest, RotatedXorTextIsDrawnAndUndoneAtEveryAlignment) {
+  open("120x80");
+  vekWriteMode(VEK_XOR);
+  vekForeground(0xFFFFFF);
+  vekFont(VEK_HELVETICA, VEK_PLAIN, 12);
+  PlatPixels before = plat_test_dc_pixels(dc());
+  for (double angle : {90.0, 180.0, 270.0}) {
+    vekTextOrientation(angle);
+    for (int align : {VEK_NORTH, VEK_CENTER, VEK_BASE_LEFT, VEK_SOUTH_EAST}) {
+      vekTextAlignment(align);
+      vekText(60, 40, "Rotated");
+      EXPECT_NE(plat_test_dc_pixels(dc()).px, before.px) << angle << " " << align;
+      vekText(60, 40, "Rotated");
+      EXPECT_EQ(plat_test_dc_pixels(dc()).px, before.px) << angle << " " << align;
+    }
+  }
+}
+
+TEST_F(GdiTest, KillingTheActiveCanvasClearsTheDriversCurrentRecord) {
+  open();
+  EXPECT_NE(vekwinCurrent(), nullptr);
+  vekSetAttributeF("SIMXORTEXT", "%d", 0);
+  EXPECT_STREQ(static_cast<char*>(vekGetAttribute("SIMXORTEXT")), "0");
+  vekKillCanvas(canvas);
+  canvas = nullptr;
+  EXPECT_EQ(vekwinCurrent(), nullptr);
+  EXPECT_EQ(vekGetAttribute("HDC"), nullptr);
 }
 
 TEST_F(GdiTest, ClipRectangleLimitsDrawing) {

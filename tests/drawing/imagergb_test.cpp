@@ -9,6 +9,7 @@
 
 #include "imagergb_fixture.h"
 #include "vek.h"
+#include "veksim.h"
 
 namespace {
 
@@ -226,6 +227,36 @@ TEST(ImageRgbServerImage, WhiteAtCreationThenCopiedBackWithTheWriteMode) {
   vekPutImage(img, 3, 0);
   EXPECT_EQ(c.at(3, 0), 0u);
   vekKillImage(img);
+}
+
+TEST(ImageRgbMask, GlyphMasksAreClippedToThePlanesAndMayRunRightToLeft) {
+  RgbCanvas c(6, 4);
+  vekClipArea(0, 1, 0, 1);
+  vekClip(VEK_CLIPAREA);  // masks ignore the clip rectangle
+  vekForeground(vekEncodeColor(9, 9, 9));
+  const unsigned char mask[6] = {1, 0, 1, 1, 1, 0};  // 3 x 2, bottom row first
+  unsigned char* r = vekImageRgbRedPlane(c.canvas);
+  unsigned char* g = vekImageRgbGreenPlane(c.canvas);
+  unsigned char* b = vekImageRgbBluePlane(c.canvas);
+  vekImageRgbPutMask(3, 2, mask, 4, 2, 6, 4, r, g, b);  // the third column falls off
+  EXPECT_EQ(c.at(4, 2), 0x090909u);
+  EXPECT_EQ(c.at(5, 2), 0xFFFFFFu);
+  EXPECT_EQ(c.at(4, 3), 0x090909u);
+  EXPECT_EQ(c.at(5, 3), 0x090909u);
+  vekImageRgbPutMask(-3, 2, mask, 2, 0, 6, 4, r, g, b);  // right to left from x = 2
+  EXPECT_EQ(c.at(2, 0), 0x090909u);
+  EXPECT_EQ(c.at(1, 0), 0xFFFFFFu);
+  EXPECT_EQ(c.at(0, 0), 0x090909u);
+  EXPECT_EQ(c.at(1, 1), 0x090909u);
+  vekImageRgbPutMask(3, 2, mask, 6, 0, 6, 4, r, g, b);  // wholly outside
+  vekImageRgbPutMask(3, 2, mask, -3, -2, 6, 4, r, g, b);
+  EXPECT_EQ(c.inked().size(), 7u);
+}
+
+TEST(ImageRgbCreate, SimulationRequestsOnlyReturnTheBits) {
+  RgbCanvas c(4, 4);
+  EXPECT_EQ(vekSimulate(VEK_SIM_LINE), 0);
+  EXPECT_EQ(vekSimulate(VEK_QUERY), 0);
 }
 
 }  // namespace

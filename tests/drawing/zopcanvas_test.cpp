@@ -74,6 +74,8 @@ TEST_F(ZopCanvasTest, TheCanvasTakesTheClientSizeAndFollowsResizes) {
   vekCanvas* canvas = vekCreateCanvas(vekContextZopCanvas(), element);
   ASSERT_NE(canvas, nullptr);
   EXPECT_EQ(reinterpret_cast<vekCanvas*>(ZopGetAttribute(element, "_VEK_CANVAS")), canvas);
+  EXPECT_TRUE(zopAttribIsPointer("_VEK_CANVAS"));  // listings print it as a pointer
+  EXPECT_TRUE(zopAttribIsPointer("HDC_WMPAINT"));
   RECT client;
   GetClientRect(window(), &client);
   ASSERT_EQ(vekActivate(canvas), VEK_OK);

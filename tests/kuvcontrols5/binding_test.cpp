@@ -71,3 +71,24 @@ TEST_F(ControlsBinding, ResultsOfScriptCallbacks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsBinding, ValReportsItsValueAsANumber) {
+  run("seen = {}\n"
+      "v = zop.val{'HORIZONTAL'}\n"
+      "v.button_press_cb = function(self, x) table.insert(seen, x) end\n"
+      "zop.SetHandle('theval', v.handle)\n"
+      "d = zop.dialog{v}\n"
+      "zop.ShowXY(d.handle, 10, 10)\n");
+  Zhandle* val = ZopGetHandle("theval");
+  ASSERT_NE(val, nullptr);
+  plat_test_pump();
+  plat_test_click_client(static_cast<HWND>(val->nativeHandle), 62, 14);
+  plat_test_pump();
+  EXPECT_EQ(eval("seen[1]"), "0.5");
+  EXPECT_EQ(eval("(pcall(zop.Val))"), "false");  // the type text is required
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "zopgauge.h"
 #include "zopmaskfield.h"
+#include "zopval.h"
 
 namespace {
 bool opened = false;
@@ -13,6 +14,7 @@ int ZopControlsOpen() {
   if (opened) return 0;
   opened = true;
   zopMaskOpen();
+  zopValOpen();
   zopGaugeOpen();
   return 0;
 }

@@ -4,6 +4,7 @@
 // The order: val, gauge, tree, matrix, tabs, the mask functions, dial, colorbrowser, gc, sbox,
 // spin, spinbox.
 int zk_controlsopen(kuv_State* L) {
+  zk_valopen(L);
   zk_gaugeopen(L);
   zk_maskopen(L);
   return 0;

@@ -9,6 +9,7 @@
 #include "zk_trampoline.h"
 #include "zkc_callbacks.h"
 #include "zopgauge.h"
+#include "zopval.h"
 
 const ZkChunk* zkc_findchunk(const char* nick);
 
@@ -31,6 +32,7 @@ int made(kuv_State* L, Zhandle* element) {
 }
 
 int cGauge(kuv_State* L) { return made(L, ZopGauge()); }
+int cVal(kuv_State* L) { return made(L, ZopVal(kuvL_check_string(L, 1, nullptr))); }
 
 void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_NativeFunc function) {
   zk_changeenv(L);
@@ -46,3 +48,4 @@ void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_Na
 }  // namespace
 
 void zk_gaugeopen(kuv_State* L) { openControl(L, "gauge", "Gauge", cGauge); }
+void zk_valopen(kuv_State* L) { openControl(L, "val", "Val", cVal); }

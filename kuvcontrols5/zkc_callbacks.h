@@ -3,7 +3,14 @@
 #ifndef ZKC_CALLBACKS_H
 #define ZKC_CALLBACKS_H
 
-#define ZKC_CALLBACKS(X)      \
+#define ZKC_CALLBACKS(X)         \
+  X(val, mousemove_cb, 'd')      \
+  X(val, button_press_cb, 'd')   \
+  X(val, button_release_cb, 'd') \
+  X(val, getfocus_cb)            \
+  X(val, killfocus_cb, 'e')      \
+  X(val, help_cb)                \
+  X(val, k_any, 'n')             \
   X(gauge, getfocus_cb)       \
   X(gauge, killfocus_cb, 'e') \
   X(gauge, help_cb)           \

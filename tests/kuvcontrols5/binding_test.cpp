@@ -1,72 +1,26 @@
 // The controls' bindings in-process on the test surface: constructors in zop, table
 // constructors, and script callbacks reached through the controls' trampolines.
-#include <gtest/gtest.h>
-#include <win32/testing.h>
 #include <win32/user.h>
 
 #include <string>
-#include <vector>
 
-#include "kuv.h"
-#include "kuvaux.h"
+#include "../zopkuv5/binding_fixture.h"
 #include "kuvcontrols5.h"
-#include "kuvlib.h"
-#include "win/zopwin.h"
-#include "zk.h"
-#include "zopattrib.h"
 #include "zopcontrols.h"
-#include "zophandle.h"
-#include "zopregistry.h"
 
 namespace {
 
-class ControlsBinding : public ::testing::Test {
+class ControlsBinding : public BindingFixture {
  protected:
-  kuv_State* L = nullptr;
-  std::vector<std::string> failures;
-
-  void SetUp() override {
-    plat_test_reset();
-    plat_test_set_failure_handler([this](const std::string& d) { failures.push_back(d); });
-    L = kuv_openstate();
-    ASSERT_NE(L, nullptr);
-    for (kuv_NativeFunc open : {kuvopen_base, kuvopen_table, kuvopen_io, kuvopen_string,
-                                kuvopen_math, kuvopen_debug, kuvopen_loadlib}) {
-      open(L);
-      kuv_settopindex(L, 0);
-    }
-    ASSERT_EQ(ZopOpen(), 0);
-    ASSERT_EQ(ZopControlsOpen(), 0);
-    zk_open(L);
-    zk_keyopen(L);
-    ASSERT_EQ(zk_controlsopen(L), 0);
-    ASSERT_EQ(kuv_topindex(L), 0);
-    run("errors = {} zop._ERRORMESSAGE = function(m) table.insert(errors, m) end");
+  void openMore(bool beforeBinding) override {
+    if (beforeBinding)
+      ASSERT_EQ(ZopControlsOpen(), 0);
+    else
+      ASSERT_EQ(zk_controlsopen(L), 0);
   }
   void TearDown() override {
-    kuv_closestate(L);
-    while (Zhandle* e = zopHandleAnyRoot()) {
-      zopAttribSet(e, "NOT_WM_DESTROY", "YES");
-      ZopDestroy(e);
-    }
     ZopControlsClose();
-    ZopClose();
-    while (zopDialogListPop()) {
-    }
-    plat_test_reset();
-    EXPECT_TRUE(failures.empty()) << failures.front();
-  }
-  void run(const std::string& code) {
-    ASSERT_EQ(kuvL_loadchunkbuffer(L, code.data(), code.size(), "=test"), 0) << kuv_tostring(L, -1);
-    ASSERT_EQ(kuv_callprotected(L, 0, 0, 0), 0) << kuv_tostring(L, -1);
-  }
-  std::string eval(const std::string& expression) {
-    std::string code = "return tostring(" + expression + ")";
-    EXPECT_EQ(kuvL_loadchunkbuffer(L, code.data(), code.size(), "=test"), 0);
-    EXPECT_EQ(kuv_callprotected(L, 0, 1, 0), 0) << kuv_tostring(L, -1);
-    std::string value = kuv_tostring(L, -1) ? kuv_tostring(L, -1) : "?";
-    kuv_pop(L, 1);
-    return value;
+    BindingFixture::TearDown();
   }
 };
 
@@ -114,6 +68,27 @@ TEST_F(ControlsBinding, ResultsOfScriptCallbacks) {
     EXPECT_EQ(call(gauge, 65), c.result) << c.body;
   }
   EXPECT_EQ(kuv_topindex(L), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlsBinding, ValReportsItsValueAsANumber) {
+  run("seen = {}\n"
+      "v = zop.val{'HORIZONTAL'}\n"
+      "v.button_press_cb = function(self, x) table.insert(seen, x) end\n"
+      "zop.SetHandle('theval', v.handle)\n"
+      "d = zop.dialog{v}\n"
+      "zop.ShowXY(d.handle, 10, 10)\n");
+  Zhandle* val = ZopGetHandle("theval");
+  ASSERT_NE(val, nullptr);
+  plat_test_pump();
+  plat_test_click_client(static_cast<HWND>(val->nativeHandle), 62, 14);
+  plat_test_pump();
+  EXPECT_EQ(eval("seen[1]"), "0.5");
+  EXPECT_EQ(eval("(pcall(zop.Val))"), "false");  // the type text is required
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
 }
 
 }  // namespace

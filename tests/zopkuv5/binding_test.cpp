@@ -1,22 +1,12 @@
 // The binding in-process on the platform layer's test surface: callbacks fired by injected
 // clicks, trampoline results and errors, elements without engine state, the idle function's
 // errors and the loop state they leave, and the default error dialog.
-#include <gtest/gtest.h>
 #include <win32/kernel.h>
-#include <win32/testing.h>
 #include <win32/user.h>
 
 #include <string>
 #include <vector>
 
-#include "kuv.h"
-#include "kuvaux.h"
-#include "kuvlib.h"
-#include "win/zopwin.h"
-#include "zk.h"
-#include "zopattrib.h"
-#include "zophandle.h"
-#include "zopregistry.h"
 #include "binding_fixture.h"
 
 namespace {
@@ -214,6 +204,10 @@ TEST_F(BindingTest, AlarmAndListDialogAnswerThroughTheBinding) {
   // A size larger than the tables is clamped to them; Escape cancels.
   plat_test_script([] { plat_test_key(VK_ESCAPE); });
   EXPECT_EQ(eval("zop.ListDialog(1, 'pick', 9, {'x', 'y'}, 1, 1, 2, {0, 0})"), "-1");
+  EXPECT_EQ(plat_test_pending_actions(), 0u);
+  // A single choice reads no marks: an empty marks table still shows the list.
+  plat_test_script([] { plat_test_key(VK_DOWN); plat_test_key(VK_RETURN); });
+  EXPECT_EQ(eval("zop.ListDialog(1, 'pick', 2, {'x', 'y'}, 1, 1, 2, {})"), "1");
   EXPECT_EQ(plat_test_pending_actions(), 0u);
 }
 

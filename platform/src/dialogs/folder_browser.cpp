@@ -127,10 +127,7 @@ void run_on_screen(Browser& b, bool* ok) {
   GetClientRect(b.dialog, &c);
   const int w = c.right, h = c.bottom;
   auto add = [&](const char* cls, const char* text, DWORD style, int id, int x, int y, int cx, int cy, DWORD ex = 0) {
-    HWND hwnd = CreateWindowExA(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, b.dialog,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
-    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return hwnd;
+    return add_control(b.dialog, cls, text, style, id, x, y, cx, cy, ex);
   };
   add("Static", b.info->lpszTitle ? b.info->lpszTitle : "", SS_LEFT, -1, 10, 8, w - 20, 30);
   add("Static", "", SS_LEFT, kIdFolder, 10, 40, w - 20, 16);
@@ -144,43 +141,34 @@ void run_on_screen(Browser& b, bool* ok) {
   std::vector<std::pair<int, int>> commands;
   b.commands = &commands;
   bool closed = false;
-  while (!closed && IsWindow(b.dialog)) {
-    MSG msg;
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // for the caller's loop
-      *ok = false;
-      break;
-    }
-    if (!IsDialogMessageA(b.dialog, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    while (!closed && !commands.empty() && IsWindow(b.dialog)) {
-      auto [id, code] = commands.front();
-      commands.erase(commands.begin());
-      if (id == IDCANCEL) {
-        closed = play(b, plat_step_cancel(), ok);
-      } else if (id == IDOK) {
-        if (b.selection.empty()) select(b, shown);
-        closed = play(b, plat_step_accept(), ok);
-      } else if (id == kIdList && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
-        int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
-        char buf[MAX_PATH * 4] = "";
-        if (i < 0 || SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof buf)) continue;
-        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-        std::string name(buf);
-        if (name.size() < 2) continue;
-        std::string path = absolute_path(shown, name.substr(1, name.size() - 2));
-        if (!is_directory(path)) continue;
-        select(b, path);
-        if (code == LBN_DBLCLK) {
-          shown = path;
-          fill(b.dialog, shown);
+  if (!modal_loop(b.dialog, [&] {
+        while (!closed && !commands.empty() && IsWindow(b.dialog)) {
+          auto [id, code] = commands.front();
+          commands.erase(commands.begin());
+          if (id == IDCANCEL) {
+            closed = play(b, plat_step_cancel(), ok);
+          } else if (id == IDOK) {
+            if (b.selection.empty()) select(b, shown);
+            closed = play(b, plat_step_accept(), ok);
+          } else if (id == kIdList && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
+            int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+            char buf[MAX_PATH * 4] = "";
+            if (i < 0 || SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof buf)) continue;
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+            std::string name(buf);
+            if (name.size() < 2) continue;
+            std::string path = absolute_path(shown, name.substr(1, name.size() - 2));
+            if (!is_directory(path)) continue;
+            select(b, path);
+            if (code == LBN_DBLCLK) {
+              shown = path;
+              fill(b.dialog, shown);
+            }
+          }
         }
-      }
-    }
-  }
+        return closed;
+      }))
+    *ok = false;
   b.commands = nullptr;
 }
 

@@ -96,26 +96,14 @@ int ask_on_screen(HWND box, UINT type, int fallback) {
   HWND focus = nullptr;
   for (int i = 0; i < n; ++i, x += bw + gap) {
     int id = s.buttons->ids[i];
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == static_cast<int>(def) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    HWND b = CreateWindowExA(0, "Button", button_text(id), style, x, y, bw, bh, box,
-                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+    DWORD style = WS_TABSTOP | (i == static_cast<int>(def) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    HWND b = dialogs::add_control(box, "Button", button_text(id), style, id, x, y, bw, bh);
     if (i == static_cast<int>(def)) focus = b;
   }
   SendMessageA(box, DM_SETDEFID, static_cast<WPARAM>(s.buttons->ids[def]), 0);
   SetWindowLongPtrA(box, DWLP_USER, reinterpret_cast<LONG_PTR>(&s));
   if (focus) SetFocus(focus);
-  while (!s.answer && IsWindow(box)) {
-    MSG msg;
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // for the caller's loop
-      break;
-    }
-    if (!IsDialogMessageA(box, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
+  dialogs::modal_loop(box, [&] { return s.answer != 0; });
   if (IsWindow(box)) SetWindowLongPtrA(box, DWLP_USER, 0);
   return s.answer ? s.answer : fallback;
 }

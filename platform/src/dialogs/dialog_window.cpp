@@ -120,7 +120,7 @@ HWND add_control(HWND dialog, const char* cls, const char* text, DWORD style, in
   return hwnd;
 }
 
-bool modal_loop(HWND dialog, const std::function<bool()>& done) {
+bool modal_loop(HWND dialog, Commands& commands, const std::function<bool(int id, int code)>& command) {
   while (IsWindow(dialog)) {
     MSG msg;
     BOOL got = GetMessageA(&msg, nullptr, 0, 0);
@@ -132,7 +132,11 @@ bool modal_loop(HWND dialog, const std::function<bool()>& done) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
-    if (done()) return true;
+    while (!commands.empty() && IsWindow(dialog)) {
+      auto [id, code] = commands.front();
+      commands.erase(commands.begin());
+      if (command(id, code)) return true;
+    }
   }
   return true;
 }

@@ -35,7 +35,7 @@ struct Session {
   HWND hook = nullptr;
   int filters = 0;
   std::vector<std::pair<std::string, std::string>> filter_list;  // (description, pattern)
-  std::vector<std::pair<int, int>>* commands = nullptr;  // on the screen: (id, code) to handle
+  Commands* commands = nullptr;  // on the screen: what the loop is to handle
 };
 
 std::vector<Session*>& sessions() {
@@ -335,19 +335,10 @@ bool screen_command(Session& s, int id, int code, bool* ok) {
 }
 
 void run_on_screen(Session& s, bool* ok) {
-  std::vector<std::pair<int, int>> commands;
+  Commands commands;
   make_controls(s);
   s.commands = &commands;
-  bool closed = false;
-  if (!modal_loop(s.dialog, [&] {
-        while (!closed && !commands.empty() && IsWindow(s.dialog)) {
-          auto [id, code] = commands.front();
-          commands.erase(commands.begin());
-          closed = screen_command(s, id, code, ok);
-        }
-        return closed;
-      }))
-    *ok = false;
+  if (!modal_loop(s.dialog, commands, [&](int id, int code) { return screen_command(s, id, code, ok); })) *ok = false;
   s.commands = nullptr;
 }
 

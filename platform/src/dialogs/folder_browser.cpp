@@ -25,7 +25,7 @@ struct Browser {
   std::string selection;
   bool ok_enabled = true;
   size_t log_index = 0;
-  std::vector<std::pair<int, int>>* commands = nullptr;  // on the screen: (id, code) to handle
+  Commands* commands = nullptr;  // on the screen: what the loop is to handle
 };
 
 int callback(Browser& b, UINT msg, LPARAM lp) {
@@ -138,37 +138,32 @@ void run_on_screen(Browser& b, bool* ok) {
   std::string shown = folder_shown(b);
   fill(b.dialog, shown);
   SetFocus(list);
-  std::vector<std::pair<int, int>> commands;
+  Commands commands;
   b.commands = &commands;
-  bool closed = false;
-  if (!modal_loop(b.dialog, [&] {
-        while (!closed && !commands.empty() && IsWindow(b.dialog)) {
-          auto [id, code] = commands.front();
-          commands.erase(commands.begin());
-          if (id == IDCANCEL) {
-            closed = play(b, plat_step_cancel(), ok);
-          } else if (id == IDOK) {
-            if (b.selection.empty()) select(b, shown);
-            closed = play(b, plat_step_accept(), ok);
-          } else if (id == kIdList && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
-            int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
-            char buf[MAX_PATH * 4] = "";
-            if (i < 0 || SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof buf)) continue;
-            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-            std::string name(buf);
-            if (name.size() < 2) continue;
-            std::string path = absolute_path(shown, name.substr(1, name.size() - 2));
-            if (!is_directory(path)) continue;
-            select(b, path);
-            if (code == LBN_DBLCLK) {
-              shown = path;
-              fill(b.dialog, shown);
-            }
-          }
-        }
-        return closed;
-      }))
-    *ok = false;
+  auto command = [&](int id, int code) {
+    if (id == IDCANCEL) return play(b, plat_step_cancel(), ok);
+    if (id == IDOK) {
+      if (b.selection.empty()) select(b, shown);
+      return play(b, plat_step_accept(), ok);
+    }
+    if (id != kIdList || (code != LBN_SELCHANGE && code != LBN_DBLCLK)) return false;
+    int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    char buf[MAX_PATH * 4] = "";
+    if (i < 0 || SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof buf))
+      return false;
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+    std::string name(buf);
+    if (name.size() < 2) return false;
+    std::string path = absolute_path(shown, name.substr(1, name.size() - 2));
+    if (!is_directory(path)) return false;
+    select(b, path);
+    if (code == LBN_DBLCLK) {
+      shown = path;
+      fill(b.dialog, shown);
+    }
+    return false;
+  };
+  if (!modal_loop(b.dialog, commands, command)) *ok = false;
   b.commands = nullptr;
 }
 

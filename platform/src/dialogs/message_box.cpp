@@ -69,7 +69,8 @@ const char* button_text(int id) {
 // What the box on screen waits for: the id of a pressed button. The close box and Escape give
 // Cancel, or OK for a box with only that; boxes without either ignore them.
 struct OnScreen {
-  const Buttons* buttons;
+  const Buttons* buttons = nullptr;
+  dialogs::Commands commands;
   int answer = 0;
 };
 
@@ -77,16 +78,14 @@ INT_PTR CALLBACK box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
   if (msg == WM_INITDIALOG) return TRUE;
   auto* s = reinterpret_cast<OnScreen*>(GetWindowLongPtrA(hwnd, DWLP_USER));
   if (msg != WM_COMMAND || !s) return FALSE;
-  int id = LOWORD(wp);
-  if (id == IDCANCEL && s->buttons->count == 1) id = IDOK;
-  for (int i = 0; i < s->buttons->count; ++i)
-    if (s->buttons->ids[i] == id) s->answer = id;
+  s->commands.emplace_back(LOWORD(wp), HIWORD(wp));
   return TRUE;
 }
 
 int ask_on_screen(HWND box, UINT type, int fallback) {
   UINT kind = type & MB_TYPEMASK;
-  OnScreen s{&kButtons[kind > 5 ? 0 : kind]};
+  OnScreen s;
+  s.buttons = &kButtons[kind > 5 ? 0 : kind];
   UINT def = (type & MB_DEFMASK) >> 8;
   if (static_cast<int>(def) >= s.buttons->count) def = 0;
   RECT client;
@@ -103,7 +102,12 @@ int ask_on_screen(HWND box, UINT type, int fallback) {
   SendMessageA(box, DM_SETDEFID, static_cast<WPARAM>(s.buttons->ids[def]), 0);
   SetWindowLongPtrA(box, DWLP_USER, reinterpret_cast<LONG_PTR>(&s));
   if (focus) SetFocus(focus);
-  dialogs::modal_loop(box, [&] { return s.answer != 0; });
+  dialogs::modal_loop(box, s.commands, [&](int id, int) {
+    if (id == IDCANCEL && s.buttons->count == 1) id = IDOK;
+    for (int i = 0; i < s.buttons->count; ++i)
+      if (s.buttons->ids[i] == id) s.answer = id;
+    return s.answer != 0;
+  });
   if (IsWindow(box)) SetWindowLongPtrA(box, DWLP_USER, 0);
   return s.answer ? s.answer : fallback;
 }

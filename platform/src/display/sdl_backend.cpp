@@ -101,16 +101,21 @@ bool is_popup_kind(const user::Window* w) {
 }
 
 int x_io_error(void*) { display_gone("the X display went away"); }
+// A request on a window that has just gone (a selection reply to a closed popup, say) is a
+// race the program cannot lose anything by: Xlib's default would end the process.
+int x_error(void*, void*) { return 0; }
 
-// Xlib ends the process on a lost connection with its own text; say it clearly instead.
+// Xlib ends the process on a lost connection with its own text; say it clearly instead, and
+// let protocol errors pass.
 void watch_x_connection() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "x11") != 0) return;
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (!x11) return;
-  using Handler = int (*)(void*);
-  auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"));
-  if (set) set(x_io_error);
+  using IoHandler = int (*)(void*);
+  using Handler = int (*)(void*, void*);
+  if (auto set = reinterpret_cast<IoHandler (*)(IoHandler)>(dlsym(x11, "XSetIOErrorHandler"))) set(x_io_error);
+  if (auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetErrorHandler"))) set(x_error);
 }
 
 SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point* area, void* data) {

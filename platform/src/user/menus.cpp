@@ -7,9 +7,11 @@
 #include "menus/popup.h"
 #include "user/queue.h"
 
+#include <win32/headless.h>
 #include <win32/kernel.h>
 #include <win32/testing.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <deque>
@@ -509,6 +511,17 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND
                     const RECT* /*rc*/) {
   if (!user::menu_of(menu)) return FALSE;
   if (!user::checked(owner)) return FALSE;
+  if (user::menus().answers.empty() && PlatNoDisplay()) {
+    // With no display nobody chooses: say what the menu offered (without the mnemonic marks).
+    std::string items;
+    for (const user::MenuItem& it : user::menu_of(menu)->items) {
+      if (it.flags & MF_SEPARATOR || it.text.empty()) continue;
+      std::string text = it.text.substr(0, it.text.find('\t'));
+      text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+      items += (items.empty() ? "" : " | ") + text;
+    }
+    PlatNotice("no display for popup menu [" + items + "]: nothing chosen");
+  }
   UINT chosen = user::run_menu(menu, owner, true, !(flags & TPM_NONOTIFY), -1, false, POINT{x, y});
   user::menus().log.push_back(PlatMenuCall{menu, owner, flags, chosen});
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);

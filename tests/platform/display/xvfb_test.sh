@@ -106,14 +106,17 @@ same_picture() {
 same_picture "shown"
 
 # Idle, the program waits: it uses (next to) no processor time.
-prog=$(pgrep -P "$ppid" | head -n1)
-if [ -n "$prog" ] && [ -r "/proc/$prog/stat" ]; then
-  ticks() { awk '{ print $14 + $15 }' "/proc/$prog/stat"; }
-  before=$(ticks)
-  sleep 2
-  used=$(( $(ticks) - before ))
-  [ "$used" -le 10 ] || fail "idle, the program used $used clock ticks in 2 s"
-fi
+prog=
+for f in /proc/[0-9]*/stat; do
+  { read -r pid _ _ parent _ <"$f"; } 2>/dev/null || continue
+  [ "$parent" = "$ppid" ] && prog=$pid
+done
+[ -n "$prog" ] || fail "cannot find the program's process under $ppid"
+ticks() { awk '{ print $14 + $15 }' "/proc/$prog/stat"; }
+before=$(ticks)
+sleep 2
+used=$(( $(ticks) - before ))
+[ "$used" -le 10 ] || fail "idle, the program used $used clock ticks in 2 s"
 
 at="${tab}100${tab}80"
 click "$bx" "$by"

@@ -112,4 +112,33 @@ RECT centred(int width, int height) {
   return RECT{x, y, x + width, y + height};
 }
 
+HWND add_control(HWND dialog, const char* cls, const char* text, DWORD style, int id, int x, int y,
+                 int cx, int cy, DWORD exstyle) {
+  HWND hwnd = CreateWindowExA(exstyle, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, dialog,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  return hwnd;
+}
+
+bool modal_loop(HWND dialog, Commands& commands, const std::function<bool(int id, int code)>& command) {
+  while (IsWindow(dialog)) {
+    MSG msg;
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    if (!IsDialogMessageA(dialog, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    while (!commands.empty() && IsWindow(dialog)) {
+      auto [id, code] = commands.front();
+      commands.erase(commands.begin());
+      if (command(id, code)) return true;
+    }
+  }
+  return true;
+}
+
 }  // namespace dialogs

@@ -5,6 +5,8 @@
 
 #include <win32/user.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace dialogs {
@@ -38,5 +40,16 @@ class ModalOwner {
 
 // A window centred on the work area.
 RECT centred(int width, int height);
+
+// The dialogs a person answers on the screen. A control of a system dialog, in the GUI font:
+HWND add_control(HWND dialog, const char* cls, const char* text, DWORD style, int id, int x, int y,
+                 int cx, int cy, DWORD exstyle = 0);
+// The commands (control id, notification code) its dialog procedure collected from WM_COMMAND.
+using Commands = std::vector<std::pair<int, int>>;
+// The dialog's own loop: takes messages (waiting for them), gives the dialog manager its keys,
+// and hands each collected command to `command`, until it says the dialog is done or the dialog
+// goes. A WM_QUIT taken on the way is posted again for the caller's loop; the result is then
+// false.
+bool modal_loop(HWND dialog, Commands& commands, const std::function<bool(int id, int code)>& command);
 
 }  // namespace dialogs

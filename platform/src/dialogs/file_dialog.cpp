@@ -35,7 +35,7 @@ struct Session {
   HWND hook = nullptr;
   int filters = 0;
   std::vector<std::pair<std::string, std::string>> filter_list;  // (description, pattern)
-  std::vector<std::pair<int, int>>* commands = nullptr;  // on the screen: (id, code) to handle
+  Commands* commands = nullptr;  // on the screen: what the loop is to handle
 };
 
 std::vector<Session*>& sessions() {
@@ -262,10 +262,7 @@ void make_controls(Session& s) {
     return static_cast<int>(hr.bottom - hr.top);
   }() : 0);
   auto add = [&](const char* cls, const char* text, DWORD style, int id, int x, int y, int cx, int cy, DWORD ex = 0) {
-    HWND hwnd = CreateWindowExA(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, s.dialog,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
-    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return hwnd;
+    return add_control(s.dialog, cls, text, style, id, x, y, cx, cy, ex);
   };
   add("Static", "", SS_LEFT, kIdFolder, 10, 10, w - 20, 16);
   add("ListBox", "", WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, kIdList, 10, 30, w - 20, h - 110, WS_EX_CLIENTEDGE);
@@ -338,28 +335,10 @@ bool screen_command(Session& s, int id, int code, bool* ok) {
 }
 
 void run_on_screen(Session& s, bool* ok) {
-  std::vector<std::pair<int, int>> commands;
+  Commands commands;
   make_controls(s);
   s.commands = &commands;
-  bool closed = false;
-  while (!closed && IsWindow(s.dialog)) {
-    MSG msg;
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // for the caller's loop
-      *ok = false;
-      break;
-    }
-    if (!IsDialogMessageA(s.dialog, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    while (!closed && !commands.empty() && IsWindow(s.dialog)) {
-      auto [id, code] = commands.front();
-      commands.erase(commands.begin());
-      closed = screen_command(s, id, code, ok);
-    }
-  }
+  if (!modal_loop(s.dialog, commands, [&](int id, int code) { return screen_command(s, id, code, ok); })) *ok = false;
   s.commands = nullptr;
 }
 

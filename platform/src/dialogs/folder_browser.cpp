@@ -25,7 +25,7 @@ struct Browser {
   std::string selection;
   bool ok_enabled = true;
   size_t log_index = 0;
-  std::vector<std::pair<int, int>>* commands = nullptr;  // on the screen: (id, code) to handle
+  Commands* commands = nullptr;  // on the screen: what the loop is to handle
 };
 
 int callback(Browser& b, UINT msg, LPARAM lp) {
@@ -127,10 +127,7 @@ void run_on_screen(Browser& b, bool* ok) {
   GetClientRect(b.dialog, &c);
   const int w = c.right, h = c.bottom;
   auto add = [&](const char* cls, const char* text, DWORD style, int id, int x, int y, int cx, int cy, DWORD ex = 0) {
-    HWND hwnd = CreateWindowExA(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, b.dialog,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
-    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return hwnd;
+    return add_control(b.dialog, cls, text, style, id, x, y, cx, cy, ex);
   };
   add("Static", b.info->lpszTitle ? b.info->lpszTitle : "", SS_LEFT, -1, 10, 8, w - 20, 30);
   add("Static", "", SS_LEFT, kIdFolder, 10, 40, w - 20, 16);
@@ -141,46 +138,32 @@ void run_on_screen(Browser& b, bool* ok) {
   std::string shown = folder_shown(b);
   fill(b.dialog, shown);
   SetFocus(list);
-  std::vector<std::pair<int, int>> commands;
+  Commands commands;
   b.commands = &commands;
-  bool closed = false;
-  while (!closed && IsWindow(b.dialog)) {
-    MSG msg;
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // for the caller's loop
-      *ok = false;
-      break;
+  auto command = [&](int id, int code) {
+    if (id == IDCANCEL) return play(b, plat_step_cancel(), ok);
+    if (id == IDOK) {
+      if (b.selection.empty()) select(b, shown);
+      return play(b, plat_step_accept(), ok);
     }
-    if (!IsDialogMessageA(b.dialog, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+    if (id != kIdList || (code != LBN_SELCHANGE && code != LBN_DBLCLK)) return false;
+    int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    char buf[MAX_PATH * 4] = "";
+    if (i < 0 || SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof buf))
+      return false;
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+    std::string name(buf);
+    if (name.size() < 2) return false;
+    std::string path = absolute_path(shown, name.substr(1, name.size() - 2));
+    if (!is_directory(path)) return false;
+    select(b, path);
+    if (code == LBN_DBLCLK) {
+      shown = path;
+      fill(b.dialog, shown);
     }
-    while (!closed && !commands.empty() && IsWindow(b.dialog)) {
-      auto [id, code] = commands.front();
-      commands.erase(commands.begin());
-      if (id == IDCANCEL) {
-        closed = play(b, plat_step_cancel(), ok);
-      } else if (id == IDOK) {
-        if (b.selection.empty()) select(b, shown);
-        closed = play(b, plat_step_accept(), ok);
-      } else if (id == kIdList && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
-        int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
-        char buf[MAX_PATH * 4] = "";
-        if (i < 0 || SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof buf)) continue;
-        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-        std::string name(buf);
-        if (name.size() < 2) continue;
-        std::string path = absolute_path(shown, name.substr(1, name.size() - 2));
-        if (!is_directory(path)) continue;
-        select(b, path);
-        if (code == LBN_DBLCLK) {
-          shown = path;
-          fill(b.dialog, shown);
-        }
-      }
-    }
-  }
+    return false;
+  };
+  if (!modal_loop(b.dialog, commands, command)) *ok = false;
   b.commands = nullptr;
 }
 

@@ -69,7 +69,8 @@ const char* button_text(int id) {
 // What the box on screen waits for: the id of a pressed button. The close box and Escape give
 // Cancel, or OK for a box with only that; boxes without either ignore them.
 struct OnScreen {
-  const Buttons* buttons;
+  const Buttons* buttons = nullptr;
+  dialogs::Commands commands;
   int answer = 0;
 };
 
@@ -77,16 +78,14 @@ INT_PTR CALLBACK box_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
   if (msg == WM_INITDIALOG) return TRUE;
   auto* s = reinterpret_cast<OnScreen*>(GetWindowLongPtrA(hwnd, DWLP_USER));
   if (msg != WM_COMMAND || !s) return FALSE;
-  int id = LOWORD(wp);
-  if (id == IDCANCEL && s->buttons->count == 1) id = IDOK;
-  for (int i = 0; i < s->buttons->count; ++i)
-    if (s->buttons->ids[i] == id) s->answer = id;
+  s->commands.emplace_back(LOWORD(wp), HIWORD(wp));
   return TRUE;
 }
 
 int ask_on_screen(HWND box, UINT type, int fallback) {
   UINT kind = type & MB_TYPEMASK;
-  OnScreen s{&kButtons[kind > 5 ? 0 : kind]};
+  OnScreen s;
+  s.buttons = &kButtons[kind > 5 ? 0 : kind];
   UINT def = (type & MB_DEFMASK) >> 8;
   if (static_cast<int>(def) >= s.buttons->count) def = 0;
   RECT client;
@@ -96,26 +95,19 @@ int ask_on_screen(HWND box, UINT type, int fallback) {
   HWND focus = nullptr;
   for (int i = 0; i < n; ++i, x += bw + gap) {
     int id = s.buttons->ids[i];
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == static_cast<int>(def) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    HWND b = CreateWindowExA(0, "Button", button_text(id), style, x, y, bw, bh, box,
-                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+    DWORD style = WS_TABSTOP | (i == static_cast<int>(def) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    HWND b = dialogs::add_control(box, "Button", button_text(id), style, id, x, y, bw, bh);
     if (i == static_cast<int>(def)) focus = b;
   }
   SendMessageA(box, DM_SETDEFID, static_cast<WPARAM>(s.buttons->ids[def]), 0);
   SetWindowLongPtrA(box, DWLP_USER, reinterpret_cast<LONG_PTR>(&s));
   if (focus) SetFocus(focus);
-  while (!s.answer && IsWindow(box)) {
-    MSG msg;
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // for the caller's loop
-      break;
-    }
-    if (!IsDialogMessageA(box, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
+  dialogs::modal_loop(box, s.commands, [&](int id, int) {
+    if (id == IDCANCEL && s.buttons->count == 1) id = IDOK;
+    for (int i = 0; i < s.buttons->count; ++i)
+      if (s.buttons->ids[i] == id) s.answer = id;
+    return s.answer != 0;
+  });
   if (IsWindow(box)) SetWindowLongPtrA(box, DWLP_USER, 0);
   return s.answer ? s.answer : fallback;
 }

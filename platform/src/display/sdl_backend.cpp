@@ -27,16 +27,35 @@ namespace display {
 namespace {
 
 // A position or size the back end gave SDL and the window system has not reported back yet:
-// reports until then are stale and not fed back to the layer.
+// reports until then may be stale and are held back. When the request's own report does not
+// come within half a second (a window manager placed the window elsewhere), the last report
+// held back is what holds.
 struct Expected {
-  bool pending = false;
-  int a = 0, b = 0;
+  static constexpr DWORD kWait = 500;
+  bool pending = false, held = false;
+  int a = 0, b = 0, ha = 0, hb = 0;
   DWORD since = 0;
-  void set(int x, int y) { pending = true, a = x, b = y, since = kernel::clock_now(); }
-  // True when a report (x, y) must be ignored.
+  void set(int x, int y) { pending = true, held = false, a = x, b = y, since = kernel::clock_now(); }
+  bool waited() const { return kernel::clock_now() - since > kWait; }
+  // True when a report (x, y) is not to be fed back now.
   bool stale(int x, int y) {
     if (!pending) return false;
-    if ((x == a && y == b) || kernel::clock_now() - since > 500) pending = false;
+    if (x == a && y == b) {
+      pending = held = false;
+      return true;
+    }
+    if (waited()) {
+      pending = held = false;
+      return false;
+    }
+    held = true, ha = x, hb = y;
+    return true;
+  }
+  // The report held back, once the wait is over.
+  bool overdue(int* x, int* y) {
+    if (!pending || !held || !waited()) return false;
+    pending = held = false;
+    *x = ha, *y = hb;
     return true;
   }
 };
@@ -65,6 +84,7 @@ struct State {
   std::vector<Shown> shown;
   std::vector<HWND> order;  // shown windows, top first, as last stacked
   HWND active = nullptr;    // the layer's active window when last synchronised
+  bool presenting = false;  // a procedure run from a present does not present again
 };
 State& st() {
   static State s;
@@ -101,16 +121,21 @@ bool is_popup_kind(const user::Window* w) {
 }
 
 int x_io_error(void*) { display_gone("the X display went away"); }
+// A request on a window that has just gone (a selection reply to a closed popup, say) is a
+// race the program cannot lose anything by: Xlib's default would end the process.
+int x_error(void*, void*) { return 0; }
 
-// Xlib ends the process on a lost connection with its own text; say it clearly instead.
+// Xlib ends the process on a lost connection with its own text; say it clearly instead, and
+// let protocol errors pass.
 void watch_x_connection() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "x11") != 0) return;
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (!x11) return;
-  using Handler = int (*)(void*);
-  auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"));
-  if (set) set(x_io_error);
+  using IoHandler = int (*)(void*);
+  using Handler = int (*)(void*, void*);
+  if (auto set = reinterpret_cast<IoHandler (*)(IoHandler)>(dlsym(x11, "XSetIOErrorHandler"))) set(x_io_error);
+  if (auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetErrorHandler"))) set(x_error);
 }
 
 SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point* area, void* data) {
@@ -148,6 +173,25 @@ bool create(Shown& s, const user::Window* w) {
   SDL_ShowWindow(s.win);
   s.full = true;
   return true;
+}
+
+// What the window system decided against the back end's last request goes to the layer (whose
+// procedures may act on it, the window's end included).
+void take_overdue(Shown& s) {
+  int x, y;
+  if (s.moved.overdue(&x, &y)) {
+    const user::Window* w = user::get(s.hwnd);
+    if (w && (x != w->rect.left || y != w->rect.top))
+      SetWindowPos(s.hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    s.rect.right += x - s.rect.left, s.rect.bottom += y - s.rect.top, s.rect.left = x, s.rect.top = y;
+  }
+  if (s.sized.overdue(&x, &y)) {
+    const user::Window* w = user::get(s.hwnd);
+    if (w && (x != width(w->rect) || y != height(w->rect)))
+      SetWindowPos(s.hwnd, nullptr, 0, 0, x, y, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    s.rect.right = s.rect.left + x, s.rect.bottom = s.rect.top + y;
+    s.full = true;
+  }
 }
 
 // Brings one SDL window in line with its layer window.
@@ -276,6 +320,12 @@ const user::Window* showable(HWND h) {
 
 void present() {
   State& S = st();
+  if (S.presenting) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(S.presenting);
   // Windows gone, hidden or empty leave the screen.
   for (size_t i = 0; i < S.shown.size();) {
     if (showable(S.shown[i].hwnd)) {
@@ -294,8 +344,9 @@ void present() {
     s.hwnd = *it;
     if (create(s, w)) S.shown.push_back(std::move(s));
   }
+  for (Shown& s : S.shown) take_overdue(s);
   std::vector<HWND> order;
-  for (HWND h : tops) {
+  for (HWND h : user::top_levels()) {
     Shown* s = by_hwnd(h);
     const user::Window* w = showable(h);
     if (!s || !w) continue;

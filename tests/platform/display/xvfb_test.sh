@@ -53,6 +53,13 @@ unset WAYLAND_DISPLAY ZOP_DISPLAY
 
 cd "$data" || exit 2
 said() { grep -qxF "$1" "$tmp/out"; }
+# The program started last ends by itself after `what`.
+ended() {
+  until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end after $1"
+  wait "$ppid"
+  status=$?
+  ppid=
+}
 expect() { until_ok 10 said "$1" || fail "the program did not say: $1"; }
 
 # Headless on request: ZOP_DISPLAY=none opens no window and the wait ends with its diagnostic.
@@ -99,14 +106,17 @@ same_picture() {
 same_picture "shown"
 
 # Idle, the program waits: it uses (next to) no processor time.
-prog=$(pgrep -P "$ppid" | head -n1)
-if [ -n "$prog" ] && [ -r "/proc/$prog/stat" ]; then
-  ticks() { awk '{ print $14 + $15 }' "/proc/$prog/stat"; }
-  before=$(ticks)
-  sleep 2
-  used=$(( $(ticks) - before ))
-  [ "$used" -le 10 ] || fail "idle, the program used $used clock ticks in 2 s"
-fi
+prog=
+for f in /proc/[0-9]*/stat; do
+  { read -r pid _ _ parent _ <"$f"; } 2>/dev/null || continue
+  [ "$parent" = "$ppid" ] && prog=$pid
+done
+[ -n "$prog" ] || fail "cannot find the program's process under $ppid"
+ticks() { awk '{ print $14 + $15 }' "/proc/$prog/stat"; }
+before=$(ticks)
+sleep 2
+used=$(( $(ticks) - before ))
+[ "$used" -le 10 ] || fail "idle, the program used $used clock ticks in 2 s"
 
 at="${tab}100${tab}80"
 click "$bx" "$by"
@@ -145,10 +155,7 @@ same_picture "after a move and a resize"
 click $((X + WIDTH - 13)) $((Y + 13))
 expect "closed"
 expect "end"
-until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end after its dialog closed"
-wait "$ppid"
-status=$?
-ppid=
+ended "its dialog closed"
 [ "$status" = 0 ] || fail "exit status $status"
 
 # A message box on the screen shows its button and waits for it: the program goes on only after
@@ -162,9 +169,7 @@ mid=$(xdotool search --name "^Greeting$" | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$mid")"
 click $((X + WIDTH / 2)) $((Y + HEIGHT - 3 - 10 - 11))  # the OK button, centred at the bottom
 expect "answered"
-until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end after the message box"
-wait "$ppid"
-ppid=
+ended "the message box"
 
 # A file dialog on the screen lists the folder (subfolders, then the files its filter admits):
 # a double click opens a subfolder, another picks a file there.
@@ -181,9 +186,7 @@ xdotool mousemove $(row 1) click --repeat 2 --delay 80 1
 sleep 0.5
 xdotool mousemove $(row 1) click --repeat 2 --delay 80 1  # in sub: [..], c.txt
 expect "status${tab}0${tab}$tmp/files/sub/c.txt"
-until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end after the file dialog"
-wait "$ppid"
-ppid=
+ended "the file dialog"
 
 # The folder browser on the screen: a double click opens a subfolder, OK takes it.
 ZK_FILES="$tmp/files" timeout 60 "$bin" folder.kuv >"$tmp/out" 2>"$tmp/err" &
@@ -196,9 +199,7 @@ xdotool mousemove $((X + 30)) $((Y + 91 + 12)) click --repeat 2 --delay 80 1  # 
 sleep 0.5
 click $((X + WIDTH - 143)) $((Y + HEIGHT - 23))  # OK
 expect "status${tab}0${tab}$tmp/files/sub"
-until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end after the folder browser"
-wait "$ppid"
-ppid=
+ended "the folder browser"
 
 # A display that goes away ends the program with a clear message and status 1.
 : >"$tmp/out"
@@ -207,10 +208,7 @@ ppid=$!
 expect "shown"
 kill "$xpid"
 xpid=
-until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end when the display went away"
-wait "$ppid"
-status=$?
-ppid=
+ended "the display went away"
 [ "$status" = 1 ] || fail "exit status $status when the display went away, expected 1"
 grep -q "^display: .*went away" "$tmp/err" || fail "no message saying the display went away"
 echo "display test passed"

@@ -2,12 +2,22 @@
 // first, then the control classes.
 #include "zopcontrols.h"
 
+#include "zopgauge.h"
 #include "zopmaskfield.h"
 
+namespace {
+bool opened = false;
+}
+
 int ZopControlsOpen() {
-  static bool opened = false;
   if (opened) return 0;
   opened = true;
   zopMaskOpen();
+  zopGaugeOpen();
+  return 0;
+}
+
+int ZopControlsClose() {
+  opened = false;
   return 0;
 }

@@ -63,11 +63,13 @@ inline void vekFromDriver(const vekPrivateCanvas* c, int* x, int* y) {
 inline bool vekClipSimulated(const vekPrivateCanvas* c) {
   return (c->sim_bits & (VEK_SIM_CLIPAREA | VEK_SIM_CLIPPOLY)) != 0;
 }
+// Either clip bit switches the driver's clipping off, so the front end then clips in software in
+// both modes: the rectangle in mode 1, the polygon (when the simulation holds one) in mode 2.
 inline bool vekSimClipsArea(const vekPrivateCanvas* c) {
-  return (c->sim_bits & VEK_SIM_CLIPAREA) && c->clip_mode == VEK_CLIPAREA;
+  return vekClipSimulated(c) && c->clip_mode == VEK_CLIPAREA;
 }
 inline bool vekSimClipsPoly(const vekPrivateCanvas* c) {
-  return (c->sim_bits & VEK_SIM_CLIPPOLY) && c->clip_mode == VEK_CLIPPOLYGON && vekSimHasClipPoly();
+  return vekClipSimulated(c) && c->clip_mode == VEK_CLIPPOLYGON && vekSimHasClipPoly();
 }
 
 inline bool vekHasStipple(const vekPrivateCanvas* c) { return c->stipple && c->stipple_size > 0; }

@@ -10,5 +10,7 @@ int zk_controlsopen(kuv_State* L);
 
 // The global input-mask functions maskSet, maskCheck and the rest.
 void zk_maskopen(kuv_State* L);
+// One control's binding: zop.Gauge, zop.gauge and the gauge's trampolines.
+void zk_gaugeopen(kuv_State* L);
 
 #endif

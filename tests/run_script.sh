@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one script test: RUNNER SCRIPT [EXPECTATIONS]. Beside SCRIPT (name.kuv), or in the folder
 # EXPECTATIONS when given, it reads, when present:
+#   name.opts    options, one per line, given before the script
 #   name.args    arguments, one per line, given after the script
 #   name.env     lines NAME=VALUE put into the environment
 #   name.stdin   fed to standard input (else /dev/null)
@@ -16,6 +17,10 @@ dir=$(cd "$(dirname "$script")" && pwd)
 base=$(basename "$script" .kuv)
 expect=$(cd "${3:-$dir}" && pwd)
 cd "$dir" || exit 2
+opts=()
+if [ -f "$expect/$base.opts" ]; then
+  mapfile -t opts < "$expect/$base.opts"
+fi
 args=()
 if [ -f "$expect/$base.args" ]; then
   mapfile -t args < "$expect/$base.args"
@@ -28,7 +33,7 @@ stdin=/dev/null
 [ -f "$expect/$base.stdin" ] && stdin="$expect/$base.stdin"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-env "${envs[@]}" "$runner" "$base.kuv" "${args[@]}" <"$stdin" >"$tmp/out" 2>"$tmp/err"
+env "${envs[@]}" "$runner" "${opts[@]}" "$base.kuv" "${args[@]}" <"$stdin" >"$tmp/out" 2>"$tmp/err"
 status=$?
 want_status=0
 [ -f "$expect/$base.status" ] && want_status=$(tr -d '[:space:]' < "$expect/$base.status")

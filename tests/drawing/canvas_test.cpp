@@ -354,6 +354,29 @@ TEST_F(CanvasTest, SimulateQueriesAndBitsZeroRestoresTheDriversClipping) {
   EXPECT_EQ(rec::calls("line"), Strings({"line -5 5 50 5"}));
 }
 
+TEST_F(CanvasTest, EitherClipBitClipsTheRectangleInSoftware) {
+  open();
+  vekClipArea(0, 10, 0, 10);
+  vekClip(VEK_CLIPAREA);
+  vekSimulate(VEK_SIM_CLIPPOLY);  // the driver's clipping is off now
+  rec::log().clear();
+  vekLine(-5, 5, 50, 5);
+  vekBox(5, 50, 5, 50);
+  EXPECT_EQ(rec::calls("line"), Strings({"line 0 5 10 5"}));
+  EXPECT_EQ(rec::calls("box"), Strings({"box 5 10 5 10"}));
+}
+
+TEST_F(CanvasTest, ClipAreaLimitsGivenTheWrongWayRoundAreExchanged) {
+  open();
+  vekClipArea(30, 10, 25, 5);
+  int a, b, c, d;
+  vekGetClipArea(&a, &b, &c, &d);
+  EXPECT_EQ(a, 10);
+  EXPECT_EQ(b, 30);
+  EXPECT_EQ(c, 5);
+  EXPECT_EQ(d, 25);
+}
+
 TEST_F(CanvasTest, SaveAndRestoreKeepClippingAndAttributes) {
   open();
   vekClipArea(2, 30, 3, 40);
@@ -404,6 +427,42 @@ TEST_F(CanvasTest, NativeFontReturnsThePreviousString) {
   EXPECT_EQ(std::strlen(vekNativeFont("")), 511u);
   vekFont(1, 0, 10);
   EXPECT_STREQ(vekNativeFont(nullptr), "");
+}
+
+int playRect[4];
+int play(int xmin, int xmax, int ymin, int ymax, const char* data) {
+  playRect[0] = xmin;
+  playRect[1] = xmax;
+  playRect[2] = ymin;
+  playRect[3] = ymax;
+  return data && data[0] == 'x' ? 7 : 0;
+}
+int registered(int kind, vekCallbackFunc) { return kind * 2; }
+
+TEST_F(CanvasTest, PlayAndCallbacksGoToTheContextWhenItHasThem) {
+  EXPECT_EQ(vekPlay(rec::handle(), 0, 10, 0, 10, "x"), -1);
+  EXPECT_EQ(vekRegisterCallback(rec::handle(), 1, nullptr), -1);
+  static vekContext player = {0x4, rec::create, rec::init, play, registered};
+  static vekContext* pointer = &player;
+  EXPECT_EQ(vekPlay(&pointer, 1, 2, 3, 4, "x"), 7);
+  EXPECT_EQ(playRect[3], 4);
+  EXPECT_EQ(vekPlay(&pointer, -0x7FFFFFFF, 0x7FFFFFFF, 0, 1, "x"), -1);
+  EXPECT_EQ(vekRegisterCallback(&pointer, 3, nullptr), 6);
+}
+
+TEST_F(CanvasTest, AlternativeContextsReplaceTheGettersOnlyWhileSwitchedOn) {
+  vekContextHandle own = vekContextZopCanvas();
+  vekContextHandle table[8] = {};
+  table[7] = rec::handle();
+  vekSetAlternativeContexts(table);
+  EXPECT_EQ(vekGetAlternativeContext(7), rec::handle());
+  EXPECT_EQ(vekGetAlternativeContext(8), nullptr);
+  EXPECT_EQ(vekContextZopCanvas(), own);
+  EXPECT_EQ(vekUseAlternativeContexts(1), 0);
+  EXPECT_EQ(vekContextZopCanvas(), rec::handle());
+  EXPECT_NE(vekContextDoubleBuffer(), rec::handle());  // entry 2 is not set
+  EXPECT_EQ(vekUseAlternativeContexts(0), 1);
+  EXPECT_EQ(vekContextZopCanvas(), own);
 }
 
 TEST_F(CanvasTest, WithoutActiveCanvasCallsDoNothing) {

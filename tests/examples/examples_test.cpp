@@ -9,10 +9,10 @@
 
 namespace {
 
-class ExampleTest : public ScriptTest {
+class ExampleTest : public BindingFixture {
  protected:
   void SetUp() override {
-    ScriptTest::SetUp();
+    BindingFixture::SetUp();
     // What the examples print and every error they raise become text the tests read.
     run("printed = {} errors = {}\n"
         "print = function(...) local t = {} for i = 1, arg.n do t[i] = tostring(arg[i]) end "
@@ -21,7 +21,7 @@ class ExampleTest : public ScriptTest {
   }
   void TearDown() override {
     EXPECT_EQ(eval("table.concat(errors, '\\n')"), "");
-    ScriptTest::TearDown();
+    BindingFixture::TearDown();
   }
 
   // Runs examples/NAME.kuv as the program runs a script: with arg[0] its path.

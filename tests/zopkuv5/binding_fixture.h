@@ -1,12 +1,13 @@
-// Shared fixture of the tests that run scripts in-process on the platform layer's test surface:
-// a reset layer whose waiting loops record a failure instead of blocking, an engine state with
-// the standard libraries, the toolkit and the binding opened as the program opens them, and
-// helpers that run and evaluate script text.
+// Shared fixture of the in-process binding tests: a reset platform layer whose waiting loops
+// fail the test instead of blocking, an engine with its libraries, the toolkit and the binding
+// opened as the front end opens them (an `openMore` hook for further bindings), errors collected
+// as text, and chunks run and evaluated as a script would run them.
 #ifndef BINDING_FIXTURE_H
 #define BINDING_FIXTURE_H
 
 #include <gtest/gtest.h>
 #include <win32/testing.h>
+#include <win32/user.h>
 
 #include <string>
 #include <vector>
@@ -20,10 +21,14 @@
 #include "zophandle.h"
 #include "zopregistry.h"
 
-class ScriptTest : public ::testing::Test {
+class BindingFixture : public ::testing::Test {
  protected:
   kuv_State* L = nullptr;
   std::vector<std::string> failures;
+
+  // Opens what a test needs beyond the core binding; called before zk_open with `beforeBinding`
+  // true, after zk_keyopen with false.
+  virtual void openMore(bool /*beforeBinding*/) {}
 
   void SetUp() override {
     plat_test_reset();
@@ -36,9 +41,18 @@ class ScriptTest : public ::testing::Test {
       kuv_settopindex(L, 0);
     }
     ASSERT_EQ(ZopOpen(), 0);
+    openMore(true);
     zk_open(L);
     zk_keyopen(L);
+    openMore(false);
     ASSERT_EQ(kuv_topindex(L), 0);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = zopwinDialogProc;
+    wc.lpszClassName = "ZOP1";
+    RegisterClassA(&wc);
+    // Errors become text the tests read instead of dialogs.
+    run("default_display = zop._ERRORMESSAGE errors = {}\n"
+        "zop._ERRORMESSAGE = function(m) table.insert(errors, m) end");
   }
   void TearDown() override {
     kuv_closestate(L);

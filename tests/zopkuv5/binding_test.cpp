@@ -4,22 +4,15 @@
 #include <win32/kernel.h>
 #include <win32/user.h>
 
+#include <string>
+#include <vector>
+
 #include "binding_fixture.h"
 
 namespace {
 
-class BindingTest : public ScriptTest {
+class BindingTest : public BindingFixture {
  protected:
-  void SetUp() override {
-    ScriptTest::SetUp();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = zopwinDialogProc;
-    wc.lpszClassName = "ZOP1";
-    RegisterClassA(&wc);
-    // Errors become text the tests read instead of dialogs.
-    run("default_display = zop._ERRORMESSAGE errors = {}\n"
-        "zop._ERRORMESSAGE = function(m) table.insert(errors, m) end");
-  }
   Zhandle* element(const char* name) { return ZopGetHandle(name); }
 
   // Gives a dialog and one of its controls native windows, the way mapping does.
@@ -216,6 +209,40 @@ TEST_F(BindingTest, AlarmAndListDialogAnswerThroughTheBinding) {
   plat_test_script([] { plat_test_key(VK_DOWN); plat_test_key(VK_RETURN); });
   EXPECT_EQ(eval("zop.ListDialog(1, 'pick', 2, {'x', 'y'}, 1, 1, 2, {})"), "1");
   EXPECT_EQ(plat_test_pending_actions(), 0u);
+}
+
+// zop.Scanf shows the data-entry dialog with each field formatted by its own conversion and
+// reads the edited texts back by kind.
+TEST_F(BindingTest, ScanfFillsTheFieldsAndReadsThemBack) {
+  std::string shown;
+  plat_test_script([&shown] {
+    HWND field = GetFocus();
+    char text[64] = "";
+    GetWindowTextA(field, text, sizeof text);
+    shown = text;
+    SetWindowTextA(field, "0x10");
+    plat_test_key(VK_RETURN);
+  });
+  run("a, b, c = zop.Scanf('Title\\nHex%5.5%x\\nName%10.10%s\\nReal%8.8%5.2f\\n', 255, 'hi', "
+      "3.14159)");
+  EXPECT_EQ(shown, "ff");
+  EXPECT_EQ(eval("a"), "16");
+  EXPECT_EQ(eval("b"), "hi");
+  EXPECT_EQ(eval("math.abs(c - 3.14) < 1e-6"), "true");
+  plat_test_script([] { plat_test_key(VK_ESCAPE); });
+  EXPECT_EQ(eval("table.getn({zop.Scanf('T\\nA%5.5%d\\n', 1)})"), "0");
+  EXPECT_EQ(plat_test_pending_actions(), 0u);
+}
+
+TEST_F(BindingTest, ScanfShowsNothingForABadFormat) {
+  const char* formats[] = {"'no newline'", "'title only\\n'", "'T\\nA%5.5%s%s%d\\n'",
+                           "'T\\nA%5.5%n%d\\n'", "'T\\nA%5.5%*d\\n'", "'T\\nA%0.5%d\\n'",
+                           "'T\\nA%99999.5%d\\n'", "'T\\nA%5.5%q\\n'"};
+  for (const char* format : formats)
+    EXPECT_EQ(eval(std::string("table.getn({zop.Scanf(") + format + ", 1, 2)})"), "0") << format;
+  // No dialog came up: a shown one would have waited with nothing scripted.
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(eval("(function() local ok, m = pcall(zop.Scanf, {}) return m end)()"), "ZopScanf: incorrect arguments to function");
 }
 
 }  // namespace

@@ -119,8 +119,8 @@ void listRule(HWND window, Zhandle* list) {
           callListAction(window, list, static_cast<int>(i + 1), 0);
       }
     } else {
-      if (hasOld) callListAction(window, list, std::atoi(old.c_str()), 0);
-      callListAction(window, list, std::atoi(now.c_str()), 1);
+      if (hasOld) callListAction(window, list, zopIntOf(old.c_str()), 0);
+      callListAction(window, list, zopIntOf(now.c_str()), 1);
     }
   }
   ZopStoreAttribute(list, "LISTSEL_ZOPWIN", now.c_str());

@@ -286,7 +286,7 @@ char* defaultBgcolor(Zhandle* e) {
     index = COLOR_BTNFACE;
   } else if (c == N.dialog || c == N.frame || c == N.label || c == N.toggle) {
     const char* global = ZopGetGlobal("WIN_DLGBGCOLOR");
-    index = global ? std::atoi(global) : COLOR_BTNFACE;
+    index = global ? zopIntOf(global) : COLOR_BTNFACE;
   } else if (c == N.text || c == N.multiline || c == N.list || c == N.canvas) {
     index = COLOR_WINDOW;
   } else if (c == N.item) {

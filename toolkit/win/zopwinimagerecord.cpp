@@ -92,8 +92,8 @@ int zopwinImagePalette(Zhandle* image, RGBQUAD* colours, int count) {
       red = r, green = g, blue = b;
       read = true;
       if (transparent < 0) transparent = i;
-    } else if (value && std::sscanf(value, "%u %u %u", &red, &green, &blue) == 3) {
-      read = true;
+    } else if (const char* p = zopReadUnsignedAt(value, &red)) {
+      read = (p = zopReadUnsignedAt(p, &green)) && zopReadUnsignedAt(p, &blue);
     }
     if (read) {
       colours[i] = {static_cast<BYTE>(blue), static_cast<BYTE>(green), static_cast<BYTE>(red), 0};

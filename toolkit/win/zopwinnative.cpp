@@ -91,7 +91,7 @@ std::string registerDialogClass(Zhandle* dialog) {
   if (zopwinOnlyYes(dialog, "CONTROL")) wc.style |= CS_HREDRAW | CS_VREDRAW;
   const char* index = ZopGetGlobal("WIN_DLGBGCOLOR");
   wc.hbrBackground =
-      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>((index ? std::atoi(index) : 0) + 1));
+      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>((index ? zopIntOf(index) : 0) + 1));
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.lpfnWndProc = zopwinDialogProc;
   wc.hInstance = zopwinInstance;
@@ -285,8 +285,9 @@ void createList(Zhandle* e) {
         if (value[i] == '+') SendMessageA(window, LB_SETSEL, TRUE, i);
     } else {
       int n;
-      if (std::sscanf(value, "%d", &n) == 1)
-        SendMessageA(window, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(n - 1), 0);
+      if (zopReadInt(value, &n))
+        SendMessageA(window, combo ? CB_SETCURSEL : LB_SETCURSEL,
+                     static_cast<WPARAM>(zopwinIndexOf(n)), 0);
     }
   } else if (combo) {
     SendMessageA(window, CB_SETCURSEL, 0, 0);
@@ -299,7 +300,7 @@ void createList(Zhandle* e) {
   GetComboBoxInfo(window, &info);
   if (editbox) {
     if (const char* nc = zopAttribGetInherited(e, "NC"))
-      SendMessageA(window, CB_LIMITTEXT, static_cast<WPARAM>(std::atoi(nc)), 0);
+      SendMessageA(window, CB_LIMITTEXT, static_cast<WPARAM>(zopIntOf(nc)), 0);
     if (info.hwndItem) {
       zopwinWindowTableAdd(info.hwndItem, e);
       zopAttribSet(e, "_EDITBOX_ZOPWIN", info.hwndItem);
@@ -328,7 +329,7 @@ void createText(Zhandle* e, bool multiline) {
   if (!window) return;
   zopwinSubclass(window, e, "__ZOPWIN_TEXTOLDPROC__", zopwinEditProc);
   if (const char* nc = zopAttribGetInherited(e, "NC"))
-    SendMessageA(window, EM_LIMITTEXT, static_cast<WPARAM>(std::atoi(nc)), 0);
+    SendMessageA(window, EM_LIMITTEXT, static_cast<WPARAM>(zopIntOf(nc)), 0);
   disableWhenInactive(e);
   if (multiline)
     if (const char* tab = zopAttribGetInherited(e, "TABSIZE")) {

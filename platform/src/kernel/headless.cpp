@@ -73,6 +73,7 @@ std::string PlatConsoleText(std::string_view text) {
 }
 
 void PlatNotice(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   std::fflush(stdout);
   const char* program = program_invocation_name && *program_invocation_name ? program_invocation_name : "zopkuv5";
   std::fprintf(stderr, "%s: ", program);

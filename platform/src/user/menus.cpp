@@ -179,6 +179,10 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, boo
     menus().answers.pop_front();
   } else {
     interactive = display::on_screen();
+    // The bar opened from the keyboard (F10, Alt) opens its first entry on the screen.
+    if (Menu* m = plat::handle_get<Menu>(top, plat::HandleKind::Menu); interactive && m && !popup && !sys && open < 0)
+      for (size_t i = 0; i < m->items.size() && open < 0; ++i)
+        if (m->items[i].flags & MF_POPUP) open = static_cast<int>(i);
   }
   if (notify) {
     send(owner, WM_ENTERMENULOOP, popup ? TRUE : FALSE, 0);
@@ -218,7 +222,17 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, boo
       std::vector<RECT> items = plat_test_menu_bar_items(owner);
       if (static_cast<size_t>(open) < items.size()) at = POINT{items[open].left, items[open].bottom};
     }
+    // The bar entry stays highlighted while its menu is open on the screen.
+    Menu* bar = !popup && !sys && first_open ? plat::handle_get<Menu>(top, plat::HandleKind::Menu) : nullptr;
+    auto hilite = [&](bool on) {
+      if (!bar || static_cast<size_t>(open) >= bar->items.size()) return;
+      UINT& f = bar->items[open].flags;
+      f = on ? (f | MF_HILITE) : (f & ~static_cast<UINT>(MF_HILITE));
+      DrawMenuBar(owner);
+    };
+    hilite(true);
     choice = shown ? menus::track_on_screen(shown, owner, at) : 0;
+    if ((bar = !popup && !sys && first_open ? plat::handle_get<Menu>(top, plat::HandleKind::Menu) : nullptr)) hilite(false);
   }
   std::vector<std::pair<HMENU, size_t>> path;
   if (choice && path_to(top, choice, path)) {

@@ -12,7 +12,10 @@ char messageBuffer[32768];
 void ZopMessagef(const char* title, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(messageBuffer, sizeof messageBuffer, format ? format : "", args);
+  if (format)
+    std::vsnprintf(messageBuffer, sizeof messageBuffer, format, args);
+  else
+    messageBuffer[0] = '\0';
   va_end(args);
   ZopMessage(title, messageBuffer);
 }

@@ -108,8 +108,9 @@ void zopwinHideEndedDialog(Zhandle* dialog);
 // level is popped and its dialog hidden; the main loop's dialogs are hidden), after reporting
 // each dialog on standard error when `report` is set.
 void zopwinLoopGivenUp(int report, int depth);
-// The report of a dialog nobody can answer: what it shows, then its title and other texts.
-void zopwinReportUnanswered(Zhandle* dialog, int depth);
+// The report of a dialog nobody can answer: for a modal popup what it shows, then its title and
+// other texts; for another dialog its title and texts.
+void zopwinReportUnanswered(Zhandle* dialog, int modal, int depth);
 
 // ---- timer class -------------------------------------------------------------------------------
 void zopwinTimerOpen();

@@ -161,7 +161,7 @@ void zopwinHideEndedDialog(Zhandle* dialog) {
 void zopwinLoopGivenUp(int report, int depth) {
   if (modalOverflow > 0 || modalLevel >= 0) {
     Zhandle* dialog = modalOverflow > 0 ? nullptr : modalStack[modalLevel];
-    if (report && windowOf(dialog)) zopwinReportUnanswered(dialog, depth);
+    if (report && windowOf(dialog)) zopwinReportUnanswered(dialog, 1, depth);
     zopwinModalPop();
     zopwinHideEndedDialog(dialog);
     return;
@@ -169,7 +169,7 @@ void zopwinLoopGivenUp(int report, int depth) {
   for (Zhandle* shown : shownTable) {
     HWND window = windowOf(shown);
     if (!window || !IsWindowVisible(window)) continue;
-    if (report) zopwinReportUnanswered(shown, depth);
+    if (report) zopwinReportUnanswered(shown, 0, depth);
     zopwinHideEndedDialog(shown);
   }
 }

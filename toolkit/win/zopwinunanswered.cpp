@@ -1,6 +1,7 @@
-// The report of a dialog that nobody can answer (a loop waiting with no display): the text it
-// shows (labels, read-only fields) as the first lines, so that an error dialog reads as the
-// error, then its title with the rest of its texts (buttons, filled-in fields).
+// The report of a dialog that nobody can answer (a loop waiting with no display). A modal popup
+// is a message: the text it shows (labels, read-only fields) comes first, so that an error
+// dialog reads as the error, then its title with the rest of its texts (buttons, filled-in
+// fields). An application's dialog gets one line: its title and all its texts in order.
 #include <win32/headless.h>
 
 #include <strings.h>
@@ -26,30 +27,32 @@ void addTo(std::string& list, const std::string& text, const char* separator) {
   list += text;
 }
 
-// The visible descendants of a window in order: what they show, and what they offer.
-void collect(HWND parent, std::string& shown, std::string& offered) {
+// The visible descendants of a window in order: what they show (into `offered` as well unless
+// `message`), and what they offer.
+void collect(HWND parent, bool message, std::string& shown, std::string& offered) {
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!IsWindowVisible(child)) continue;
     char name[32] = {0};
     GetClassNameA(child, name, sizeof name);
     std::string text = windowText(child);
     bool readOnly = (GetWindowLongA(child, GWL_STYLE) & ES_READONLY) != 0;
-    if (strcasecmp(name, "Static") == 0 || (strcasecmp(name, "Edit") == 0 && readOnly))
+    bool shows = strcasecmp(name, "Static") == 0 || (strcasecmp(name, "Edit") == 0 && readOnly);
+    if (shows && message)
       addTo(shown, text, "\n");
-    else if (strcasecmp(name, "Button") == 0 || strcasecmp(name, "Edit") == 0)
+    else if (shows || strcasecmp(name, "Button") == 0 || strcasecmp(name, "Edit") == 0)
       addTo(offered, text, " | ");
-    collect(child, shown, offered);
+    collect(child, message, shown, offered);
   }
 }
 
 }  // namespace
 
-void zopwinReportUnanswered(Zhandle* dialog, int depth) {
+void zopwinReportUnanswered(Zhandle* dialog, int modal, int depth) {
   HWND window = dialog ? static_cast<HWND>(dialog->nativeHandle) : nullptr;
   if (!window || !IsWindow(window)) return;
   try {
     std::string shown, offered;
-    collect(window, shown, offered);
+    collect(window, modal != 0, shown, offered);
     if (!shown.empty()) PlatNotice(shown);
     std::string line = "no display for dialog \"" + windowText(window) + "\"";
     if (!offered.empty()) line += " [" + offered + "]";

@@ -1,5 +1,6 @@
 // Auxiliary library: table sizes (field "n" or the weak table-size table) and references.
 #include "kuvaux.h"
+#include "libsequence.h"
 
 // Registry key of the table-size table.
 static constexpr int SIZES_KEY = 2;
@@ -50,12 +51,7 @@ int kuvL_getn(kuv_State *L, int idx) {
   }
   kuv_pop(L, 1);
   if (n >= 0) return n;
-  for (n = 0;; n++) {
-    kuv_rawfetchint(L, idx, n + 1);
-    bool end = kuv_typeat(L, -1) == KUV_TYPE_NIL;
-    kuv_pop(L, 1);
-    if (end) return n;
-  }
+  return kuv_sequencelength(L, idx);
 }
 
 void kuvL_storen(kuv_State *L, int idx, int n) {

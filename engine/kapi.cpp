@@ -1,4 +1,5 @@
 // kapi.cpp: the embedding interface over the value stack.
+#include <climits>
 #include <cstring>
 
 #include "kdebug.h"
@@ -10,6 +11,7 @@
 #include "kstring.h"
 #include "ktable.h"
 #include "libscratch.h"
+#include "libsequence.h"
 
 namespace {
 
@@ -262,7 +264,6 @@ void kuv_pushbytes(kuv_State *L, const char *s, size_t len) {
 }
 
 char *kuv_pushblankstring(kuv_State *L, size_t size) {
-  kuvgc_check(L);
   kuv_StringObj *ts = kuvstr_new(L, nullptr, size);
   pushobj(L, ts);
   return ts->chars();
@@ -311,6 +312,15 @@ void kuv_rawfetch(kuv_State *L, int idx) {
 void kuv_rawfetchint(kuv_State *L, int idx, int n) {
   kuv_TaggedValue *t = slot(L, idx);
   push(L, kuvtab_getint(kuv_tabval(t), n));
+}
+
+int kuv_sequencelength(kuv_State *L, int idx) {
+  kuv_TableObj *t = kuv_tabval(slot(L, idx));
+  int n = 0;
+  while (n < t->arraysize && !kuv_isnil(&t->array[n])) n++;
+  if (n < t->arraysize) return n;
+  while (n < INT_MAX && !kuv_isnil(kuvtab_getint(t, n + 1))) n++;
+  return n;
 }
 
 void kuv_pushemptytable(kuv_State *L) {

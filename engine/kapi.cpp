@@ -314,6 +314,34 @@ void kuv_rawfetchint(kuv_State *L, int idx, int n) {
   push(L, kuvtab_getint(kuv_tabval(t), n));
 }
 
+int kuv_recordedsize(kuv_State *L, int idx, int key, int fieldonly, kuv_Num *size) {
+  kuv_TaggedValue *o = slot(L, idx);
+  kuv_TableObj *t = kuv_tabval(o);
+  kuv_TaggedValue tmp;
+  const kuv_TaggedValue *n = kuvmeta_tonumber(kuvtab_getstr(t, kuvstr_intern(L, "n", 1)), &tmp);
+  if (n && n->v.num >= 0) {
+    *size = n->v.num;
+    return 1;
+  }
+  if (fieldonly) return 0;
+  const kuv_TaggedValue *sizes = kuvtab_getint(kuv_registry(L), key);
+  if (!kuv_istable(sizes)) return 0;
+  n = kuvmeta_tonumber(kuvtab_get(kuv_tabval(sizes), o), &tmp);
+  if (n && n->v.num >= 0) {
+    *size = n->v.num;
+    return 2;
+  }
+  return 0;
+}
+
+int kuv_recordsize(kuv_State *L, int idx, int key, kuv_Num size) {
+  const kuv_TaggedValue *sizes = kuvtab_getint(kuv_registry(L), key);
+  if (!kuv_istable(sizes)) return 0;
+  kuv_TaggedValue *o = slot(L, idx);
+  kuv_setnum(kuvtab_set(L, kuv_tabval(sizes), o), size);
+  return 1;
+}
+
 int kuv_sequencelength(kuv_State *L, int idx) {
   kuv_TableObj *t = kuv_tabval(slot(L, idx));
   int n = 0;

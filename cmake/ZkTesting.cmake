@@ -1,5 +1,7 @@
 # Helpers for the test suite: GoogleTest binaries and Kuv script tests.
 
+# Tests run headless (ZOP_DISPLAY=none) even on a desktop; a test that wants a screen starts its
+# own Xvfb.
 # zk_add_gtest(NAME src... LIBS lib...): one GoogleTest binary, its cases registered with CTest.
 function(zk_add_gtest name)
   if(NOT ZK_TESTS)
@@ -13,21 +15,28 @@ function(zk_add_gtest name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES TIMEOUT 120 ENVIRONMENT ZOP_DISPLAY=none)
 endfunction()
 
-# zk_add_script_tests(DIR runner-target): every *.kuv below DIR (outside folders named "data")
-# runs through tests/run_script.sh; see that file for the expectation files it reads.
+# zk_add_script_tests(DIR runner-target [EXPECTATIONS dir] [PREFIX name]): every *.kuv below DIR
+# (outside folders named "data") runs through tests/run_script.sh as test PREFIX/name (default
+# "script"); see that file for the expectation files it reads, beside each script or in
+# EXPECTATIONS.
 function(zk_add_script_tests dir runner)
+  cmake_parse_arguments(ARG "" "EXPECTATIONS;PREFIX" "" ${ARGN})
+  if(NOT ARG_PREFIX)
+    set(ARG_PREFIX script)
+  endif()
   file(GLOB_RECURSE scripts RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.kuv)
   foreach(rel IN LISTS scripts)
     if(rel MATCHES "(^|/)data/")
       continue()
     endif()
     string(REGEX REPLACE "\\.kuv$" "" tname "${rel}")
-    add_test(NAME script/${tname}
-             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/run_script.sh $<TARGET_FILE:${runner}> ${dir}/${rel})
-    set_tests_properties(script/${tname} PROPERTIES TIMEOUT 120)
+    add_test(NAME ${ARG_PREFIX}/${tname}
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/run_script.sh $<TARGET_FILE:${runner}> ${dir}/${rel}
+                     ${ARG_EXPECTATIONS})
+    set_tests_properties(${ARG_PREFIX}/${tname} PROPERTIES TIMEOUT 120 ENVIRONMENT ZOP_DISPLAY=none)
   endforeach()
 endfunction()
 

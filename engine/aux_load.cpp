@@ -105,6 +105,7 @@ static void report(kuv_State *L) {
     return;
   }
   const char *msg = kuv_tostring(L, -2);
+  std::fflush(stdout);  // the report comes after what the script printed
   if (msg)
     std::fwrite(msg, 1, kuv_stringlength(L, -2), stderr);
   else

@@ -93,6 +93,7 @@ void adjustvarargs(kuv_State *L, int nfixed, kuv_TaggedValue *base) {
   L->top -= extra;
   kuv_setobjt(L->top, t);
   L->top++;
+  kuvgc_check(L);  // the table is on the stack now, so it survives the collection
 }
 
 }  // namespace
@@ -232,6 +233,9 @@ int kuv_resumethread(kuv_State *L, int nargs) {
   } else if (!(ci->state & KUV_CI_YIELDED)) {
     err = "cannot resume non-suspended coroutine";
   }
+  // Each thread counts its own native calls from 0; what the threads below hold bounds the
+  // native stack across resumes nested in one another.
+  if (!err && L->shared->nestednative >= KUV_MAX_NATIVE_CALLS) err = "C stack overflow";
   if (err) {
     L->top = ci->base;
     kuv_setobjt(L->top, kuvstr_internz(L, err));
@@ -239,7 +243,9 @@ int kuv_resumethread(kuv_State *L, int nargs) {
     return KUV_STATUS_RUNTIME;
   }
   uint8_t oldallow = L->hooksallowed;
+  L->shared->nestednative++;
   int status = kuvdo_protectedrun(L, resumebody, &nargs);
+  L->shared->nestednative--;
   if (status != 0) {
     L->ci = L->cibase;
     L->base = L->ci->base;

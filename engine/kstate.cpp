@@ -95,6 +95,7 @@ void openbody(kuv_State *L, void *) {
   kuv_setnil(&g->defaultmeta);
   g->defaultmeta.v.obj = nullptr;
   g->mainthread = L;
+  g->nestednative = 0;
   kuv_setnil(&g->emptynode.key);
   kuv_setnil(&g->emptynode.val);
   g->emptynode.next = nullptr;

@@ -113,6 +113,8 @@ struct kuv_SharedState {
   kuv_TaggedValue registry;
   kuv_TaggedValue defaultmeta;
   kuv_State *mainthread;
+  int nestednative;       // resumes running inside one another, plus the native calls of the
+                          // threads waiting in them: what the native stack holds below a thread
   kuv_HashNode emptynode;
   kuv_StringObj *events[KUV_NUM_EVENTS];
 };

@@ -10,7 +10,10 @@ namespace {
 int resumeon(kuv_State *L, kuv_State *co, int narg, int *status = nullptr) {
   if (!kuv_growstack(co, narg)) kuvL_raisef(L, "too many arguments to resume");
   kuv_movevalues(L, co, narg);
+  // The resumer's native calls stay on the native stack while co runs (see kuv_resumethread).
+  L->shared->nestednative += L->nnative;
   int st = kuv_resumethread(co, narg);
+  L->shared->nestednative -= L->nnative;
   if (status) *status = st;
   if (st != 0) {
     kuv_movevalues(co, L, 1);

@@ -9,9 +9,14 @@
 #include <string>
 
 #include "kuvaux.h"
+#include "kuvcontrols5.h"
 #include "kuvlib.h"
+#include "win/zopgl.h"
 #include "win/zopwin.h"
 #include "zk.h"
+#include "zk_glcanvas.h"
+#include "zopcontrols.h"
+#include "zopimagefile.h"
 
 namespace {
 const char* progname = "kuv";
@@ -36,8 +41,14 @@ void fe_openall(kuv_State* L) {
     kuv_settopindex(L, 0);
   }
   ZopOpen();
+  ZopGLCanvasOpen();
+  ZopControlsOpen();
   zk_open(L);
   zk_keyopen(L);
+  zk_controlsopen(L);
+  kuv_settopindex(L, 0);
+  zk_glcanvasopen(L);
+  zk_imagefileopen(L);  // last of the openers
 }
 
 void fe_interrupthook(kuv_State* L, kuv_DebugInfo*) {
@@ -105,8 +116,9 @@ void fe_showversion() {
   std::fflush(stdout);
 }
 
-// The console comes with its own chunk; until it is embedded there is nothing to run.
-void fe_runconsole() {}
+// The console is a precompiled script embedded in the program; its status is ignored (its own
+// errors are reported as it runs).
+void fe_runconsole() { zk_runembedded(state, "console"); }
 
 int fe_runinit() {
   const char* init = std::getenv("KUV_INIT");

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "zopclass.h"
 #include "zophandle.h"
@@ -17,7 +19,8 @@ namespace {
 
 constexpr const char* kPointerNames[] = {"CONID",     "WID",       "HFONT",
                                          "NATIVEPARENT", "PREVIEWDC", "HINSTANCE",
-                                         "zopkuv_object_table", "kuv5_state_context"};
+                                         "zopkuv_object_table", "kuv5_state_context",
+                                         "_VEK_CANVAS", "HDC_WMPAINT"};
 constexpr const char* kLocalNames[] = {"SIZE", "RASTERSIZE", "X", "Y", "VALUE", "TITLE", "ALIGNMENT"};
 
 template <size_t N>
@@ -52,8 +55,25 @@ int zopStrCaseCompare(const char* a, const char* b) {
 }
 
 int zopAttribIsInheritable(const char* name) { return !name || !inList(name, kLocalNames); }
+namespace {
+// Pointer attributes that element classes outside the core register.
+std::vector<std::string>& registeredPointers() {
+  static std::vector<std::string> names;
+  return names;
+}
+}  // namespace
+
+void zopAttribAddPointer(const char* name) {
+  if (!name || zopAttribIsPointer(name)) return;
+  registeredPointers().push_back(name);
+}
+
 int zopAttribIsPointer(const char* name) {
-  return name && (inList(name, kPointerNames) || zopwinPointerAttribute(name));
+  if (!name) return 0;
+  if (inList(name, kPointerNames) || zopwinPointerAttribute(name)) return 1;
+  for (const std::string& entry : registeredPointers())
+    if (zopStrCaseCompare(name, entry.c_str()) == 0) return 1;
+  return 0;
 }
 
 namespace {
@@ -152,19 +172,36 @@ char* ZopGetAttributes(Zhandle* element) {
   return buffer;
 }
 
-bool zopReadInt(const char* text, int* value) {
-  if (!text) return false;
+const char* zopReadIntAt(const char* text, int base, int* value) {
+  if (!text) return nullptr;
   const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) p++;
   const char* digits = p;
   if (*digits == '+' || *digits == '-') digits++;
-  if (!std::isdigit(static_cast<unsigned char>(*digits))) return false;
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return nullptr;
+  char* end = nullptr;
   errno = 0;
-  long v = std::strtol(p, nullptr, 10);
+  long long v = std::strtoll(p, &end, base);  // saturates at its own range, well defined
   if (v > INT_MAX) v = INT_MAX;
   if (v < INT_MIN) v = INT_MIN;
   *value = static_cast<int>(v);
-  return true;
+  return end;
+}
+
+bool zopReadInt(const char* text, int* value) { return zopReadIntAt(text, 10, value) != nullptr; }
+
+int zopIntOf(const char* text) {
+  int n = 0;
+  return zopReadInt(text, &n) ? n : 0;
+}
+
+int zopReadInts(const char* text, const char* separators, int* values) {
+  int got = 0;
+  for (const char* p = text; (p = zopReadIntAt(p, 10, &values[got])) != nullptr; ++p) {
+    const char separator = separators[got++];
+    if (!separator || *p != separator) break;
+  }
+  return got;
 }
 
 int zopBooleanText(const char* text) {
@@ -223,10 +260,8 @@ int zopAttribTableGetHeight(Ztable* table) {
   return zopReadInt(static_cast<const char*>(zopTableGet(table, "HEIGHT")), &n) ? n : 0;
 }
 
-namespace {
-// One unsigned decimal number as "%u" reads it (leading blanks, an optional sign, digits),
-// kept modulo 2^32.
-const char* readUnsigned(const char* p, unsigned* value) {
+const char* zopReadUnsignedAt(const char* p, unsigned* value) {
+  if (!p) return nullptr;
   while (std::isspace(static_cast<unsigned char>(*p))) p++;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
@@ -236,14 +271,13 @@ const char* readUnsigned(const char* p, unsigned* value) {
   *value = negative ? 0u - v : v;
   return p;
 }
-}  // namespace
 
 int zopParseColor(const char* text, unsigned char* red, unsigned char* green, unsigned char* blue) {
   if (!text) return 0;
   unsigned c[3];
   const char* p = text;
   int got = 0;
-  while (got < 3 && (p = readUnsigned(p, &c[got]))) got++;
+  while (got < 3 && (p = zopReadUnsignedAt(p, &c[got]))) got++;
   if (got == 3) {
     *red = static_cast<unsigned char>(c[0]);
     *green = static_cast<unsigned char>(c[1]);

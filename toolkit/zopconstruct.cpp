@@ -86,10 +86,7 @@ Zhandle* ZopImage(unsigned width, unsigned height, const unsigned char* pixels, 
   if (!element) return nullptr;
   storeUnsigned(element, "WIDTH", width);
   storeUnsigned(element, "HEIGHT", height);
-  if (count) {
-    element->data = std::malloc(count);
-    if (element->data) std::memcpy(element->data, pixels, count);
-  }
+  if (count) element->data = zopImagePixelsCreate(width, height, pixels);
   return element;
 }
 

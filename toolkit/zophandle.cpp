@@ -2,6 +2,7 @@
 #include "zophandle.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 #include "zopattrib.h"
@@ -57,7 +58,7 @@ int zopHandleDestroy(Zhandle* element) {
   if (element->className == zopClassName.dialog) {
     zopDialogListRemove(element);
   } else if (element->className == zopClassName.image && element->data) {
-    std::free(element->data);
+    zopImagePixelsDestroy(element->data);
     element->data = nullptr;
   } else if (element->className == zopClassName.keyaction) {
     zopTableDestroy(static_cast<Ztable*>(element->data));  // the key table stays with its element
@@ -162,7 +163,47 @@ Zhandle* zopTreeFind(Zhandle* root, int (*predicate)(Zhandle*, Zhandle*)) {
   return findBelow(root, root, predicate);
 }
 
-void* zopGetImagePixels(Zhandle* element) { return element->data; }
+// An image's pixel block carries the size it was made with in a header in front of the pixels,
+// so that readers never size the block from the script-writable "WIDTH" and "HEIGHT".
+namespace {
+struct ImagePixelsHeader {
+  uint32_t width, height;
+  uint64_t reserved;  // keeps the pixels 16-byte aligned
+};
+ImagePixelsHeader* headerOf(void* pixels) {
+  return reinterpret_cast<ImagePixelsHeader*>(static_cast<unsigned char*>(pixels) -
+                                              sizeof(ImagePixelsHeader));
+}
+}  // namespace
+
+void* zopImagePixelsCreate(unsigned width, unsigned height, const unsigned char* pixels) {
+  size_t count = static_cast<size_t>(width) * height;
+  auto* block = static_cast<unsigned char*>(std::malloc(sizeof(ImagePixelsHeader) + count));
+  if (!block) return nullptr;
+  auto* header = reinterpret_cast<ImagePixelsHeader*>(block);
+  header->width = width;
+  header->height = height;
+  header->reserved = 0;
+  std::memcpy(block + sizeof(ImagePixelsHeader), pixels, count);
+  return block + sizeof(ImagePixelsHeader);
+}
+
+void zopImagePixelsDestroy(void* pixels) {
+  if (pixels) std::free(headerOf(pixels));
+}
+
+void* zopGetImagePixels(Zhandle* element) {
+  if (!element || element->className != zopClassName.image) return nullptr;
+  return element->data;
+}
+
+int zopGetImageSize(Zhandle* element, int* width, int* height) {
+  if (!zopGetImagePixels(element) || !element->data) return 0;
+  const ImagePixelsHeader* header = headerOf(element->data);
+  if (width) *width = static_cast<int>(header->width);
+  if (height) *height = static_cast<int>(header->height);
+  return 1;
+}
 void* zopGetNativeHandle(Zhandle* element) { return element->nativeHandle; }
 Zhandle* zopSetNativeHandle(Zhandle* element, void* handle) {
   element->nativeHandle = handle;

@@ -48,7 +48,12 @@ Zhandle* zopChildLast(Zhandle* container);
 Zhandle* zopGetRadio(Zhandle* element);
 Zhandle* zopTreeFind(Zhandle* root, int (*predicate)(Zhandle* root, Zhandle* candidate));
 
+// The pixel indices of an image element (NULL for any other element or an empty image) and the
+// size they were created with; zopGetImageSize answers 0 when there are no pixels.
 void* zopGetImagePixels(Zhandle* element);
+int zopGetImageSize(Zhandle* element, int* width, int* height);
+void* zopImagePixelsCreate(unsigned width, unsigned height, const unsigned char* pixels);
+void zopImagePixelsDestroy(void* pixels);
 void* zopGetNativeHandle(Zhandle* element);
 Zhandle* zopSetNativeHandle(Zhandle* element, void* handle);
 int zopGetPositionX(Zhandle* element);

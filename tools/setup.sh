@@ -3,10 +3,16 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config clang libgtest-dev
       libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev libpng-dev
-      libjpeg-dev libtiff-dev libexif-dev)
+      libjpeg-dev libtiff-dev libexif-dev libsdl2-dev
+      libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+      # peers and helpers of the tests: a display server, input, screen grabs, image tools
+      xvfb xdotool x11-apps imagemagick python3-pil netpbm)
+# One query for all: the installed ones are listed, the others are missing.
+installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${pkgs[@]}" 2>/dev/null |
+            awk '$1 == "installed" { print $2 }' || true)
 missing=()
 for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=; [ "$(id -u)" = 0 ] || SUDO=sudo

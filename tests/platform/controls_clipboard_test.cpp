@@ -32,12 +32,17 @@ std::string read_clipboard() {
 
 TEST_F(ClipboardTest, TextRoundTripsThroughTheApi) {
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
-  EXPECT_EQ(SetClipboardData(CF_TEXT, text_memory("x")), nullptr);  // not open
+  // A refused block stays the caller's to free; an accepted one is the clipboard's.
+  HGLOBAL refused = text_memory("x");
+  EXPECT_EQ(SetClipboardData(CF_TEXT, refused), nullptr);  // not open
+  GlobalFree(refused);
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_FALSE(OpenClipboard(nullptr));  // one opener at a time
   EXPECT_TRUE(EmptyClipboard());
   EXPECT_NE(SetClipboardData(CF_TEXT, text_memory("copied")), nullptr);
-  EXPECT_EQ(SetClipboardData(CF_BITMAP, text_memory("no")), nullptr);
+  refused = text_memory("no");
+  EXPECT_EQ(SetClipboardData(CF_BITMAP, refused), nullptr);
+  GlobalFree(refused);
   EXPECT_TRUE(CloseClipboard());
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
   EXPECT_EQ(read_clipboard(), "copied");

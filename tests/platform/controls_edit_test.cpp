@@ -220,6 +220,35 @@ TEST_F(EditTest, LongTextScrollsToKeepTheCaretInside) {
   EXPECT_EQ(state_of(e).x_offset, 0);
 }
 
+TEST_F(EditTest, RedrawOffHoldsMeasuringUntilRedrawIsOn) {
+  HWND e = child("EDIT", "", ES_AUTOHSCROLL, 10, 10, 40, 20, 51);
+  SetFocus(e);
+  log.clear();
+  SendMessageA(e, WM_SETREDRAW, FALSE, 0);
+  chars(e, "a fairly long line of text");
+  EXPECT_EQ(text_of(e), "a fairly long line of text");
+  EXPECT_EQ(codes(e).size(), 2 * strlen("a fairly long line of text"));  // still notified
+  POINT p{0, 0};
+  GetCaretPos(&p);
+  EXPECT_EQ(p.x, 1);  // not measured yet
+  EXPECT_EQ(state_of(e).x_offset, 0);
+  SendMessageA(e, WM_SETREDRAW, TRUE, 0);
+  EXPECT_GT(state_of(e).x_offset, 0);
+  GetCaretPos(&p);
+  EXPECT_GT(p.x, 1);
+  EXPECT_LE(p.x, 40);
+}
+
+TEST_F(EditTest, TypingOverASelectionOfTheSameTextIsAChange) {
+  HWND e = child("EDIT", "abc", ES_AUTOHSCROLL, 10, 10, 150, 20, 51);
+  SendMessageA(e, EM_SETSEL, 1, 2);
+  log.clear();
+  chars(e, "b");
+  EXPECT_EQ(text_of(e), "abc");
+  EXPECT_EQ(codes(e), (std::vector<int>{EN_UPDATE, EN_CHANGE}));
+  EXPECT_EQ(state_of(e).caret, 2);
+}
+
 TEST_F(EditTest, WithoutAutoHScrollASingleLineTakesOnlyWhatFits) {
   HWND e = child("EDIT", "", 0, 10, 10, 30, 20, 51);
   chars(e, "wwwwwwwwwwwwwwwwwwww");

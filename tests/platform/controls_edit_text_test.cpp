@@ -72,6 +72,28 @@ TEST(EditText, UndoSwapsWithTheStateBefore) {
   EXPECT_EQ(t.text(), "abcd");
 }
 
+TEST(EditText, UndoTakesBackAReplacedSelectionAndNothingElse) {
+  EditText t;
+  t.set_text("hello world");
+  t.set_sel(6, 11);
+  t.replace_sel("there!");
+  t.replace_sel("?", false);  // not undoable: the undo is gone
+  EXPECT_FALSE(t.can_undo());
+  EXPECT_FALSE(t.undo());
+  EXPECT_EQ(t.text(), "hello there!?");
+  t.set_sel(0, 5);
+  t.replace_sel("j");
+  ASSERT_TRUE(t.undo());
+  EXPECT_EQ(t.text(), "hello there!?");
+  EXPECT_EQ(t.sel_start(), 0);
+  EXPECT_EQ(t.sel_end(), 5);
+  ASSERT_TRUE(t.undo());
+  EXPECT_EQ(t.text(), "j there!?");
+  t.delete_back();
+  ASSERT_TRUE(t.undo());
+  EXPECT_EQ(t.text(), "j there!?");
+}
+
 TEST(EditText, DeletingTreatsCrLfAsOneCharacter) {
   EditText t(true);
   t.set_text("ab\r\ncd");

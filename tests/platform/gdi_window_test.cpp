@@ -2,6 +2,8 @@
 // clipping of children and siblings, and pixels that outlive paints and resizes.
 #include "user_fixture.h"
 
+#include "user/window.h"
+
 namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
@@ -179,6 +181,29 @@ TEST_F(GdiWindow, ScreenPixelsStackTheTopLevelWindowsInZOrder) {
   EXPECT_EQ(plat_test_screen_pixels().at(35, 35), kRed);
   DestroyWindow(above);
   DestroyWindow(below);
+}
+
+TEST_F(GdiWindow, SurfaceKeepsAtMostAScreenOfPixels) {
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  HWND w = Top(WS_POPUP | WS_VISIBLE, -100, -50, 3 * sw, 3 * sh);
+  ASSERT_NE(w, nullptr);
+  const gdi::Surface* surface = user::get(w)->surface.get();
+  EXPECT_EQ(gdi::surface_width(surface), sw);
+  EXPECT_EQ(gdi::surface_height(surface), sh);
+  HDC dc = GetDC(w);
+  EXPECT_TRUE(SetPixelV(dc, sw - 1, sh - 1, kRed));
+  EXPECT_EQ(GetPixel(dc, sw - 1, sh - 1), kRed);
+  SetPixelV(dc, sw + 10, 5, kRed);  // beyond what is kept: dropped
+  EXPECT_EQ(GetPixel(dc, sw + 10, 5), CLR_INVALID);
+  ReleaseDC(w, dc);
+  // A size no screen shows (an attribute of 99999999) still keeps one screen at most.
+  SetWindowPos(w, nullptr, 0, 0, 99999999, 99999999, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(gdi::surface_width(user::get(w)->surface.get()), sw);
+  EXPECT_EQ(gdi::surface_height(user::get(w)->surface.get()), sh);
+  SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(gdi::surface_width(user::get(w)->surface.get()), 300);
+  EXPECT_EQ(gdi::surface_height(user::get(w)->surface.get()), 200);
+  DestroyWindow(w);
 }
 
 }  // namespace

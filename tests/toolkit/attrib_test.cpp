@@ -235,3 +235,19 @@ TEST_F(Attributes, CaseCompare) {
 }
 
 }  // namespace
+
+// The native objects the driver keeps on canvases, images and GL canvases are pointers: a
+// listing prints their address and never reads the object as text.
+TEST_F(Attributes, DriverObjectAttributesListAsPointers) {
+  static const unsigned char notText[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // no terminator
+  for (const char* name : {"_VEK_CANVAS", "HDC_WMPAINT", "ZOPWIN_HBITMAP", "ZOPWIN_HBITMAP_INACTIVE",
+                           "ZOPWIN_HICON_ICON", "ZOPWIN_HICON_CURSOR", "_ZOP_GL_INT_DATA"}) {
+    Zhandle* e = ZopUser();
+    ZopSetAttribute(e, name, notText);
+    EXPECT_TRUE(zopAttribIsPointer(name)) << name;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%s=\"%p\"", name, static_cast<const void*>(notText));
+    EXPECT_STREQ(ZopGetAttributes(e), expected);
+    ZopDestroy(e);
+  }
+}

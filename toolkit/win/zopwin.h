@@ -61,6 +61,11 @@ char* zopwinGetDefaultAttr(Zhandle* element, const char* name);
 // ---- native side -------------------------------------------------------------------------------
 void* zopwinMapWithParent(Zhandle* element, Zhandle* parent);
 void zopwinUnmap(Zhandle* element);
+// The native object of one element destroyed by class; its handles cleared afterwards.
+void zopwinDestroyNative(Zhandle* element);
+void zopwinClearHandles(Zhandle* element);
+// Puts back the window procedure kept in the element's attribute (and removes the attribute).
+void zopwinRestoreProc(HWND window, Zhandle* element, const char* attribute);
 // Mapping state and the brush cache set up at open; fonts and brushes released at close.
 void zopwinNativeOpen();
 void zopwinNativeClose();
@@ -72,6 +77,8 @@ int zopwinLoopStep(int noWait);
 int zopwinMessageLoop();
 int zopwinIsDialogMessage(MSG* message);
 int zopwinInMainLoop();
+// Posts the WM_QUIT that ends the innermost loop (any other WM_QUIT is a wait given up).
+void zopwinPostQuit();
 extern HWND zopwinLastWindow;
 
 // ---- show, hide, map, modal stack --------------------------------------------------------------
@@ -81,6 +88,8 @@ int zopwinIncVisibleCount();
 int zopwinDecVisibleCount();
 int zopwinModalActive();
 int zopwinModalLevel();
+// The dialog of the innermost modal popup, or NULL.
+Zhandle* zopwinModalTop();
 void zopwinModalPush(Zhandle* dialog);
 void zopwinModalPop();
 void zopwinRestoreActive();
@@ -92,6 +101,15 @@ void zopwinTrackMouse(HWND window, int hover);
 void zopwinShowLastError();
 // Resets the loop and modal state (at open).
 void zopwinShowStateReset();
+// Hides a dialog whose loop ended and takes it off the visible count (nothing when hidden).
+void zopwinHideEndedDialog(Zhandle* dialog);
+// The loop at depth `depth` received a WM_QUIT the toolkit did not post: the platform gave up a
+// wait that nothing could answer. Closes what it waited for as its end would (a modal popup's
+// level is popped and its dialog hidden; the main loop's dialogs are hidden), after reporting
+// each dialog on standard error when `report` is set.
+void zopwinLoopGivenUp(int report, int depth);
+// The report of a dialog nobody can answer: what it shows, then its title and other texts.
+void zopwinReportUnanswered(Zhandle* dialog, int depth);
 
 // ---- timer class -------------------------------------------------------------------------------
 void zopwinTimerOpen();
@@ -129,6 +147,18 @@ void zopwinDropFiles(HDROP drop, Zhandle* element);
 void zopwinDialogResized(Zhandle* dialog, int width, int height);
 Zhandle* zopwinFindSubmenu(Zhandle* element, HMENU menu);
 void zopwinDrawButton(Zhandle* element, const DRAWITEMSTRUCT* item);
+void zopwinDrawLabel(Zhandle* element, const DRAWITEMSTRUCT* item);
+
+// ---- canvas window procedure ---------------------------------------------------------------------
+LRESULT CALLBACK zopwinCanvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void zopwinEnterLeave(Zhandle* element, int entering);
+void zopwinFocusOnClick(Zhandle* element);
+// The mouse status text of the key-state flags of a mouse message: "S", "C", then "1", "2", "3"
+// for the buttons held (and `released`, a button digit or 0), then "D" for a double click. One
+// static buffer, valid until the next call.
+const char* zopwinMouseStatus(WPARAM keys, char released, int doubleClick);
+// Whether the element is still the one its window serves (a callback may have destroyed it).
+bool zopwinStillThere(HWND window, Zhandle* element);
 
 // ---- menu-id table -------------------------------------------------------------------------------
 void zopwinMenuIdsInit();
@@ -179,6 +209,8 @@ extern HINSTANCE zopwinInstance;
 Zhandle* zopwinElementFromWindow(HWND window);
 void zopwinWindowTableAdd(HWND window, Zhandle* element);
 void zopwinWindowTableRemove(Zhandle* element);
+// Removes one window from the window table (a window of an element that is not its handle).
+void zopwinWindowTableForget(HWND window);
 void zopwinWindowTableOpen();
 void zopwinWindowTableClose();
 char* zopwinGetBuffer(int size);

@@ -7,6 +7,8 @@
 #include <win32/gdi.h>
 #include <win32/user.h>
 
+#include <climits>
+
 #include "zopattrib.h"
 #include "zophandle.h"
 #include "win/zopwin.h"
@@ -24,6 +26,8 @@ inline bool zopwinOnlyYes(Zhandle* e, const char* name) {
   return zopAttribGetBoolean(e, name) == 1;
 }
 bool zopwinExactly(const char* value, const char* text);
+// The 0-based index of a 1-based number, n - 1 without overflow (INT_MIN stays INT_MIN).
+inline int zopwinIndexOf(int n) { return n > INT_MIN ? n - 1 : n; }
 // Own or inherited table, then the driver default: 1, 0 or -1.
 int zopwinGetBooleanLocal(Zhandle* element, const char* name);
 // Whether the element is a combo box (DROPDOWN or EDITBOX on only for YES).

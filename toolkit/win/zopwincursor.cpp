@@ -4,6 +4,7 @@
 #include <string>
 
 #include "win/zopwinattr.h"
+#include "win/zopwinimage.h"
 
 namespace {
 
@@ -26,14 +27,15 @@ const struct {
   const char* resource;
 } kModuleCursors[] = {{"PEN", "CURSOR_PEN"}, {"HAND", "CURSOR_HAND"}, {"ZOP", "CURSOR_ZOP"}};
 
-HCURSOR cursorFor(const char* value) {
+HCURSOR cursorFor(const char* value, HWND window) {
   for (const CursorName& c : kCursors)
     if (std::strcmp(c.name, value) == 0)
       return c.standard ? LoadCursorA(nullptr, c.standard) : nullptr;
   for (const auto& c : kModuleCursors)
     if (std::strcmp(c.name, value) == 0) return LoadCursorA(zopwinInstance, c.resource);
   if (HCURSOR resource = LoadCursorA(zopwinInstance, value)) return resource;
-  // Cursors made from image elements come from the image code; without one, the arrow.
+  // A cursor made from the image element of that name; without one, the arrow.
+  if (HCURSOR fromImage = zopwinIconByName(value, window, "CURSOR")) return fromImage;
   return LoadCursorA(nullptr, IDC_ARROW);
 }
 
@@ -44,7 +46,7 @@ void zopwinSetCursor(Zhandle* e, const char*, const char* value) {
   if (e->className != zopClassName.dialog && e->className != zopClassName.canvas) return;
   HWND window = zopwinWindowOf(e);
   if (!window) return;
-  zopwinSetClassCursor(window, cursorFor(value));
+  zopwinSetClassCursor(window, cursorFor(value, window));
 }
 
 void zopwinApplyCursor(Zhandle* e) {

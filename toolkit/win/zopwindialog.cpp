@@ -119,8 +119,8 @@ void listRule(HWND window, Zhandle* list) {
           callListAction(window, list, static_cast<int>(i + 1), 0);
       }
     } else {
-      if (hasOld) callListAction(window, list, std::atoi(old.c_str()), 0);
-      callListAction(window, list, std::atoi(now.c_str()), 1);
+      if (hasOld) callListAction(window, list, zopIntOf(old.c_str()), 0);
+      callListAction(window, list, zopIntOf(now.c_str()), 1);
     }
   }
   ZopStoreAttribute(list, "LISTSEL_ZOPWIN", now.c_str());
@@ -177,10 +177,12 @@ LRESULT onSize(HWND window, Zhandle* dialog, WPARAM kind, LPARAM lParam) {
   int rc = ZOP_DEFAULT;
   if (kind == SIZE_MINIMIZED) {
     rc = callInt(dialog, "SHOW_CB", ZOP_MINIMIZE);
+    if (!zopHandleIsAlive(dialog)) return 0;  // SHOW_CB destroyed it
     zopAttribSet(dialog, "ZOPWIN_MINIMIZE_STATE", "YES");
     layout = false;
   } else if (minimized && (kind == SIZE_RESTORED || kind == SIZE_MAXIMIZED)) {
     rc = callInt(dialog, "SHOW_CB", ZOP_RESTORE);
+    if (!zopHandleIsAlive(dialog)) return 0;
     zopAttribSet(dialog, "ZOPWIN_MINIMIZE_STATE", nullptr);
     layout = kind == SIZE_MAXIMIZED;
   }
@@ -251,14 +253,9 @@ int zopwinEarlyMessage(UINT message) {
 
 void zopwinEndLoop(HWND window) {
   if (zopwinModalActive()) zopwinModalPop();
-  PostQuitMessage(0);
+  zopwinPostQuit();
   Zhandle* element = window ? zopwinElementFromWindow(window) : nullptr;
-  Zhandle* dialog = element ? ZopGetDialog(element) : nullptr;
-  HWND dialogWindow = windowOf(dialog);
-  if (!dialogWindow || !IsWindowVisible(dialogWindow)) return;
-  ShowWindow(dialogWindow, SW_HIDE);
-  // A hidden dialog no longer counts as visible, so that a later loop does not wait for it.
-  zopwinDecVisibleCount();
+  zopwinHideEndedDialog(element ? ZopGetDialog(element) : nullptr);
 }
 
 void zopwinCallIdle() {
@@ -414,6 +411,7 @@ LRESULT CALLBACK zopwinDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
       const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       Zhandle* e = item && item->CtlID ? zopwinElementFromWindow(item->hwndItem) : nullptr;
       if (e && e->className == N.button) zopwinDrawButton(e, item);
+      if (e && e->className == N.label) zopwinDrawLabel(e, item);
       return 1;
     }
     case WM_HELP: {

@@ -1,6 +1,8 @@
 // Text-editing setters of texts, multilines and editable lists: mask, length limit, appending,
 // tab size, caret, insertion, typed selection replacement, selection, read-only state and the
 // drop-down state; with the line-end and line/column conversions they share.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,7 +95,7 @@ void zopwinSetMask(Zhandle* e, const char*, const char* value) {
 void zopwinSetNc(Zhandle* e, const char*, const char* value) {
   HWND window = editsText(e) ? zopwinWindowOf(e) : nullptr;
   if (!window || !value) return;
-  WPARAM limit = static_cast<WPARAM>(std::atoi(value));
+  WPARAM limit = static_cast<WPARAM>(zopIntOf(value));
   if (is(e, N.list))
     SendMessageA(window, CB_LIMITTEXT, limit, 0);
   else
@@ -128,7 +130,10 @@ void zopwinSetSelectedText(Zhandle* e, const char*, const char* value) {
   std::string text = value;
   bool readOnly = (GetWindowLongPtrA(edit, GWL_STYLE) & ES_READONLY) != 0;
   if (readOnly) SendMessageA(edit, EM_SETREADONLY, FALSE, 0);
+  // The control measures and repaints once, after the last character.
+  SendMessageA(edit, WM_SETREDRAW, FALSE, 0);
   for (unsigned char c : text) SendMessageA(edit, WM_CHAR, c, 1);
+  SendMessageA(edit, WM_SETREDRAW, TRUE, 0);
   if (readOnly) SendMessageA(edit, EM_SETREADONLY, TRUE, 0);
 }
 
@@ -139,10 +144,11 @@ void zopwinSetTabSize(Zhandle* e, const char*, const char* value) {
     SendMessageA(window, EM_SETTABSTOPS, 0, 0);
   } else {
     int size = 0;
-    if (std::sscanf(value, "%i", &size) != 1) return;
+    if (!zopReadIntAt(value, 0, &size)) return;
     int width = 0, height = 0;
     zopwinGetCharSize(e, &width, &height);
-    int stop = size * (width / 4);
+    int stop = static_cast<int>(std::clamp<long long>(static_cast<long long>(size) * (width / 4),
+                                                      INT_MIN, INT_MAX));
     SendMessageA(window, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
   }
   InvalidateRect(window, nullptr, TRUE);
@@ -155,21 +161,21 @@ void zopwinCaretParse(const char* text, int* line, int* column) {
   const char* comma = std::strchr(text, ',');
   if (!comma) return;
   std::string before(text, static_cast<size_t>(comma - text));
-  std::sscanf(before.c_str(), "%i", line);
-  std::sscanf(comma + 1, "%i", column);
+  zopReadIntAt(before.c_str(), 0, line);
+  zopReadIntAt(comma + 1, 0, column);
 }
 
 int zopwinLineColToPos(Zhandle* e, int line, int column) {
   HWND window = zopwinWindowOf(e);
   if (!window) return 0;
-  int start = sendInt(window, EM_LINEINDEX, static_cast<WPARAM>(line - 1));
+  int start = sendInt(window, EM_LINEINDEX, static_cast<WPARAM>(zopwinIndexOf(line)));
   if (line < 1 || start < 0) {
     int lines = sendInt(window, EM_GETLINECOUNT);
     start = sendInt(window, EM_LINEINDEX, static_cast<WPARAM>(lines > 0 ? lines - 1 : 0));
     if (start < 0) start = 0;
   }
   int length = sendInt(window, EM_LINELENGTH, static_cast<WPARAM>(start));
-  int offset = column - 1;
+  int offset = zopwinIndexOf(column);
   if (offset < 0) offset = 0;
   return start + (offset > length ? length : offset);
 }
@@ -193,22 +199,25 @@ void zopwinSetCaret(Zhandle* e, const char*, const char* value) {
   }
   HWND edit = editOf(e);
   int p;
-  if (!edit || std::sscanf(value, "%i", &p) != 1) return;
+  if (!edit || !zopReadIntAt(value, 0, &p)) return;
   focus(e);
-  select(edit, p - 1, p - 1);
+  select(edit, zopwinIndexOf(p), zopwinIndexOf(p));
 }
 
 void zopwinSetSelection(Zhandle* e, const char*, const char* value) {
   HWND edit = editOf(e);
   if (!edit || !value) return;
   if (is(e, N.multiline)) {
-    int l1, c1, l2, c2;
-    if (std::sscanf(value, "%d,%d:%d,%d", &l1, &c1, &l2, &c2) != 4) return;
+    int n[4];
+    if (zopReadInts(value, ",:,", n) != 4) return;
+    int l1 = n[0], c1 = n[1], l2 = n[2], c2 = n[3];
     if (l1 <= 0 || c1 <= 0 || l2 <= 0 || c2 <= 0) return;
     select(edit, zopwinLineColToPos(e, l1, c1), zopwinLineColToPos(e, l2, c2));
   } else {
-    int start, end;
-    if (std::sscanf(value, "%d:%d", &start, &end) != 2 || start <= 0 || end <= 0) return;
+    int n[2];
+    if (zopReadInts(value, ":", n) != 2) return;
+    int start = n[0], end = n[1];
+    if (start <= 0 || end <= 0) return;
     select(edit, start - 1, end - 1);
   }
   focus(e);

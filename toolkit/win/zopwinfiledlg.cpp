@@ -40,7 +40,7 @@ void placeWindow(HWND window, Zhandle* e) {
   if (!window || !GetWindowRect(window, &r)) return;
   const char* sx = ZopGetAttribute(e, "_SH_X");
   const char* sy = ZopGetAttribute(e, "_SH_Y");
-  int x = sx ? std::atoi(sx) : ZOP_CENTER, y = sy ? std::atoi(sy) : ZOP_CENTER;
+  int x = sx ? zopIntOf(sx) : ZOP_CENTER, y = sy ? zopIntOf(sy) : ZOP_CENTER;
   zopwinPlaceDialog(&x, &y, r.right - r.left, r.bottom - r.top);
   SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
@@ -83,7 +83,7 @@ void previewResized(HWND hook, Zhandle* e) {
   GetWindowRect(preview, &area);
   POINT topLeft{area.left, area.top};
   ScreenToClient(hook, &topLeft);
-  int areaWidth = area.right - area.left + width - std::atoi(old);
+  int areaWidth = area.right - area.left + width - zopIntOf(old);
   if (areaWidth < 0) areaWidth = 0;
   MoveWindow(preview, topLeft.x, topLeft.y, areaWidth, area.bottom - area.top, TRUE);
   ZopSetfAttribute(e, "PREVIEWWIDTH", "%d", areaWidth);
@@ -235,7 +235,7 @@ void openOrSave(Zhandle* e, bool save) {
   if (!filters.empty()) {
     request.lpstrFilter = filters.data();
     const char* used = ZopGetAttribute(e, "FILTERUSED");
-    request.nFilterIndex = used ? static_cast<DWORD>(std::atoi(used)) : 1;
+    request.nFilterIndex = used ? static_cast<DWORD>(zopIntOf(used)) : 1;
   }
   request.lpstrFile = file;
   request.nMaxFile = kFileChars;

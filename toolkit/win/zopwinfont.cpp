@@ -138,7 +138,7 @@ void zopwinSetWinFont(Zhandle* e, const char*, const char* value) {
   if (at < rest.size()) {
     const char* sizeText = rest.c_str() + at + 1;
     // A size that does not read as a number keeps the 9-point default.
-    if (*sizeText && std::sscanf(sizeText, "%d", &size) != 1) size = 9;
+    if (*sizeText && !zopReadInt(sizeText, &size)) size = 9;
   }
   zopwinSetFont(e, face.c_str(), size, bold, italic, underline, strikeout);
   if (!mapping(e)) zopwinRelayoutDialog(ZopGetDialog(e));

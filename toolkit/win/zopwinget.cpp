@@ -8,6 +8,7 @@
 
 #include "zopregistry.h"
 #include "win/zopwinattr.h"
+#include "win/zopwinimagerecord.h"
 
 namespace {
 
@@ -285,7 +286,7 @@ char* defaultBgcolor(Zhandle* e) {
     index = COLOR_BTNFACE;
   } else if (c == N.dialog || c == N.frame || c == N.label || c == N.toggle) {
     const char* global = ZopGetGlobal("WIN_DLGBGCOLOR");
-    index = global ? std::atoi(global) : COLOR_BTNFACE;
+    index = global ? zopIntOf(global) : COLOR_BTNFACE;
   } else if (c == N.text || c == N.multiline || c == N.list || c == N.canvas) {
     index = COLOR_WINDOW;
   } else if (c == N.item) {
@@ -378,6 +379,8 @@ char* zopwinGetAttr(Zhandle* element, const char* name) {
 
 char* zopwinGetDefaultAttr(Zhandle* element, const char* name) {
   if (!element || !name) return nullptr;
+  if (is(element, N.image))
+    if (const char* colour = zopwinImageStandardColour(name)) return const_cast<char*>(colour);
   const Row* row = findRow(name);
   if (!row) return nullptr;
   if (row->defaultFunction) return row->defaultFunction(element);

@@ -18,6 +18,13 @@ constexpr RGBQUAD kStandardColours[16] = {
     {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0},   {255, 255, 255, 0},
 };
 
+// The same colours as texts, in the form of the colour attributes.
+constexpr const char* kStandardColourTexts[16] = {
+    "0 0 0",     "128 0 0",   "0 128 0",     "128 128 0",   "0 0 128",   "128 0 128",
+    "0 128 128", "192 192 192", "128 128 128", "255 0 0",   "0 255 0",   "255 255 0",
+    "0 0 255",   "255 0 255", "0 255 255",   "255 255 255",
+};
+
 int colourCount(Zhandle* image) {
   int count = 16;
   char name[12];
@@ -61,6 +68,16 @@ void fillBits(zopwinImageRecord* r, const unsigned char* pixels) {
 
 }  // namespace
 
+const char* zopwinImageStandardColour(const char* name) {
+  if (!name || name[0] < '0' || name[0] > '9') return nullptr;
+  int index = name[0] - '0';
+  if (name[1]) {
+    if (index != 1 || name[1] < '0' || name[1] > '5' || name[2]) return nullptr;
+    index = 10 + (name[1] - '0');
+  }
+  return kStandardColourTexts[index];
+}
+
 int zopwinImagePalette(Zhandle* image, RGBQUAD* colours, int count) {
   int transparent = -1;
   char name[12];
@@ -75,8 +92,8 @@ int zopwinImagePalette(Zhandle* image, RGBQUAD* colours, int count) {
       red = r, green = g, blue = b;
       read = true;
       if (transparent < 0) transparent = i;
-    } else if (value && std::sscanf(value, "%u %u %u", &red, &green, &blue) == 3) {
-      read = true;
+    } else if (const char* p = zopReadUnsignedAt(value, &red)) {
+      read = (p = zopReadUnsignedAt(p, &green)) && zopReadUnsignedAt(p, &blue);
     }
     if (read) {
       colours[i] = {static_cast<BYTE>(blue), static_cast<BYTE>(green), static_cast<BYTE>(red), 0};

@@ -126,7 +126,10 @@ struct Margin {
 Margin readMargin(Zhandle* element) {
   Margin m;
   if (const char* text = ZopGetAttribute(element, "MARGIN")) {
-    if (std::sscanf(text, "%dx%d", &m.h, &m.v) < 1) m.h = 0;
+    int n[2] = {0, 0};
+    int got = zopReadInts(text, "x", n);
+    m.h = got >= 1 ? n[0] : 0;
+    if (got == 2) m.v = n[1];
     m.h = layoutClamp(m.h);
     m.v = layoutClamp(m.v);
   }
@@ -255,10 +258,10 @@ void naturalFill(Zhandle* e) {
     int length = 0;
     bool given = false;
     if (const char* raster = zopAttribGetLocal(e, "RASTERSIZE")) {
-      given = std::sscanf(raster, "%d", &length) == 1;
+      given = zopReadInt(raster, &length);
       length = layoutClamp(length);
     } else if (const char* size = zopAttribGetLocal(e, "SIZE")) {
-      given = std::sscanf(size, "%d", &length) == 1;
+      given = zopReadInt(size, &length);
       length = layoutClamp(length);
       if (given) {
         CharSize c = charSize(e);
@@ -390,7 +393,7 @@ void naturalMultiline(Zhandle* e) {
 bool isItemName(const char* name) {
   int n;
   return name && std::isdigit(static_cast<unsigned char>(name[0])) &&
-         std::sscanf(name, "%d", &n) == 1 && n >= 1;
+         zopReadInt(name, &n) && n >= 1;
 }
 
 void naturalList(Zhandle* e) {

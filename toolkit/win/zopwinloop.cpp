@@ -1,7 +1,9 @@
 // Opening and closing the toolkit, and the message loop: loop steps, the main loop, flushing,
-// the nested loop of modal popups and the dialog-message filter.
+// the nested loop of modal popups, the dialog-message filter, and what a loop does when the
+// platform gives up a wait that could never end.
 #include <win32/comctl.h>
 #include <win32/gdi.h>
+#include <win32/headless.h>
 #include <win32/kernel.h>
 
 #include <cstdio>
@@ -19,6 +21,29 @@
 
 namespace {
 int inMainLoop = 0;
+int loopDepth = 0;     // loops running: the main loop and the nested loops of modal popups
+int quitRequested = 0;  // the pending WM_QUIT is the toolkit's own end of a loop
+int waitGivenUp = 0;    // the platform ended a wait that could never end, leaving the report to us
+
+void onWaitGivenUp(const char*) { waitGivenUp = 1; }
+
+// A WM_QUIT taken by a step ends the loop. One the toolkit did not post comes from a wait that
+// nothing could ever answer (no display): the loop is closed as if its dialog had been.
+int takeQuit() {
+  if (quitRequested) {
+    quitRequested = 0;
+    return ZOPWIN_STEP_END;
+  }
+  int report = waitGivenUp;
+  waitGivenUp = 0;
+  zopwinLoopGivenUp(report, loopDepth);
+  return ZOPWIN_STEP_END;
+}
+
+struct LoopLevel {
+  LoopLevel() { ++loopDepth; }
+  ~LoopLevel() { --loopDepth; }
+};
 
 // Tells whether a class name begins with the toolkit's window-class prefix, ignoring case.
 bool toolkitClass(HWND window) {
@@ -49,6 +74,11 @@ void storeCopy(const char* name, const char* value) {
 
 int zopwinInMainLoop() { return inMainLoop; }
 
+void zopwinPostQuit() {
+  quitRequested = 1;
+  PostQuitMessage(0);
+}
+
 int zopwinIsDialogMessage(MSG* message) {
   if (!message || !message->hwnd) return 0;
   HWND parent = GetParent(message->hwnd);
@@ -61,25 +91,29 @@ int zopwinIsDialogMessage(MSG* message) {
 int zopwinLoopStep(int noWait) {
   MSG message;
   if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) return ZOPWIN_STEP_END;
+    if (message.message == WM_QUIT) return takeQuit();
     dispatch(&message);
     return ZOPWIN_STEP_HANDLED;
   }
   if (!zopwinModalActive() && zopwinGetVisibleCount() == 0) {
     const char* lock = ZopGetGlobal("LOCKLOOP");
-    return lock && std::strcmp(lock, "YES") == 0 ? ZOPWIN_STEP_HANDLED : ZOPWIN_STEP_END;
+    if (!lock || std::strcmp(lock, "YES") != 0) return ZOPWIN_STEP_END;
+    // Locked with nothing to serve, the loop goes on as if a dialog were shown: it runs the idle
+    // function when there is one, else it waits for the next message, timer or input instead of
+    // polling at full speed (a step that may not wait reports that nothing was done).
   }
   if (ZopGetFunction("zop-idle")) {
     zopwinCallIdle();
     return ZOPWIN_STEP_IDLE;
   }
   if (noWait) return ZOPWIN_STEP_NONE;
-  if (GetMessageA(&message, nullptr, 0, 0) <= 0) return ZOPWIN_STEP_END;
+  if (GetMessageA(&message, nullptr, 0, 0) <= 0) return takeQuit();
   dispatch(&message);
   return ZOPWIN_STEP_HANDLED;
 }
 
 int ZopMainLoop() {
+  LoopLevel level;
   inMainLoop = 1;
   while (zopwinLoopStep(0) != ZOPWIN_STEP_END) {
   }
@@ -97,6 +131,7 @@ int ZopFlush() {
 }
 
 int zopwinMessageLoop() {
+  LoopLevel level;
   while (zopwinLoopStep(0) != ZOPWIN_STEP_END) {
   }
   return 0;
@@ -141,6 +176,8 @@ int ZopOpen() {
   ZopSetGlobal("WIN_DLGBGCOLOR", dialogColorIndex);
   ZopSetGlobal("DLGBGCOLOR", dialogColor);
 
+  quitRequested = waitGivenUp = 0;
+  PlatSetWaitProc(onWaitGivenUp);
   if (std::getenv("ZOP_VERSION")) zopwinVersionDialog();
 
   zopwinShownTableClear();
@@ -148,6 +185,7 @@ int ZopOpen() {
 }
 
 void ZopClose() {
+  PlatSetWaitProc(nullptr);
   OleUninitialize();
   zopwinGetBuffer(-1);
   zopwinTimerClose();

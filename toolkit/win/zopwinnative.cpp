@@ -1,6 +1,6 @@
 // Mapping: the native side of each built-in element (dialog windows, child controls, the parent
 // window recorded by boxes, fills and radios), the finishing steps that apply the attributes only
-// a window can carry, canvas scroll bars, and unmapping.
+// a window can carry and canvas scroll bars.
 #include <win32/kernel.h>
 #include <win32/shell.h>
 
@@ -13,6 +13,8 @@
 #include "zopclass.h"
 #include "win/zopwinattr.h"
 #include "win/zopwinimagerecord.h"
+#include "win/zopwinscroll.h"
+#include "win/zopwinsubclass.h"
 
 namespace {
 
@@ -89,7 +91,7 @@ std::string registerDialogClass(Zhandle* dialog) {
   if (zopwinOnlyYes(dialog, "CONTROL")) wc.style |= CS_HREDRAW | CS_VREDRAW;
   const char* index = ZopGetGlobal("WIN_DLGBGCOLOR");
   wc.hbrBackground =
-      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>((index ? std::atoi(index) : 0) + 1));
+      reinterpret_cast<HBRUSH>(static_cast<INT_PTR>((index ? zopIntOf(index) : 0) + 1));
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.lpfnWndProc = zopwinDialogProc;
   wc.hInstance = zopwinInstance;
@@ -167,10 +169,6 @@ void createDialog(Zhandle* dialog) {
 
 // ---- canvases ------------------------------------------------------------------------------------
 
-LRESULT CALLBACK canvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 void createCanvas(Zhandle* e) {
   const char* bars = zopAttribGetInherited(e, "SCROLLBAR");
   bool horizontal = false, vertical = false;
@@ -189,7 +187,7 @@ void createCanvas(Zhandle* e) {
     std::memset(&wc, 0, sizeof wc);
     wc.style = CS_CLASSDC | CS_DBLCLKS;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpfnWndProc = canvasProc;
+    wc.lpfnWndProc = zopwinCanvasProc;
     wc.hInstance = zopwinInstance;
     for (int attempt = 0; attempt < 1000; ++attempt) {
       std::snprintf(className, sizeof className, "ZOPCnv%i", ++canvasClassCounter);
@@ -217,39 +215,19 @@ void createCanvas(Zhandle* e) {
   DragAcceptFiles(window, ZopGetAttribute(e, "DROPFILES_CB") ? TRUE : FALSE);
 }
 
-float floatOr(Zhandle* e, const char* name, float otherwise) {
-  const char* text = ZopGetAttribute(e, name);
-  return text ? static_cast<float>(std::atof(text)) : otherwise;
-}
-
-// A scaled position in int range: NaN and out-of-range values (an empty range) give `fallback`.
-int scaled(double value, int fallback) {
-  if (!std::isfinite(value) || value > 2147483647.0 || value < -2147483648.0) return fallback;
-  return static_cast<int>(value);
-}
-
-void setScroll(Zhandle* e, int bar, const char* minName, const char* maxName,
-               const char* posName, const char* stepName) {
+void setScroll(Zhandle* e, bool vertical) {
   HWND window = zopwinWindowOf(e);
   if (!window) return;
-  double min = floatOr(e, minName, 0), max = floatOr(e, maxName, 1), pos = floatOr(e, posName, 0);
-  int thumb = static_cast<int>(
-      static_cast<unsigned>(scaled(30000.0 * (pos - min) / (max - min), 1)) & 0xFFFFu);
-  if (thumb == 0) thumb = 1;
-  double d = floatOr(e, stepName, 0.1f);
-  if (d == 0) d = 1.0;
-  int page = scaled(30000.0 * d / (max - min), 30001);
-  if (page < 1) page = 1;
-  if (page > 30000) page = 30000, thumb = 1;
+  ZopwinScrollBar bar = zopwinScrollBarOf(e, vertical);
   SCROLLINFO info;
   std::memset(&info, 0, sizeof info);
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
   info.nMin = 1;
   info.nMax = 30000;
-  info.nPage = static_cast<UINT>(page);
-  info.nPos = thumb;
-  SetScrollInfo(window, bar, &info, TRUE);
+  info.nPage = static_cast<UINT>(bar.page);
+  info.nPos = bar.thumb;
+  SetScrollInfo(window, vertical ? SB_VERT : SB_HORZ, &info, TRUE);
 }
 
 // ---- labels, lists, texts ------------------------------------------------------------------------
@@ -262,8 +240,10 @@ void createLabel(Zhandle* e) {
     DWORD kind = zopwinExactly(separator, "HORIZONTAL") ? 0x10 : 0x11;
     createControl(e, 0, "STATIC", "", WS_CHILD | visibleStyle(e) | kind);
   } else if (ZopGetAttribute(e, "IMAGE")) {
-    if (HWND w = createControl(e, 0, "BUTTON", title, BS_OWNERDRAW | WS_CHILD | visibleStyle(e)))
+    if (HWND w = createControl(e, 0, "BUTTON", title, BS_OWNERDRAW | WS_CHILD | visibleStyle(e))) {
       EnableWindow(w, FALSE);
+      zopwinSubclass(w, e, "__ZOPWIN_BUTTONOLDPROC__", zopwinButtonProc);
+    }
   } else {
     createControl(e, 0, "STATIC", title, WS_CHILD | visibleStyle(e) | alignmentStyle(e));
   }
@@ -305,8 +285,9 @@ void createList(Zhandle* e) {
         if (value[i] == '+') SendMessageA(window, LB_SETSEL, TRUE, i);
     } else {
       int n;
-      if (std::sscanf(value, "%d", &n) == 1)
-        SendMessageA(window, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(n - 1), 0);
+      if (zopReadInt(value, &n))
+        SendMessageA(window, combo ? CB_SETCURSEL : LB_SETCURSEL,
+                     static_cast<WPARAM>(zopwinIndexOf(n)), 0);
     }
   } else if (combo) {
     SendMessageA(window, CB_SETCURSEL, 0, 0);
@@ -319,10 +300,11 @@ void createList(Zhandle* e) {
   GetComboBoxInfo(window, &info);
   if (editbox) {
     if (const char* nc = zopAttribGetInherited(e, "NC"))
-      SendMessageA(window, CB_LIMITTEXT, static_cast<WPARAM>(std::atoi(nc)), 0);
+      SendMessageA(window, CB_LIMITTEXT, static_cast<WPARAM>(zopIntOf(nc)), 0);
     if (info.hwndItem) {
       zopwinWindowTableAdd(info.hwndItem, e);
       zopAttribSet(e, "_EDITBOX_ZOPWIN", info.hwndItem);
+      zopwinSubclass(info.hwndItem, e, "__ZOPWIN_TEXTOLDPROC__", zopwinEditProc);
       if (zopwinExactly(ZopGetAttribute(e, "READONLY"), "YES"))
         SendMessageA(info.hwndItem, EM_SETREADONLY, TRUE, 0);
     }
@@ -330,6 +312,7 @@ void createList(Zhandle* e) {
   if (commonControls6 && info.hwndList) {
     zopwinWindowTableAdd(info.hwndList, e);
     zopAttribSet(e, "_COMBOBOX_ZOPWIN", info.hwndList);
+    zopwinSubclass(info.hwndList, e, "__ZOPWIN_COMBOLISTOLDPROC__", zopwinComboListProc);
   }
 }
 
@@ -344,8 +327,9 @@ void createText(Zhandle* e, bool multiline) {
   HWND window = createControl(e, WS_EX_CLIENTEDGE, "EDIT", text ? text : "", style);
   if (allocated) std::free(text);
   if (!window) return;
+  zopwinSubclass(window, e, "__ZOPWIN_TEXTOLDPROC__", zopwinEditProc);
   if (const char* nc = zopAttribGetInherited(e, "NC"))
-    SendMessageA(window, EM_LIMITTEXT, static_cast<WPARAM>(std::atoi(nc)), 0);
+    SendMessageA(window, EM_LIMITTEXT, static_cast<WPARAM>(zopIntOf(nc)), 0);
   disableWhenInactive(e);
   if (multiline)
     if (const char* tab = zopAttribGetInherited(e, "TABSIZE")) {
@@ -384,6 +368,8 @@ void createToggle(Zhandle* e) {
   if (!groupFlag && !lastToggle) style |= WS_TABSTOP;
   HWND window = createControl(e, 0, "BUTTON", zopAttribGetInherited(e, "TITLE"), style);
   if (!window) return;
+  if (ZopGetAttribute(e, "IMAGE"))
+    zopwinSubclass(window, e, "__ZOPWIN_TOGGLEOLDPROC__", zopwinToggleProc);
   if (toggleStyle == BS_AUTORADIOBUTTON) {
     groupFlag = 0;
     lastToggle = e;
@@ -551,7 +537,8 @@ void zopwinCreateNative(Zhandle* e) {
     mapImages(e, true);
     DWORD style = WS_CHILD | WS_TABSTOP | BS_NOTIFY | visibleStyle(e);
     if (ZopGetAttribute(e, "IMAGE") || !commonControls6) style |= BS_OWNERDRAW;
-    createControl(e, 0, "BUTTON", zopAttribGetInherited(e, "TITLE"), style);
+    if (HWND w = createControl(e, 0, "BUTTON", zopAttribGetInherited(e, "TITLE"), style))
+      zopwinSubclass(w, e, "__ZOPWIN_BUTTONOLDPROC__", zopwinButtonProc);
     disableWhenInactive(e);
   } else if (c == N.dialog) {
     createDialog(e);
@@ -561,10 +548,10 @@ void zopwinCreateNative(Zhandle* e) {
   } else if (c == N.frame) {
     const char* title = zopAttribGetInherited(e, "TITLE");
     DWORD style = WS_CHILD | visibleStyle(e);
-    if (title)
-      createControl(e, 0, "BUTTON", title, style | BS_GROUPBOX);
-    else
-      createControl(e, 0, "STATIC", "", style | SS_ETCHEDFRAME);
+    HWND w = title ? createControl(e, 0, "BUTTON", title, style | BS_GROUPBOX)
+                   : createControl(e, 0, "STATIC", "", style | SS_ETCHEDFRAME);
+    if (w && zopwinOnUnlessNo(e, "CLIPCHILDREN"))
+      zopwinSubclass(w, e, "__ZOPWIN_FRAMEOLDPROC__", zopwinFrameProc);
     disableWhenInactive(e);
     if (e->firstChild) zopwinMapElement(e->firstChild);
   } else if (c == N.label) {
@@ -586,8 +573,8 @@ void zopwinCreateNative(Zhandle* e) {
   finish(e);
 }
 
-void zopwinSetScrollX(Zhandle* canvas) { setScroll(canvas, SB_HORZ, "XMIN", "XMAX", "POSX", "DX"); }
-void zopwinSetScrollY(Zhandle* canvas) { setScroll(canvas, SB_VERT, "YMIN", "YMAX", "POSY", "DY"); }
+void zopwinSetScrollX(Zhandle* canvas) { setScroll(canvas, false); }
+void zopwinSetScrollY(Zhandle* canvas) { setScroll(canvas, true); }
 
 void zopwinReapplyAttr(Zhandle* element, const char* name) {
   const char* value = zopAttribGetInherited(element, name);
@@ -599,19 +586,4 @@ void zopwinReapplyAttr(Zhandle* element, const char* name) {
 void zopwinRelayoutDialog(Zhandle* dialog) {
   if (!is(dialog, N.dialog) || !zopwinWindowOf(dialog)) return;
   if (zopLayoutCompute(dialog) == 0) zopwinApplyLayout(dialog);
-}
-
-// ---- unmapping -----------------------------------------------------------------------------------
-
-void zopwinUnmap(Zhandle* element) {
-  if (!element) return;
-  if (element->className == N.text) zopwinMaskRecordFree(element);
-  zopwinMenuUnmap(element);
-  if (element->className == N.image)
-    zopwinImageRecordFree(static_cast<zopwinImageRecord*>(element->nativeHandle));
-  // Boxes, fills and radios share their dialog's window: only the window's own element leaves
-  // the window table.
-  if (zopwinElementFromWindow(static_cast<HWND>(element->nativeHandle)) == element)
-    zopwinWindowTableRemove(element);
-  zopSetNativeHandle(element, nullptr);
 }

@@ -10,6 +10,13 @@ constexpr const char* kPointerNames[] = {
     "__ZOPWIN_TXTINFO__",       "__ZOPWIN_BUTTONOLDPROC__",  "__ZOPWIN_TOGGLEOLDPROC__",
     "__ZOPWIN_TEXTOLDPROC__",   "__ZOPWIN_FRAMEOLDPROC__",   "__ZOPWIN_COMBOLISTOLDPROC__",
     "ZOPWIN_DIALOG",
+    // Canvases: the drawing canvas and the device context of a repaint.
+    "_VEK_CANVAS",              "HDC_WMPAINT",
+    // Native objects cached on image elements.
+    "ZOPWIN_HBITMAP",           "ZOPWIN_HBITMAP_INACTIVE",   "ZOPWIN_HICON_ICON",
+    "ZOPWIN_HICON_CURSOR",
+    // The rendering-context record of a GL canvas.
+    "_ZOP_GL_INT_DATA",
 };
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zopattrib.h"
 #include "zophandle.h"
 #include "zoptable.h"
 #include "win/zopwin.h"
@@ -47,6 +48,10 @@ void zopwinWindowTableRemove(Zhandle* element) {
   if (!windowTable || !element) return;
   HWND window = static_cast<HWND>(element->nativeHandle);
   if (window && IsWindow(window)) zopTableRemove(windowTable, window);
+}
+
+void zopwinWindowTableForget(HWND window) {
+  if (windowTable && window) zopTableRemove(windowTable, window);
 }
 
 Zhandle* zopwinElementFromWindow(HWND window) {
@@ -173,8 +178,8 @@ int zopwinWindowsMajor() { return static_cast<int>(GetVersion() & 0xFF); }
 
 void zopwinSetGlobal(const char* name, const char* value) {
   if (!name || !value || std::strcmp(name, "CURSORPOS") != 0) return;
-  int x, y;
-  if (std::sscanf(value, "%dx%d", &x, &y) == 2) SetCursorPos(x, y);
+  int n[2];
+  if (zopReadInts(value, "x", n) == 2) SetCursorPos(n[0], n[1]);
 }
 
 char* zopwinGetGlobal(const char* name) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "win/zopwinattr.h"
+#include "win/zopwinimage.h"
 
 namespace {
 
@@ -274,7 +275,27 @@ void zopwinSetTitle(Zhandle* e, const char*, const char* value) {
 void zopwinSetImage(Zhandle* e, const char*, const char*) {
   HWND window = zopwinWindowOf(e);
   if (!window) return;
-  // Toggle bitmaps come from image records, which the image code makes; other owner-drawn
-  // controls repaint with their new image.
-  if (!is(e, N.toggle)) InvalidateRect(window, nullptr, FALSE);
+  // Owner-drawn buttons and labels repaint with their new image.
+  if (!is(e, N.toggle)) {
+    InvalidateRect(window, nullptr, FALSE);
+    return;
+  }
+  const char* image = ZopGetAttribute(e, "IMAGE");
+  if (!image) return;
+  HBITMAP bitmap = nullptr;
+  if (zopAttribGetBoolean(e, "ACTIVE") == 0) {
+    if (const char* inactive = ZopGetAttribute(e, "IMINACTIVE")) {
+      bitmap = zopwinCachedBitmap(inactive, e);
+    } else if (Zhandle* element = ZopGetHandle(image)) {
+      zopAttribSet(element, "_MAKE_INACTIVE", "1");
+      bitmap = zopwinCachedBitmap(image, e);
+      zopAttribSet(element, "_MAKE_INACTIVE", nullptr);
+    }
+  } else if (const char* pressed = ZopGetAttribute(e, "IMPRESS");
+             pressed && SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+    bitmap = zopwinCachedBitmap(pressed, e);
+  } else {
+    bitmap = zopwinCachedBitmap(image, e);
+  }
+  SendMessageA(window, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "win/zopwinattr.h"
+#include "win/zopwinimage.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ HWND dialogWindow(Zhandle* e) {
 }
 
 // An icon by name: a module resource; image elements become icons through the image code.
-HICON namedIcon(const char* name) { return name ? LoadIconA(zopwinInstance, name) : nullptr; }
+HICON namedIcon(const char* name, HWND window) { return zopwinIconByName(name, window, "ICON"); }
 
 }  // namespace
 
@@ -43,7 +44,7 @@ void zopwinSetIcon(Zhandle* e, const char*, const char* value) {
   if (!window) return;
   HICON icon = nullptr;
   if (value) {
-    icon = namedIcon(value);
+    icon = namedIcon(value, window);
     if (!icon) icon = LoadIconA(nullptr, IDI_APPLICATION);
   }
   SendMessageA(window, WM_SETICON, kIconBig, reinterpret_cast<LPARAM>(icon));
@@ -133,7 +134,7 @@ void zopwinSetTrayTip(Zhandle* e, const char*, const char* value) {
 }
 
 void zopwinSetTrayImage(Zhandle* e, const char*, const char* value) {
-  if (HWND window = dialogWindow(e)) zopwinTrayIcon(window, NIM_MODIFY, namedIcon(value), nullptr);
+  if (HWND window = dialogWindow(e)) zopwinTrayIcon(window, NIM_MODIFY, namedIcon(value, window), nullptr);
 }
 
 void zopwinSetHideTaskbar(Zhandle* e, const char*, const char* value) {

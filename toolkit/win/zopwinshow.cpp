@@ -61,9 +61,11 @@ void setVisibleThroughSetter(Zhandle* dialog) {
   zopAttribSet(dialog, "ZOPWIN_SHOWING", nullptr);
 }
 
-// Shows one element at x, y; true when SHOW_CB cancelled the show.
+// Shows one element at x, y; true when SHOW_CB cancelled the show or a callback destroyed the
+// element (MAP_CB, SHOW_CB, or one run by showing the window).
 bool showElement(Zhandle* e, int x, int y) {
   ZopMap(e);
+  if (!zopHandleIsAlive(e)) return true;
   HWND window = windowOf(e);
   if (isDialog(e) && window) {
     const char* full = ZopGetAttribute(e, "FULLSCREEN");
@@ -85,6 +87,7 @@ bool showElement(Zhandle* e, int x, int y) {
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
   }
+  if (!zopHandleIsAlive(e)) return true;
   if (Zcallback cb = zopwinCallbackOf(e, "SHOW_CB")) {
     if (zopwinCallbackAs<ZopwinIntCallback>(cb)(e, ZOP_SHOW) == ZOP_CLOSE) {
       if ((window = windowOf(e))) ShowWindow(window, SW_HIDE);
@@ -147,6 +150,30 @@ void zopwinShowStateReset() {
   zopwinShownTableClear();
 }
 
+void zopwinHideEndedDialog(Zhandle* dialog) {
+  HWND window = isDialog(dialog) ? windowOf(dialog) : nullptr;
+  if (!window || !IsWindowVisible(window)) return;
+  ShowWindow(window, SW_HIDE);
+  // A hidden dialog no longer counts as visible, so that a later loop does not wait for it.
+  zopwinDecVisibleCount();
+}
+
+void zopwinLoopGivenUp(int report, int depth) {
+  if (modalOverflow > 0 || modalLevel >= 0) {
+    Zhandle* dialog = modalOverflow > 0 ? nullptr : modalStack[modalLevel];
+    if (report && windowOf(dialog)) zopwinReportUnanswered(dialog, depth);
+    zopwinModalPop();
+    zopwinHideEndedDialog(dialog);
+    return;
+  }
+  for (Zhandle* shown : shownTable) {
+    HWND window = windowOf(shown);
+    if (!window || !IsWindowVisible(window)) continue;
+    if (report) zopwinReportUnanswered(shown, depth);
+    zopwinHideEndedDialog(shown);
+  }
+}
+
 // ---- placement ----------------------------------------------------------------------------------
 
 void zopwinPlaceDialog(int* x, int* y, int width, int height) {
@@ -182,6 +209,7 @@ int zopwinDecVisibleCount() {
 
 int zopwinModalActive() { return modalFlag; }
 int zopwinModalLevel() { return modalLevel; }
+Zhandle* zopwinModalTop() { return modalLevel >= 0 ? modalStack[modalLevel] : nullptr; }
 
 void zopwinModalPush(Zhandle* dialog) {
   if (modalLevel >= kModalLevels - 1) {
@@ -261,6 +289,7 @@ int ZopShowXY(Zhandle* element, int x, int y) {
   if (!element) return 1;
   bool wasVisible = windowOf(element) && IsWindowVisible(windowOf(element));
   bool cancelled = showElement(element, x, y);
+  if (!zopHandleIsAlive(element)) return 1;
   if (!isDialog(element)) return cancelled ? 1 : 0;
   if (!windowOf(element)) return 1;
   zopwinShownTableAdd(element);
@@ -303,6 +332,7 @@ int ZopMap(Zhandle* element) {
   if (!failed) {
     zopwinApplyLayout(element);
     if (isDialog(element)) zopwinCallMapCb(element);
+    if (!zopHandleIsAlive(element)) return 1;  // MAP_CB destroyed the dialog
   }
   zopAttribSet(element, "ZOPWIN_IS_MAPPING", nullptr);
   return failed ? 1 : 0;

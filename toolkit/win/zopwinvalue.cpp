@@ -88,7 +88,7 @@ void setListValue(Zhandle* e, const char* value) {
   } else {
     std::string copy = value;
     UINT message = zopwinOnlyYes(e, "DROPDOWN") ? CB_SETCURSEL : LB_SETCURSEL;
-    SendMessageA(window, message, static_cast<WPARAM>(std::atoi(copy.c_str()) - 1), 0);
+    SendMessageA(window, message, static_cast<WPARAM>(zopwinIndexOf(zopIntOf(copy.c_str()))), 0);
     zopAttribStore(e, "LISTSEL_ZOPWIN", copy.c_str());
   }
 }
@@ -159,9 +159,9 @@ void zopwinListSelectFromValue(Zhandle* list) {
     return;
   }
   int n;
-  if (std::sscanf(copy.c_str(), "%d", &n) != 1) return;
+  if (!zopReadInt(copy.c_str(), &n)) return;
   SendMessageA(window, zopwinIsCombo(list) ? CB_SETCURSEL : LB_SETCURSEL,
-               static_cast<WPARAM>(n - 1), 0);
+               static_cast<WPARAM>(zopwinIndexOf(n)), 0);
 }
 
 // ---- list items ----------------------------------------------------------------------------------
@@ -190,7 +190,7 @@ void zopwinSetListItem(Zhandle* list, int n, const char* text) {
 
   if (!text) {
     if (n > count) return;
-    if (!multiple && selection && std::atoi(record.c_str()) >= n)
+    if (!multiple && selection && zopIntOf(record.c_str()) >= n)
       zopAttribSet(list, "LISTSEL_ZOPWIN", nullptr);
     for (int i = count; i >= n; --i) SendMessageA(window, deleteString, i - 1, 0);
     if (multiple && selection && record.size() >= static_cast<size_t>(n)) {

@@ -3,6 +3,7 @@
 // observe windows, focus and messages. Each area of the layer has its own section below.
 #pragma once
 
+#include <win32/gdi.h>
 #include <win32/types.h>
 
 #include <functional>
@@ -104,6 +105,19 @@ std::vector<RECT> plat_test_menu_bar_items(HWND hwnd);
 void plat_test_menu_help(UINT id);
 // The check-mark bitmaps SetMenuItemBitmaps gave an item; false when there is no such item.
 bool plat_test_menu_item_bitmaps(HMENU menu, UINT item, UINT flags, HBITMAP* unchecked, HBITMAP* checked);
+
+// Answers for the next font dialogs (ChooseFont), in order: the font chosen (the dialog fills
+// the caller's LOGFONT with it and answers TRUE) or a cancel. Unanswered, the dialog cancels.
+void plat_test_answer_font_dialog(const LOGFONTA& chosen);
+void plat_test_cancel_font_dialog();
+struct PlatFontDialogCall {
+  HWND owner;
+  DWORD flags;
+  LOGFONTA initial;  // the caller's LOGFONT as it came in (zeroed when none was given)
+  bool answered;     // a scripted answer was there
+  bool chosen;       // the dialog answered TRUE
+};
+const std::vector<PlatFontDialogCall>& plat_test_font_dialog_log();
 
 // File dialogs (GetOpenFileName, GetSaveFileName) and the folder browser (SHBrowseForFolder)
 // play a scripted answer: steps run in order inside the dialog's nested loop, with what is due

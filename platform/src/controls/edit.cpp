@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <strings.h>
+#include <utility>
 
 #include "clipboard.h"
 #include "common.h"
@@ -28,6 +30,11 @@ struct Edit {
   int x_offset = 0;
   char password = 0;
   std::vector<int> tabs;  // dialog units; empty: every 32
+  // WM_SETREDRAW(FALSE) holds back measuring, scrolling and painting until redraw is back on,
+  // so a run of typed characters is measured once.
+  bool redraw_off = false;
+  bool refresh_due = false;
+  bool scroll_due = false;
 };
 
 StateTable<Edit> g_edits;
@@ -236,6 +243,11 @@ void scroll_caret(HWND hwnd, Edit* e, HDC hdc) {
 }
 
 void refresh(HWND hwnd, Edit* e, bool scroll) {
+  if (e->redraw_off) {
+    e->refresh_due = true;
+    e->scroll_due = e->scroll_due || scroll;
+    return;
+  }
   MeasureDc dc(hwnd, e->font);
   if (scroll)
     scroll_caret(hwnd, e, dc.get());
@@ -260,16 +272,21 @@ bool fits(HWND hwnd, const Edit* e) {
   return col_x(dc.get(), e, e->t.text(), e->t.length()) <= avail_width(hwnd);
 }
 
-// Inserts user input at the selection; false when nothing went in.
+// Inserts user input at the selection; false when nothing went in. Only an edit that must fit
+// its width keeps a copy to go back to: copying the text for every typed character would make
+// typing a long text quadratic.
 bool user_insert(HWND hwnd, Edit* e, std::string_view s) {
-  const EditText before = e->t;
+  std::optional<EditText> before;
+  if (!e->t.multiline() && !has(hwnd, ES_AUTOHSCROLL)) before = e->t;
+  const bool replaced = e->t.has_selection();
+  const int length = e->t.length();
   const bool all = e->t.replace_sel(s);
-  if (!fits(hwnd, e)) {
-    e->t = before;
+  if (before && !fits(hwnd, e)) {
+    e->t = *before;
     MessageBeep(0);
     return false;
   }
-  if (e->t.text() == before.text() && !s.empty()) {
+  if (!replaced && e->t.length() == length && !s.empty()) {
     notify_parent(hwnd, EN_MAXTEXT);
     MessageBeep(0);
     return false;
@@ -589,6 +606,13 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       DestroyCaret();
       InvalidateRect(hwnd, nullptr, FALSE);
       notify_parent(hwnd, EN_KILLFOCUS);
+      return 0;
+    case WM_SETREDRAW:
+      e->redraw_off = !wp;
+      if (wp && e->refresh_due) {
+        e->refresh_due = false;
+        refresh(hwnd, e, std::exchange(e->scroll_due, false));
+      }
       return 0;
     case WM_CHAR:
       on_char(hwnd, e, wp);

@@ -33,8 +33,10 @@ void EditText::move_caret(int pos, bool extend) {
   if (!extend) anchor_ = caret_;
 }
 
-void EditText::save_undo() {
-  undo_text_ = text_;
+void EditText::save_undo(int pos, int removed, int inserted) {
+  undo_pos_ = pos;
+  undo_removed_.assign(text_, static_cast<size_t>(pos), static_cast<size_t>(removed));
+  undo_inserted_ = inserted;
   undo_anchor_ = anchor_;
   undo_caret_ = caret_;
   undo_valid_ = true;
@@ -54,7 +56,10 @@ bool EditText::replace_sel(std::string_view s, bool undoable) {
       ins.remove_suffix(1);
   }
   if (ins.empty() && start == end) return s.empty();
-  if (undoable) save_undo();
+  if (undoable)
+    save_undo(start, end - start, static_cast<int>(ins.size()));
+  else
+    undo_valid_ = false;  // the recorded change no longer lines up with the text
   text_.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), ins);
   anchor_ = caret_ = start + static_cast<int>(ins.size());
   return ins.size() == s.size();
@@ -76,7 +81,11 @@ bool EditText::delete_forward() {
 
 bool EditText::undo() {
   if (!undo_valid_) return false;
-  std::swap(text_, undo_text_);
+  const auto pos = static_cast<size_t>(undo_pos_);
+  std::string inserted = text_.substr(pos, static_cast<size_t>(undo_inserted_));
+  text_.replace(pos, static_cast<size_t>(undo_inserted_), undo_removed_);
+  undo_inserted_ = static_cast<int>(undo_removed_.size());
+  undo_removed_ = std::move(inserted);
   std::swap(anchor_, undo_anchor_);
   std::swap(caret_, undo_caret_);
   anchor_ = clamp(anchor_);

@@ -34,8 +34,8 @@ class EditText {
   void move_caret(int pos, bool extend);
 
   // Replaces the selection with `s`, cut to what the limit leaves room for. Returns whether all
-  // of `s` went in. The caret ends after the inserted text. `undoable` records the state
-  // before for WM_UNDO.
+  // of `s` went in. The caret ends after the inserted text. An `undoable` change is what WM_UNDO
+  // takes back next; any other change clears the undo.
   bool replace_sel(std::string_view s, bool undoable = true);
   // Deletes the selection, or the character (a CR LF pair counts as one) before/after the caret.
   bool delete_back();
@@ -65,15 +65,21 @@ class EditText {
 
  private:
   int clamp(int pos) const;
-  void save_undo();
+  // Records what replacing [pos, pos + removed) with `inserted` characters undoes.
+  void save_undo(int pos, int removed, int inserted);
 
   std::string text_;
   bool multiline_;
   int anchor_ = 0;
   int caret_ = 0;
   int limit_ = kDefaultLimit;
+  // One level of undo as the change itself (not a copy of the text, so typing stays linear):
+  // the `undo_inserted_` characters at `undo_pos_` replaced `undo_removed_`. Undoing swaps them,
+  // so a second undo redoes.
   bool undo_valid_ = false;
-  std::string undo_text_;
+  int undo_pos_ = 0;
+  int undo_inserted_ = 0;
+  std::string undo_removed_;
   int undo_anchor_ = 0;
   int undo_caret_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <win32/gdi.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace gdi {
@@ -20,6 +21,18 @@ int surface_width(const Surface* s);
 int surface_height(const Surface* s);
 // Row-major pixels, width * height entries, 0x00RRGGBB.
 const uint32_t* surface_pixels(const Surface* s);
+// Owns a window's surface. The deleter only frees the pixels (it tells no DC), so a window still
+// alive at exit frees its surface whatever order the tables go in; surface_destroy is the call
+// while the program runs.
+struct SurfaceFree {
+  void operator()(Surface* s) const;
+};
+using SurfacePtr = std::unique_ptr<Surface, SurfaceFree>;
+// What the display shows of a surface: every drawing on a window DC marks the area it may
+// change (its clip box); whoever writes pixels another way marks them too. The display takes
+// the list when it presents (surface coordinates, clipped to the surface).
+void surface_mark_dirty(Surface* s, const RECT& rc);
+std::vector<RECT> surface_take_dirty(Surface* s);
 
 // What USER answers for a window DC. Coordinates are surface coordinates.
 struct WindowGeometry {

@@ -92,6 +92,11 @@ const DC::Target* DC::target() {
     target_.box = target_.clip.box();
     target_.simple = target_.clip.complexity() == SIMPLEREGION;
   }
+  if (kind == DcKind::Window) {
+    const RECT& b = target_.box;
+    surface_mark_dirty(target_.surface, RECT{b.left + target_.ox, b.top + target_.oy,
+                                             b.right + target_.ox, b.bottom + target_.oy});
+  }
   return &target_;
 }
 

@@ -14,6 +14,8 @@ struct Surface {
   int height = 0;
   int bpp = 32;  // 32 or 1
   std::vector<uint32_t> px;
+  // Areas drawn since the display last took them (window surfaces); see surface_take_dirty.
+  std::vector<RECT> dirty;
 
   Surface(int w, int h, int bits, uint32_t fill);
   bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }

@@ -54,7 +54,10 @@ void seed() {
   if (r.seeded) return;
   r.seeded = true;
   const char* env = std::getenv("ZK_FONTS_FOLDER");
-  put_string(kShellFolders, "Fonts", env && *env ? env : "/usr/share/fonts/truetype/liberation");
+#ifndef ZK_DEFAULT_FONTS_FOLDER
+#define ZK_DEFAULT_FONTS_FOLDER "/usr/share/fonts/truetype/liberation"
+#endif
+  put_string(kShellFolders, "Fonts", env && *env ? env : ZK_DEFAULT_FONTS_FOLDER);
 }
 
 // The full path of `sub` below `key`, or empty for an unknown key.

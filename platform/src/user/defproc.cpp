@@ -13,6 +13,7 @@
 #include <cstring>
 
 namespace user {
+void draw_caption_buttons(HDC dc, const Window* w, const RECT& cap);  // caption_buttons.cpp
 namespace {
 
 // Whether Alt went down with no other key since (tests start over with it clear).
@@ -133,6 +134,7 @@ void paint_frame(HWND hwnd) {
       SetTextColor(dc, old);
       SetBkMode(dc, mode);
     }
+    draw_caption_buttons(dc, w, cap);
     r.top += ch;
   }
   if (w->menu && !(w->style & WS_CHILD)) {

@@ -190,7 +190,10 @@ BOOL set_window_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT fl
   if (!(flags & SWP_NOZORDER)) place_in_zorder(w, wp.hwndInsertAfter);
   if (show) w->style |= WS_VISIBLE;
   if (hide) w->style &= ~static_cast<DWORD>(WS_VISIBLE);
-  if (w->surface && sized) gdi::surface_resize(w->surface, width(w->rect), height(w->rect), GetSysColor(COLOR_WINDOW));
+  if (w->surface && sized) {
+    SIZE sz = surface_size(w->rect);
+    gdi::surface_resize(w->surface.get(), sz.cx, sz.cy, GetSysColor(COLOR_WINDOW));
+  }
   gdi::geometry_changed();
   if (!(flags & SWP_NOREDRAW) && (moved || sized || show || hide || (flags & SWP_FRAMECHANGED)))
     repaint_after_change(w, old_rect, was_visible, sized);

@@ -3,11 +3,15 @@
 // bar), which send the owner the menu notifications and take their choice from the scripted
 // answers.
 #include "menus/bar.h"
+#include "display/display.h"
+#include "menus/popup.h"
 #include "user/queue.h"
 
+#include <win32/headless.h>
 #include <win32/kernel.h>
 #include <win32/testing.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <deque>
@@ -158,9 +162,12 @@ int mnemonic_entry(HMENU menu, int ch) {
 // entry of `top` the user opened first (a mnemonic or a press on the bar), -1 for none: a plain
 // item there is the choice itself; a popup entry is opened before the scripted choice is made.
 // `sys`: the window's system menu (opened as a popup, MF_SYSMENU in the announcements).
-UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, bool sys = false) {
+// Unanswered with a display, the user chooses on the screen: a popup (or the system menu) opens
+// at `at`, a bar entry below itself.
+UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, bool sys = false,
+              POINT at = {}) {
   UINT choice = 0;
-  bool direct = false, help = false;
+  bool direct = false, help = false, interactive = false;
   if (Menu* m = plat::handle_get<Menu>(top, plat::HandleKind::Menu);
       m && open >= 0 && static_cast<size_t>(open) < m->items.size() && !(m->items[open].flags & MF_POPUP)) {
     direct = true;
@@ -170,6 +177,12 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, boo
     choice = menus().answers.front().id;
     help = menus().answers.front().help;
     menus().answers.pop_front();
+  } else {
+    interactive = display::on_screen();
+    // The bar opened from the keyboard (F10, Alt) opens its first entry on the screen.
+    if (Menu* m = plat::handle_get<Menu>(top, plat::HandleKind::Menu); interactive && m && !popup && !sys && open < 0)
+      for (size_t i = 0; i < m->items.size() && open < 0; ++i)
+        if (m->items[i].flags & MF_POPUP) open = static_cast<int>(i);
   }
   if (notify) {
     send(owner, WM_ENTERMENULOOP, popup ? TRUE : FALSE, 0);
@@ -201,7 +214,26 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, boo
     return true;
   };
   bool first_open = open >= 0 && !direct;
-  if (first_open && !announce(top, static_cast<size_t>(open))) choice = 0;
+  if (first_open && !announce(top, static_cast<size_t>(open))) {
+    choice = 0;
+  } else if (interactive) {
+    HMENU shown = popup || sys ? top : first_open ? GetSubMenu(top, open) : nullptr;
+    if (!popup && !sys && first_open) {
+      std::vector<RECT> items = plat_test_menu_bar_items(owner);
+      if (static_cast<size_t>(open) < items.size()) at = POINT{items[open].left, items[open].bottom};
+    }
+    // The bar entry stays highlighted while its menu is open on the screen.
+    Menu* bar = !popup && !sys && first_open ? plat::handle_get<Menu>(top, plat::HandleKind::Menu) : nullptr;
+    auto hilite = [&](bool on) {
+      if (!bar || static_cast<size_t>(open) >= bar->items.size()) return;
+      UINT& f = bar->items[open].flags;
+      f = on ? (f | MF_HILITE) : (f & ~static_cast<UINT>(MF_HILITE));
+      DrawMenuBar(owner);
+    };
+    hilite(true);
+    choice = shown ? menus::track_on_screen(shown, owner, at) : 0;
+    if ((bar = !popup && !sys && first_open ? plat::handle_get<Menu>(top, plat::HandleKind::Menu) : nullptr)) hilite(false);
+  }
   std::vector<std::pair<HMENU, size_t>> path;
   if (choice && path_to(top, choice, path)) {
     for (auto [h, i] : path) {
@@ -244,7 +276,8 @@ void menu_bar_loop(HWND hwnd, UINT cmd, LPARAM lp) {
   if ((cmd == SC_MOUSEMENU && hit == HTSYSMENU) || (cmd == SC_KEYMENU && lp == ' ')) {
     if (!(w->style & WS_SYSMENU)) return;
     HMENU sys = GetSystemMenu(hwnd, FALSE);
-    UINT chosen = run_menu(sys, hwnd, false, true, -1, true);
+    POINT at{w->client.left, w->client.top};  // below the caption
+    UINT chosen = run_menu(sys, hwnd, false, true, -1, true, at);
     menus().log.push_back(PlatMenuCall{sys, hwnd, 0, chosen});
     if (chosen && get(hwnd)) PostMessageA(hwnd, WM_SYSCOMMAND, chosen, 0);
     return;
@@ -474,11 +507,22 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
   return m;
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int /*x*/, int /*y*/, int /*reserved*/, HWND owner,
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND owner,
                     const RECT* /*rc*/) {
   if (!user::menu_of(menu)) return FALSE;
   if (!user::checked(owner)) return FALSE;
-  UINT chosen = user::run_menu(menu, owner, true, !(flags & TPM_NONOTIFY));
+  if (user::menus().answers.empty() && PlatNoDisplay()) {
+    // With no display nobody chooses: say what the menu offered (without the mnemonic marks).
+    std::string items;
+    for (const user::MenuItem& it : user::menu_of(menu)->items) {
+      if (it.flags & MF_SEPARATOR || it.text.empty()) continue;
+      std::string text = it.text.substr(0, it.text.find('\t'));
+      text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+      items += (items.empty() ? "" : " | ") + text;
+    }
+    PlatNotice("no display for popup menu [" + items + "]: nothing chosen");
+  }
+  UINT chosen = user::run_menu(menu, owner, true, !(flags & TPM_NONOTIFY), -1, false, POINT{x, y});
   user::menus().log.push_back(PlatMenuCall{menu, owner, flags, chosen});
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
   if (!chosen) return FALSE;

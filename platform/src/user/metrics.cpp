@@ -3,6 +3,7 @@
 
 #include <win32/kernel.h>
 
+#include "display/display.h"
 #include "user/window.h"
 
 #include <array>
@@ -80,8 +81,20 @@ struct Tables {
     for (const auto& m : kMetricDefaults) metrics[m.index] = m.value;
   }
 };
+// With a display, the screen's size and work area replace the defaults when the layer starts.
+bool start_display(Tables& t) {
+  display::ScreenInfo info;
+  if (!display::start(&info)) return false;
+  t.screen.width = info.width;
+  t.screen.height = info.height;
+  t.screen.work = info.work;
+  gdi::set_screen_size(info.width, info.height);
+  return true;
+}
+
 Tables& tables() {
   static Tables t;
+  [[maybe_unused]] static bool display = start_display(t);
   return t;
 }
 

@@ -103,7 +103,7 @@ bool geometry_of(HWND hwnd, bool whole, gdi::WindowGeometry* out) {
   if (!w || w->foreign) return false;
   HWND root = root_of(hwnd);
   Window* rw = get(root);
-  out->surface = rw->surface;
+  out->surface = rw->surface.get();
   out->visible.clear();
   RECT rs = rw->rect;  // surface (0,0) is the root window's top-left corner
   RECT area = whole ? screen_rect(w) : screen_client(w);

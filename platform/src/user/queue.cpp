@@ -5,8 +5,10 @@
 // with a diagnostic instead of a hang).
 #include "user/queue.h"
 
+#include <win32/headless.h>
 #include <win32/kernel.h>
 
+#include "display/display.h"
 #include "kernel/clock.h"
 
 #include <cstdio>
@@ -32,6 +34,7 @@ struct Queue {
   DWORD last_pos = 0;
   bool failed = false;
   int failed_waits = 0;  // waits that found nothing at all to do
+  PLATWAITPROC wait_proc = nullptr;
 };
 Queue& q() {
   static Queue s;
@@ -95,6 +98,7 @@ bool retrieve(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
 // A loop that keeps waiting after being told to quit would spin for ever: stop the program.
 void give_up_if_ignored(Queue& s) {
   if (++s.failed_waits <= 100) return;
+  std::fflush(stdout);
   std::fprintf(stderr, "message loop keeps waiting after WM_QUIT was returned %d times; stopping\n",
                s.failed_waits - 1);
   std::fflush(stderr);
@@ -102,6 +106,7 @@ void give_up_if_ignored(Queue& s) {
 }
 
 void default_failure(const std::string& text) {
+  std::fflush(stdout);
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   std::abort();
@@ -185,11 +190,18 @@ void wait_step(const char* where) {
     timer = true;
   }
   if (!kernel::clock_is_virtual()) {
+    if (display::wait_until(timer, when)) return;
     if (timer) {
       kernel::clock_wait_until(when);
       return;
     }
-    std::fprintf(stderr, "%s\n", wait_diagnostic(where).c_str());
+    std::string text = wait_diagnostic(where);
+    if (s.wait_proc) {
+      s.wait_proc(text.c_str());
+    } else {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", text.c_str());
+    }
     give_up_if_ignored(s);
     s.quit = true;
     return;
@@ -273,6 +285,8 @@ BOOL PostThreadMessageA(DWORD thread, UINT msg, WPARAM wp, LPARAM lp) {
   return TRUE;
 }
 
+void PlatSetWaitProc(PLATWAITPROC proc) { user::q().wait_proc = proc; }
+
 void PostQuitMessage(int code) {
   user::q().quit = true;
   user::q().quit_code = code;
@@ -280,6 +294,7 @@ void PostQuitMessage(int code) {
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   if (user::retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
+  if (display::poll() && user::retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
   if (kernel::clock_is_virtual()) {
     user::WaitConfig& c = user::wait_config();
     if (++c.empty_polls > c.poll_budget) {

@@ -5,6 +5,7 @@
 #include <win32/kernel.h>
 #include <win32/user.h>
 
+#include "display/display.h"
 #include "gdi/bridge.h"
 #include "kernel/clock.h"
 #include "kernel/kernel.h"
@@ -25,6 +26,7 @@ void reset_messageboxes();
 }  // namespace user
 
 void plat_test_reset() {
+  display::force_headless();
   // Windows go first, while everything they may call on the way out still works.
   user::reset_queue();
   user::reset_windows();

@@ -58,7 +58,7 @@ void free_window(HWND hwnd) {
   if (!w) return;
   destroy_window_menus(w);
   if (w->own_dc) gdi::window_dc_destroy(w->own_dc);
-  if (w->surface) gdi::surface_destroy(w->surface);
+  if (w->surface) gdi::surface_destroy(w->surface.release());
   w->cls->windows--;
   unlink(w);
   uint32_t v = plat::handle_value(hwnd);
@@ -101,6 +101,14 @@ void parent_notify(Window* w, UINT event) {
 }  // namespace
 
 Window* get(HWND hwnd) { return plat::handle_get<Window>(hwnd, plat::HandleKind::Window); }
+
+SIZE surface_size(const RECT& window) {
+  auto keep = [](long long extent, int limit) {
+    return static_cast<LONG>(std::clamp<long long>(extent, 0, std::max(limit, 0)));
+  };
+  return SIZE{keep((long long)window.right - window.left, screen().width),
+              keep((long long)window.bottom - window.top, screen().height)};
+}
 
 Window* checked(HWND hwnd) {
   Window* w = get(hwnd);
@@ -380,8 +388,8 @@ HWND CreateWindowExA(DWORD exstyle, LPCSTR cls_name, LPCSTR name, DWORD style, i
   if (!raw) return nullptr;
   raw->client = rc;
   if (!raw->parent) {
-    raw->surface = gdi::surface_create(raw->rect.right - raw->rect.left,
-                                       raw->rect.bottom - raw->rect.top, GetSysColor(COLOR_WINDOW));
+    SIZE sz = user::surface_size(raw->rect);
+    raw->surface.reset(gdi::surface_create(sz.cx, sz.cy, GetSysColor(COLOR_WINDOW)));
   }
   if (user::send(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     if (get(hwnd)) DestroyWindow(hwnd);
@@ -488,14 +496,11 @@ HWND SetParent(HWND hwnd, HWND parent) {
   if (parent) {
     w->owner = nullptr;
   } else if (!w->surface) {
-    w->surface = gdi::surface_create(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top,
-                                     GetSysColor(COLOR_WINDOW));
+    SIZE sz = user::surface_size(w->rect);
+    w->surface.reset(gdi::surface_create(sz.cx, sz.cy, GetSysColor(COLOR_WINDOW)));
   }
   user::link(w);
-  if (parent && w->surface) {
-    gdi::surface_destroy(w->surface);
-    w->surface = nullptr;
-  }
+  if (parent && w->surface) gdi::surface_destroy(w->surface.release());
   if (visible) ShowWindow(hwnd, SW_SHOWNA);
   gdi::geometry_changed();
   return old;

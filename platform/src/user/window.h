@@ -66,7 +66,7 @@ struct Window {
   bool ncpaint = false;
   bool internal_paint = false;
   HDC own_dc = nullptr;
-  gdi::Surface* surface = nullptr;  // top-level windows
+  gdi::SurfacePtr surface;  // top-level windows (see surface_size)
   DWORD created_order = 0;
 };
 
@@ -88,6 +88,10 @@ bool enabled_chain(const Window* w);  // it and every ancestor enabled
 POINT parent_origin(const Window* w);
 RECT screen_rect(const Window* w);
 RECT screen_client(const Window* w);
+
+// The pixels a top-level window's surface keeps for a window rectangle: from its top-left corner,
+// at most the screen's width and height (what can be shown of it at once).
+SIZE surface_size(const RECT& window);
 
 // Non-client model: the client rectangle of a window rectangle for these styles.
 RECT nc_client_rect(const RECT& window, DWORD style, DWORD exstyle, bool has_menu, bool minimized);

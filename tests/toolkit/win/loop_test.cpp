@@ -42,13 +42,28 @@ TEST_F(LoopTest, MainLoopWithNothingShownReturnsAtOnce) {
   EXPECT_EQ(zopwinInMainLoop(), 0);
 }
 
-TEST_F(LoopTest, LockloopKeepsPollingUntilReleased) {
+TEST_F(LoopTest, LockloopWaitsForWhatArrivesUntilReleased) {
   ZopSetGlobal("LOCKLOOP", "YES");
-  plat_test_set_poll_budget(5);
-  plat_test_script([] { ZopSetGlobal("LOCKLOOP", "NO"); });
   EXPECT_EQ(ZopLoopStep(), ZOP_DEFAULT);
+  EXPECT_EQ(ZopFlush(), ZOPWIN_STEP_NONE);  // a flush comes back instead of polling on
+  int depth = -1;
+  plat_test_script([&depth] {
+    depth = plat_test_loop_depth();
+    ZopSetGlobal("LOCKLOOP", "NO");
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+  });
   EXPECT_EQ(ZopMainLoop(), 0);
+  EXPECT_EQ(depth, 1);  // the action came while the loop waited, not from a poll
   EXPECT_EQ(plat_test_pending_actions(), 0u);
+}
+
+TEST_F(LoopTest, LockloopWithNothingShownRunsTheIdleFunction) {
+  ZopSetGlobal("LOCKLOOP", "YES");
+  closeAfter = 3;
+  ZopSetFunction("zop-idle", countingClose);
+  EXPECT_EQ(ZopMainLoop(), 0);
+  EXPECT_EQ(calls, 3);
+  ZopSetFunction("zop-idle", nullptr);
 }
 
 TEST_F(LoopTest, StepsDispatchPostedMessagesAndFlushDrainsThem) {
@@ -207,6 +222,65 @@ TEST_F(LoopTest, ClosingInsideAPopupEndsOnlyThePopup) {
   EXPECT_EQ(zopwinModalLevel(), -1);
 }
 
+int givenUpPopupResult = -99;
+int givenUpLevel = -99;
+bool givenUpPopupVisible = true;
+bool givenUpMainEnabled = false;
+int givenUpCount = -99;
+
+int openUnansweredPopup(Zhandle*) {
+  givenUpPopupResult = ZopPopup(popupDialogElement, ZOP_CENTER, ZOP_CENTER);  // nothing scripted
+  givenUpLevel = zopwinModalLevel();
+  givenUpPopupVisible = IsWindowVisible(static_cast<HWND>(popupDialogElement->nativeHandle));
+  givenUpMainEnabled = IsWindowEnabled(static_cast<HWND>(mainDialogElement->nativeHandle));
+  givenUpCount = zopwinGetVisibleCount();
+  return ZOP_CLOSE;
+}
+
+// A wait that nothing can answer ends with a WM_QUIT the toolkit did not post; the popup then
+// ends as if its dialog had been closed.
+TEST_F(LoopTest, APopupWhoseWaitIsGivenUpEndsAsIfClosed) {
+  ZopSetFunction("open", openUnansweredPopup);
+  Zhandle* opener = nullptr;
+  mainDialogElement = dialogWithButton(&opener, "open");
+  popupDialogElement = dialogWithButton(nullptr, nullptr);
+  ZopShowXY(mainDialogElement, 0, 0);
+  POINT p = centreOf(hwnd(opener));
+  plat_test_script([p] { plat_test_click(p.x, p.y); });
+  EXPECT_EQ(ZopMainLoop(), 0);
+  EXPECT_EQ(failures.size(), 1u);  // one wait, reported once
+  failures.clear();
+  EXPECT_EQ(givenUpPopupResult, 0);
+  EXPECT_EQ(givenUpLevel, -1);
+  EXPECT_FALSE(givenUpPopupVisible);
+  EXPECT_TRUE(givenUpMainEnabled);
+  EXPECT_EQ(givenUpCount, 1);  // the main dialog is still up, the popup no longer counts
+  EXPECT_EQ(zopwinModalActive(), 0);
+
+  // Outside any loop: a script's own loop of steps ends once the popup is given up.
+  EXPECT_EQ(ZopPopup(popupDialogElement, 0, 0), 0);
+  EXPECT_EQ(failures.size(), 1u);
+  failures.clear();
+  EXPECT_EQ(zopwinModalLevel(), -1);
+  EXPECT_EQ(zopwinGetVisibleCount(), 0);
+  EXPECT_EQ(ZopLoopStep(), ZOP_CLOSE);
+}
+
+TEST_F(LoopTest, AMainLoopWhoseWaitIsGivenUpHidesItsDialogs) {
+  Zhandle* first = dialogWithButton(nullptr, nullptr);
+  Zhandle* second = dialogWithButton(nullptr, nullptr);
+  ZopShowXY(first, 0, 0);
+  ZopShowXY(second, 300, 300);
+  EXPECT_EQ(ZopMainLoop(), 0);
+  EXPECT_EQ(failures.size(), 1u);
+  failures.clear();
+  EXPECT_FALSE(IsWindowVisible(hwnd(first)));
+  EXPECT_FALSE(IsWindowVisible(hwnd(second)));
+  EXPECT_EQ(zopwinGetVisibleCount(), 0);
+  EXPECT_EQ(ZopMainLoop(), 0);  // no second wait for the same dialogs
+  EXPECT_TRUE(failures.empty());
+}
+
 TEST_F(LoopTest, ModalStackHoldsSixteenLevelsAndStaysBalanced) {
   Zhandle* shown = dialogWithButton(nullptr, nullptr);
   ZopShowXY(shown, 0, 0);
@@ -307,4 +381,50 @@ TEST_F(LoopTest, PopupMenuCallsTheChosenItemWithItsCheckState) {
   EXPECT_EQ(zopwinModalLevel(), -1);
 }
 
+// Callbacks that destroy what is being mapped or shown: the calls that ran them stop there.
+int destroyDialog(Zhandle* e) {
+  ZopDestroy(e);
+  return ZOP_DEFAULT;
+}
+int destroyChildThenDialog(Zhandle* e) {
+  ZopDestroy(e->firstChild);
+  ZopDestroy(e);
+  return ZOP_DEFAULT;
+}
+int destroyOnShow(Zhandle* e, int) { return destroyDialog(e); }
+
+TEST_F(LoopTest, CallbacksThatDestroyTheDialogEndTheMapOrShowThatRanThem) {
+  ZopSetFunction("destroy", destroyDialog);
+  ZopSetFunction("destroy_both", destroyChildThenDialog);
+  ZopSetFunction("destroy_on_show",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(destroyOnShow)));
+  struct Case {
+    const char* attribute;
+    const char* function;
+    int call;  // 0 map, 1 show, 2 popup
+    const char* placement;
+  } cases[] = {
+      {"MAP_CB", "destroy", 0, nullptr},
+      {"MAP_CB", "destroy_both", 0, nullptr},
+      {"MAP_CB", "destroy", 1, nullptr},
+      {"MAP_CB", "destroy_both", 1, nullptr},
+      {"SHOW_CB", "destroy_on_show", 1, nullptr},
+      {"SHOW_CB", "destroy_on_show", 1, "MINIMIZED"},  // called from the window's WM_SIZE
+      {"MAP_CB", "destroy", 2, nullptr},
+      {"SHOW_CB", "destroy_on_show", 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    Zhandle* dialog = ZopDialog(ZopVbox(ZopButton("ok", nullptr), nullptr));
+    ZopSetAttribute(dialog, c.attribute, c.function);
+    if (c.placement) ZopSetAttribute(dialog, "PLACEMENT", c.placement);
+    int rc = c.call == 0 ? ZopMap(dialog) : c.call == 1 ? ZopShowXY(dialog, 10, 10)
+                                                        : ZopPopup(dialog, 10, 10);
+    EXPECT_EQ(rc, 1) << c.attribute << " " << c.function << " " << c.call;
+    EXPECT_FALSE(zopHandleIsAlive(dialog));
+    EXPECT_EQ(zopwinGetVisibleCount(), 0);
+    EXPECT_EQ(zopwinModalLevel(), -1);
+  }
+}
+
 }  // namespace
+

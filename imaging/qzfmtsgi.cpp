@@ -1,0 +1,298 @@
+// The SGI format: big-endian channel rows from the bottom up, plain or RLE with row offset and
+// length tables, 8- or 16-bit samples, gray, RGB, RGB with alpha and the dithered palette.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qzformatbinary.h"
+#include "qzformats.h"
+
+namespace {
+constexpr const char* kCompressions[] = {"NONE", "RLE"};
+
+class qzFileFormatSGI : public qzFileFormatBinary {
+  uint8_t storage = 0;
+  uint8_t bytesPerSample = 1;
+  std::vector<uint32_t> offsets, lengths;
+  int channels = 1;
+  int64_t dataStart = 512;
+
+ public:
+  qzFileFormatSGI()
+      : qzFileFormatBinary("SGI", "Silicon Graphics Image File Format", "*.rgb;*.rgba;*.bw;*.sgi;",
+                           kCompressions, 2, 0) {}
+
+  int Open(const char* name) override {
+    if (int code = OpenBinary(name, QZ_BIGENDIAN)) return code;
+    uint16_t magic;
+    if (!qzBinReadU16(bin, magic)) return Fail(QZ_ERR_ACCESS);
+    if (magic != 474) return Fail(QZ_ERR_FORMAT);
+    if (!qzBinReadU8(bin, storage)) return Fail(QZ_ERR_ACCESS);
+    if (storage > 1) return Fail(QZ_ERR_COMPRESS);
+    std::strcpy(compression, storage ? "RLE" : "NONE");
+    imageCount = 1;
+    return QZ_ERR_NONE;
+  }
+
+  int New(const char* name) override { return NewBinary(name, QZ_BIGENDIAN); }
+
+  int ReadImageInfo(int) override {
+    qzBinFileSeekTo(bin, 3);
+    uint16_t dimension, xsize, ysize, zsize;
+    uint32_t kind;
+    char name[80];
+    if (!qzBinReadU8(bin, bytesPerSample) || !qzBinReadU16(bin, dimension) ||
+        !qzBinReadU16(bin, xsize) || !qzBinReadU16(bin, ysize) || !qzBinReadU16(bin, zsize) ||
+        !qzBinSkip(bin, 12) || !qzBinReadBytes(bin, name, 80) || !qzBinReadU32(bin, kind))
+      return QZ_ERR_ACCESS;
+    if (name[0]) SetText("Description", name, qzStrNLen(name, 80));
+    fileDataType = bytesPerSample == 2 ? QZ_USHORT : QZ_BYTE;
+    width = xsize, height = ysize;
+    const int storedRows = ysize, storedChannels = zsize ? zsize : 1;
+    if (dimension == 1) {
+      height = 1, channels = 1;
+    } else if (dimension == 2) {
+      channels = 1;
+    } else if (dimension == 3) {
+      channels = zsize;
+    } else {
+      return QZ_ERR_DATA;
+    }
+    if (kind == 0) {
+      if (channels == 1)
+        fileColorMode = QZ_GRAY;
+      else if (channels == 3)
+        fileColorMode = QZ_RGB;
+      else if (channels == 4)
+        fileColorMode = QZ_RGB | QZ_ALPHA;
+      else
+        return QZ_ERR_DATA;
+    } else if (kind == 1) {
+      fileColorMode = QZ_MAP;
+    } else if (kind == 2) {
+      fileColorMode = QZ_GRAY;
+    } else if (kind == 3) {
+      if (channels < 3) return QZ_ERR_DATA;
+      fileColorMode = QZ_RGB;
+    } else {
+      return QZ_ERR_DATA;
+    }
+    if (!qzBinSkip(bin, 404)) return QZ_ERR_ACCESS;
+    if (width <= 0 || height <= 0) return QZ_ERR_DATA;
+    const int used = qzColorModeDepth(fileColorMode);
+    if (storage) {
+      // Only the rows of the channels the colour mode uses are read from the tables.
+      const size_t entries = size_t(used) * size_t(height);
+      offsets.assign(entries, 0);
+      lengths.assign(entries, 0);
+      const int64_t table = int64_t(storedRows) * storedChannels * 4;
+      if (used > storedChannels || height > storedRows) return QZ_ERR_DATA;
+      for (int c = 0; c < used; ++c) {
+        qzBinFileSeekTo(bin, 512 + int64_t(c) * storedRows * 4);
+        if (qzBinFileRead(bin, offsets.data() + size_t(c) * height, height, 4) != height)
+          return QZ_ERR_ACCESS;
+        qzBinFileSeekTo(bin, 512 + table + int64_t(c) * storedRows * 4);
+        if (qzBinFileRead(bin, lengths.data() + size_t(c) * height, height, 4) != height)
+          return QZ_ERR_ACCESS;
+      }
+      extraSize = 2 * qzImageLineSize(width, fileColorMode, fileDataType) + 8;
+    }
+    dataStart = 512;
+    if (kind == 1) {
+      static const int levels[8] = {0, 36, 73, 109, 146, 182, 218, 255};
+      for (int k = 0; k < 256; ++k)
+        palette[k] = qzColorEncode(levels[k & 7], levels[(k >> 3) & 7], (k >> 6) * 85);
+      paletteCount = 256;
+    }
+    rowsPerChannel = storedRows;
+    return QZ_ERR_NONE;
+  }
+
+  int ReadImageData(void* data) override {
+    const int count = qzFileLineBufferCount(this);
+    qzCounterTotal(counter, count, "Reading SGI...");
+    const int size = bytesPerSample == 2 ? 2 : 1;
+    unsigned char* room = lineBuffer + lineSize;
+    const int roomSize = allocatedSize - lineSize;
+    int row = 0, channel = 0;
+    for (int n = 0; n < count; ++n) {
+      if (storage) {
+        const size_t entry = size_t(channel) * height + row;
+        const uint32_t length = lengths[entry];
+        if (length > uint32_t(roomSize)) return QZ_ERR_ACCESS;
+        qzBinFileSeekTo(bin, offsets[entry]);
+        if (qzBinFileError(bin) || !qzBinReadBytes(bin, room, int(length))) return QZ_ERR_ACCESS;
+        if (!decodeRow(room, int(length), size)) return QZ_ERR_ACCESS;
+      } else {
+        qzBinFileSeekTo(bin, dataStart + (int64_t(channel) * rowsPerChannel + row) * width * size);
+        if (qzBinFileError(bin) || qzBinFileRead(bin, lineBuffer, width, size) != width)
+          return QZ_ERR_ACCESS;
+      }
+      qzFileLineBufferRead(this, data, row, channel);
+      if (!Step()) return QZ_ERR_COUNTER;
+      qzFileLineBufferInc(this, &row, &channel);
+    }
+    return QZ_ERR_NONE;
+  }
+
+  int WriteImageInfo() override {
+    storage = std::strcmp(compression, "RLE") == 0;
+    const int space = qzColorSpace(userColorMode);
+    fileColorMode = space;
+    int dimension = 2;
+    if (space == QZ_BINARY) convertBits = -1;
+    if (space == QZ_RGB) {
+      dimension = 3;
+      fileColorMode |= userColorMode & QZ_ALPHA;
+    }
+    fileDataType = userDataType;
+    bytesPerSample = fileDataType == QZ_USHORT ? 2 : 1;
+    if (width > 65535 || height > 65535) return QZ_ERR_DATA;
+    channels = qzColorModeDepth(fileColorMode);
+    rowsPerChannel = height;
+    unsigned char header[512] = {};
+    auto put16 = [&](int at, unsigned v) {
+      header[at] = static_cast<unsigned char>(v >> 8), header[at + 1] = static_cast<unsigned char>(v);
+    };
+    put16(0, 474);
+    header[2] = storage, header[3] = bytesPerSample;
+    put16(4, unsigned(dimension)), put16(6, unsigned(width)), put16(8, unsigned(height));
+    put16(10, unsigned(channels));
+    const uint32_t maximum = bytesPerSample == 2 ? 65535 : 255;
+    header[16] = static_cast<unsigned char>(maximum >> 24), header[17] = static_cast<unsigned char>(maximum >> 16);
+    header[18] = static_cast<unsigned char>(maximum >> 8), header[19] = static_cast<unsigned char>(maximum);
+    int count = 0;
+    if (const auto* d = static_cast<const char*>(Attr("Description", QZ_BYTE, 1, &count))) {
+      int n = count >= 80 ? 79 : count;
+      n = qzStrNLen(d, n);
+      std::memcpy(header + 24, d, static_cast<size_t>(n));
+    }
+    if (!qzBinWriteBytes(bin, header, 512)) return QZ_ERR_ACCESS;
+    if (storage) {
+      const size_t entries = size_t(channels) * size_t(height);
+      offsets.assign(entries, 0);
+      lengths.assign(entries, 0);
+      std::vector<unsigned char> zeros(entries * 8, 0);
+      if (!qzBinWriteBytes(bin, zeros.data(), static_cast<int>(zeros.size()))) return QZ_ERR_ACCESS;
+      extraSize = 2 * qzImageLineSize(width, fileColorMode, fileDataType) + 8;
+    }
+    return QZ_ERR_NONE;
+  }
+
+  int WriteImageData(void* data) override {
+    const int count = qzFileLineBufferCount(this);
+    qzCounterTotal(counter, count, "Writing SGI...");
+    const int size = bytesPerSample;
+    int row = 0, channel = 0;
+    for (int n = 0; n < count; ++n) {
+      qzFileLineBufferWrite(this, data, row, channel);
+      if (storage) {
+        unsigned char* out = lineBuffer + lineSize;
+        int bytes = encodeRow(out, size);
+        const size_t entry = size_t(channel) * height + row;
+        offsets[entry] = static_cast<uint32_t>(qzBinFileTell(bin));
+        lengths[entry] = static_cast<uint32_t>(bytes);
+        if (!qzBinWriteBytes(bin, out, bytes)) return QZ_ERR_ACCESS;
+      } else if (qzBinFileWrite(bin, lineBuffer, width, size) != width) {
+        return QZ_ERR_ACCESS;
+      }
+      if (!Step()) return QZ_ERR_COUNTER;
+      qzFileLineBufferInc(this, &row, &channel);
+    }
+    if (storage) {
+      qzBinFileSeekTo(bin, 512);
+      const int entries = static_cast<int>(offsets.size());
+      if (qzBinFileWrite(bin, offsets.data(), entries, 4) != entries ||
+          qzBinFileWrite(bin, lengths.data(), entries, 4) != entries)
+        return QZ_ERR_ACCESS;
+    }
+    return QZ_ERR_NONE;
+  }
+
+  int CanWrite(const char* name, int mode, int type) override {
+    if (qzColorSpace(mode) == QZ_MAP || qzIsDeviceIndependentSpace(mode)) return QZ_ERR_DATA;
+    if (type != QZ_BYTE && type != QZ_USHORT) return QZ_ERR_DATA;
+    return qzCompressionIs(name, {"NONE", "RLE"}) ? QZ_ERR_NONE : QZ_ERR_COMPRESS;
+  }
+
+ private:
+  int rowsPerChannel = 0;
+
+  // Decodes a stored row of `length` bytes into the line: the counts must fill it exactly.
+  bool decodeRow(const unsigned char* in, int length, int size) {
+    const int elements = length / size;
+    auto element = [&](int k) -> unsigned {
+      return size == 2 ? (unsigned(in[2 * k]) << 8) | in[2 * k + 1] : in[k];
+    };
+    auto store = [&](int at, unsigned v) {
+      if (size == 2)
+        reinterpret_cast<uint16_t*>(lineBuffer)[at] = static_cast<uint16_t>(v);
+      else
+        lineBuffer[at] = static_cast<unsigned char>(v);
+    };
+    int at = 0, k = 0;
+    while (k < elements) {
+      unsigned c = element(k++);
+      int n = c & 0x7F;
+      if (n == 0) break;
+      if (at + n > width) return false;
+      if (c & 0x80) {
+        if (k + n > elements) return false;
+        for (int j = 0; j < n; ++j) store(at++, element(k++));
+      } else {
+        if (k >= elements) return false;
+        unsigned v = element(k++);
+        for (int j = 0; j < n; ++j) store(at++, v);
+      }
+    }
+    return at == width;
+  }
+
+  // Encodes the line's width samples after it in file order; answers the encoded bytes.
+  int encodeRow(unsigned char* out, int size) {
+    const int w = width;
+    auto sample = [&](int k) -> unsigned {
+      return size == 2 ? reinterpret_cast<const uint16_t*>(lineBuffer)[k] : lineBuffer[k];
+    };
+    int n = 0;
+    auto put = [&](unsigned v) {
+      if (size == 2) {
+        out[n++] = static_cast<unsigned char>(v >> 8);
+        out[n++] = static_cast<unsigned char>(v);
+      } else {
+        out[n++] = static_cast<unsigned char>(v);
+      }
+    };
+    int pos = 0;
+    while (pos < w) {
+      int j = pos + 2;
+      while (j < w && !(sample(j) == sample(j - 1) && sample(j - 1) == sample(j - 2))) ++j;
+      int literalEnd = j < w ? j - 2 : w - 2;
+      if (literalEnd < pos) literalEnd = pos;
+      while (pos < literalEnd) {
+        int piece = literalEnd - pos < 126 ? literalEnd - pos : 126;
+        put(0x80u + unsigned(piece));
+        for (int k = 0; k < piece; ++k) put(sample(pos + k));
+        pos += piece;
+      }
+      if (pos >= w) break;
+      const unsigned v = sample(pos);
+      int run = 1;
+      while (pos + run < w && sample(pos + run) == v) ++run;
+      pos += run;
+      while (run > 0) {
+        int piece = run < 126 ? run : 126;
+        put(unsigned(piece));
+        put(v);
+        run -= piece;
+      }
+    }
+    put(0);
+    return n;
+  }
+};
+}  // namespace
+
+void qzFormatRegisterSGI() {
+  qzFormatRegister([]() -> qzFileFormatBase* { return new (std::nothrow) qzFileFormatSGI; });
+}

@@ -1,0 +1,175 @@
+// Loading an image file into a toolkit image element (reduced to at most 256 colours) and saving
+// an image element to a file in a named format, with the error messages in both languages.
+#include "zopimagefile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "kuvaux.h"
+#include "qzcounter.h"
+#include "qzfile.h"
+#include "qzquantize.h"
+#include "zk.h"
+#include "win/zopwin.h"
+#include "zophandle.h"
+
+namespace {
+struct Message {
+  const char* english;
+  const char* portuguese;  // Windows-1252
+};
+constexpr Message kMessages[] = {
+    {"Unknown Error.\n", "Erro Desconhecido.\n"},
+    {"Error Opening File.\n", "Erro Abrindo Arquivo.\n"},
+    {"Error Accessing File.\n", "Erro Acessando Arquivo.\n"},
+    {"Invalid Format.\n", "Formato Inv\xE1lido.\n"},
+    {"Image type not Suported.\n", "Tipo de Imagem n\xE3o Suportado.\n"},
+    {"Invalid or unsupported compression.\n", "Compress\xE3o Inv\xE1lida ou n\xE3o Suportada.\n"},
+    {"Insuficient memory.\n", "Mem\xF3ria Insuficiente.\n"},
+};
+
+int loadImage(kuv_State* L) {
+  const char* name = kuv_typeat(L, -1) == KUV_TYPE_STRING || kuv_typeat(L, -1) == KUV_TYPE_NUMBER
+                         ? kuv_tostring(L, -1)
+                         : nullptr;
+  if (!name) {
+    kuv_pushnil(L);
+    return 1;
+  }
+  zk_pushzhandle(L, zk_plugstate(L, ZopLoadImage(name)));
+  return 1;
+}
+
+int saveImage(kuv_State* L) {
+  Zhandle* element = zk_checkzhandle(L, 1);
+  const char* name = kuvL_check_string(L, 2, nullptr);
+  const char* format = kuvL_check_string(L, 3, nullptr);
+  kuv_pushnumber(L, ZopSaveImage(element, name, format));
+  return 1;
+}
+
+// Reads a colour text's three numbers; missing ones are 0 and each keeps its low byte.
+qzColor parseColour(const char* text) {
+  long v[3] = {0, 0, 0};
+  const char* p = text;
+  for (int k = 0; k < 3; ++k) {
+    char* end;
+    long x = std::strtol(p, &end, 10);
+    if (end == p) break;
+    v[k] = x;
+    p = end;
+  }
+  return qzColorEncode(static_cast<int>(v[0] & 0xFF), static_cast<int>(v[1] & 0xFF),
+                       static_cast<int>(v[2] & 0xFF));
+}
+}  // namespace
+
+void zopShowImageError(int code) {
+  const Message& m = code >= 1 && code <= 6 ? kMessages[code] : kMessages[0];
+  const char* language = ZopGetLanguage();
+  bool english = language && std::strcmp(language, "ENGLISH") == 0;
+  ZopMessage("Error", english ? m.english : m.portuguese);
+}
+
+int zk_imagefileopen(kuv_State* L) {
+  zk_changeenv(L);
+  kuv_pushcstring(L, "LoadImage");
+  kuv_pushnativeclosure(L, loadImage, 0);
+  kuv_settable(L, KUV_GLOBALS_SLOT);
+  kuv_pushcstring(L, "SaveImage");
+  kuv_pushnativeclosure(L, saveImage, 0);
+  kuv_settable(L, KUV_GLOBALS_SLOT);
+  zk_restoreenv(L);
+  return 0;
+}
+
+Zhandle* ZopLoadImage(const char* name) {
+  qzCounterCallback previous = qzCounterSetCallback(nullptr, nullptr);
+  int code = QZ_ERR_NONE;
+  Zhandle* element = nullptr;
+  unsigned char* buffer = nullptr;
+  qzFile* file = qzFileOpen(name, &code);
+  int width = 0, height = 0, mode = 0, type = 0;
+  if (file) code = qzFileReadImageInfo(file, 0, &width, &height, &mode, &type);
+  if (file && code == QZ_ERR_NONE) {
+    mode = qzColorModeToBitmap(mode);
+    int64_t size = qzImageDataSize(width, height, mode, QZ_BYTE);
+    buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
+    if (buffer) {
+      code = qzFileReadImageData(file, buffer, 1, QZ_TOPDOWN);
+      qzColor palette[256];
+      int count = 0;
+      if (code == QZ_ERR_NONE) {
+        if (mode == QZ_RGB) {
+          const int64_t n = int64_t(width) * height;
+          count = 256;
+          code = qzConvertRGB2Map(width, height, buffer, buffer + n, buffer + 2 * n, buffer, &count,
+                                  palette);
+        } else {
+          qzFileGetPalette(file, palette, &count);
+        }
+      }
+      if (code == QZ_ERR_NONE) {
+        element = ZopImage(static_cast<unsigned>(width), static_cast<unsigned>(height), buffer);
+        if (!element) code = QZ_ERR_MEM;
+      }
+      if (element) {
+        char index[12], colour[32];
+        for (int i = 0; i < count; ++i) {
+          unsigned char r, g, b;
+          qzColorDecode(&r, &g, &b, palette[i]);
+          std::snprintf(index, sizeof index, "%d", i);
+          std::snprintf(colour, sizeof colour, "%d %d %d", r, g, b);
+          ZopStoreAttribute(element, index, colour);
+        }
+        if (const auto* t = static_cast<const unsigned char*>(
+                qzFileGetAttributeTyped(file, "TransparencyIndex", QZ_BYTE, 1))) {
+          std::snprintf(index, sizeof index, "%d", *t);
+          ZopSetAttribute(element, index, "BGCOLOR");
+        }
+      }
+    }
+  }
+  qzCounterSetCallback(nullptr, previous);
+  if (file) qzFileClose(file);
+  std::free(buffer);
+  if (code != QZ_ERR_NONE) zopShowImageError(code);
+  return element;
+}
+
+int ZopSaveImage(Zhandle* element, const char* name, const char* format) {
+  int code = QZ_ERR_NONE;
+  qzFile* file = qzFileNew(name, format, &code);
+  if (!file) {
+    zopShowImageError(code);
+    return 1;
+  }
+  int width = 0, height = 0;
+  auto* pixels = static_cast<unsigned char*>(zopGetImagePixels(element));
+  if (!pixels || !zopGetImageSize(element, &width, &height)) code = QZ_ERR_DATA;
+  if (code == QZ_ERR_NONE) {
+    qzColor palette[256];
+    int count = 0;
+    char index[12];
+    for (; count < 256; ++count) {
+      std::snprintf(index, sizeof index, "%d", count);
+      const char* value = ZopGetAttribute(element, index);
+      if (!value) break;
+      if (std::strcmp(value, "BGCOLOR") == 0) {
+        unsigned char t = static_cast<unsigned char>(count);
+        qzFileSetAttribute(file, "TransparencyIndex", QZ_BYTE, 1, &t);
+        palette[count] = qzColorEncode(0, 0, 0);
+      } else {
+        palette[count] = parseColour(value);
+      }
+    }
+    qzFileSetPalette(file, palette, count);
+    code = qzFileWriteImageInfo(file, width, height, QZ_MAP | QZ_TOPDOWN, QZ_BYTE);
+    if (code == QZ_ERR_NONE) code = qzFileWriteImageData(file, pixels);
+  }
+  qzFileClose(file);
+  if (code != QZ_ERR_NONE) zopShowImageError(code);
+  return code != QZ_ERR_NONE;
+}

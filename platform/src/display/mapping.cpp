@@ -1,0 +1,217 @@
+// The pure mappings between the layer and SDL (see mapping.h).
+#include "display/mapping.h"
+
+#include <algorithm>
+
+namespace display {
+
+SDL_HitTestResult hit_to_sdl(LRESULT hit, DWORD style) {
+  if (style & WS_MAXIMIZE) return SDL_HITTEST_NORMAL;
+  if (hit == HTCAPTION) return SDL_HITTEST_DRAGGABLE;
+  if (!(style & WS_THICKFRAME)) return SDL_HITTEST_NORMAL;
+  switch (hit) {
+    case HTLEFT: return SDL_HITTEST_RESIZE_LEFT;
+    case HTRIGHT: return SDL_HITTEST_RESIZE_RIGHT;
+    case HTTOP: return SDL_HITTEST_RESIZE_TOP;
+    case HTBOTTOM: return SDL_HITTEST_RESIZE_BOTTOM;
+    case HTTOPLEFT: return SDL_HITTEST_RESIZE_TOPLEFT;
+    case HTTOPRIGHT: return SDL_HITTEST_RESIZE_TOPRIGHT;
+    case HTBOTTOMLEFT: return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    case HTBOTTOMRIGHT: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    default: return SDL_HITTEST_NORMAL;
+  }
+}
+
+UINT vk_of_scancode(SDL_Scancode sc, bool numlock) {
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
+  // The keypad: digits with Num Lock on, the navigation keys they carry with it off.
+  static constexpr struct {
+    SDL_Scancode sc;
+    BYTE digit, nav;
+  } kPad[] = {
+      {SDL_SCANCODE_KP_0, VK_NUMPAD0, VK_INSERT}, {SDL_SCANCODE_KP_1, VK_NUMPAD1, VK_END},
+      {SDL_SCANCODE_KP_2, VK_NUMPAD2, VK_DOWN},   {SDL_SCANCODE_KP_3, VK_NUMPAD3, VK_NEXT},
+      {SDL_SCANCODE_KP_4, VK_NUMPAD4, VK_LEFT},   {SDL_SCANCODE_KP_5, VK_NUMPAD5, VK_CLEAR},
+      {SDL_SCANCODE_KP_6, VK_NUMPAD6, VK_RIGHT},  {SDL_SCANCODE_KP_7, VK_NUMPAD7, VK_HOME},
+      {SDL_SCANCODE_KP_8, VK_NUMPAD8, VK_UP},     {SDL_SCANCODE_KP_9, VK_NUMPAD9, VK_PRIOR},
+      {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, VK_DELETE},
+  };
+  for (const auto& k : kPad)
+    if (k.sc == sc) return numlock ? k.digit : k.nav;
+  static constexpr struct {
+    SDL_Scancode sc;
+    BYTE vk;
+  } kKeys[] = {
+      {SDL_SCANCODE_0, '0'},
+      {SDL_SCANCODE_RETURN, VK_RETURN},
+      {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+      {SDL_SCANCODE_BACKSPACE, VK_BACK},
+      {SDL_SCANCODE_TAB, VK_TAB},
+      {SDL_SCANCODE_SPACE, VK_SPACE},
+      {SDL_SCANCODE_MINUS, VK_OEM_MINUS},
+      {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
+      {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},
+      {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
+      {SDL_SCANCODE_BACKSLASH, VK_OEM_5},
+      {SDL_SCANCODE_NONUSHASH, VK_OEM_5},
+      {SDL_SCANCODE_SEMICOLON, VK_OEM_1},
+      {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},
+      {SDL_SCANCODE_GRAVE, VK_OEM_3},
+      {SDL_SCANCODE_COMMA, VK_OEM_COMMA},
+      {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},
+      {SDL_SCANCODE_SLASH, VK_OEM_2},
+      {SDL_SCANCODE_NONUSBACKSLASH, VK_OEM_102},
+      {SDL_SCANCODE_INTERNATIONAL1, VK_ABNT_C1},
+      {SDL_SCANCODE_KP_COMMA, VK_ABNT_C2},
+      {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
+      {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT},
+      {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},
+      {SDL_SCANCODE_PAUSE, VK_PAUSE},
+      {SDL_SCANCODE_INSERT, VK_INSERT},
+      {SDL_SCANCODE_HOME, VK_HOME},
+      {SDL_SCANCODE_PAGEUP, VK_PRIOR},
+      {SDL_SCANCODE_DELETE, VK_DELETE},
+      {SDL_SCANCODE_END, VK_END},
+      {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+      {SDL_SCANCODE_RIGHT, VK_RIGHT},
+      {SDL_SCANCODE_LEFT, VK_LEFT},
+      {SDL_SCANCODE_DOWN, VK_DOWN},
+      {SDL_SCANCODE_UP, VK_UP},
+      {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK},
+      {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},
+      {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
+      {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},
+      {SDL_SCANCODE_KP_PLUS, VK_ADD},
+      {SDL_SCANCODE_KP_ENTER, VK_RETURN},
+      {SDL_SCANCODE_APPLICATION, VK_APPS},
+      {SDL_SCANCODE_LCTRL, VK_CONTROL},
+      {SDL_SCANCODE_RCTRL, VK_CONTROL},
+      {SDL_SCANCODE_LSHIFT, VK_SHIFT},
+      {SDL_SCANCODE_RSHIFT, VK_SHIFT},
+      {SDL_SCANCODE_LALT, VK_MENU},
+      {SDL_SCANCODE_RALT, VK_MENU},
+      {SDL_SCANCODE_LGUI, VK_LWIN},
+      {SDL_SCANCODE_RGUI, VK_RWIN},
+  };
+  for (const auto& k : kKeys)
+    if (k.sc == sc) return k.vk;
+  return 0;
+}
+
+std::vector<SDL_Rect> present_rects(const std::vector<RECT>& dirty, int surface_w, int surface_h,
+                                    int window_w, int window_h, size_t max_rects) {
+  const LONG w = std::min(surface_w, window_w), h = std::min(surface_h, window_h);
+  std::vector<RECT> rs;
+  for (RECT r : dirty) {
+    r.left = std::max(r.left, LONG{0});
+    r.top = std::max(r.top, LONG{0});
+    r.right = std::min(r.right, w);
+    r.bottom = std::min(r.bottom, h);
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    // Merge with whatever it overlaps until nothing does.
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (auto it = rs.begin(); it != rs.end(); ++it) {
+        if (it->left >= r.right || r.left >= it->right || it->top >= r.bottom || r.top >= it->bottom)
+          continue;
+        r = RECT{std::min(r.left, it->left), std::min(r.top, it->top), std::max(r.right, it->right),
+                 std::max(r.bottom, it->bottom)};
+        rs.erase(it);
+        merged = true;
+        break;
+      }
+    }
+    rs.push_back(r);
+  }
+  if (rs.size() > max_rects) {
+    RECT b = rs.front();
+    for (const RECT& r : rs)
+      b = RECT{std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right),
+               std::max(b.bottom, r.bottom)};
+    rs.assign(1, b);
+  }
+  std::vector<SDL_Rect> out;
+  for (const RECT& r : rs)
+    out.push_back(SDL_Rect{static_cast<int>(r.left), static_cast<int>(r.top),
+                           static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top)});
+  return out;
+}
+
+namespace {
+// Windows-1252 0x80..0x9F; 0 where the code page has no character.
+constexpr uint16_t kHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+void put_utf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+}  // namespace
+
+std::string utf8_of_cp1252(const std::string& text) {
+  std::string out;
+  for (unsigned char b : text) {
+    uint32_t c = b;
+    if (b >= 0x80 && b < 0xA0) c = kHigh[b - 0x80] ? kHigh[b - 0x80] : '?';
+    put_utf8(out, c);
+  }
+  return out;
+}
+
+std::string cp1252_of_utf8(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    uint32_t c;
+    size_t n;
+    if (b < 0x80) {
+      c = b, n = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F, n = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F, n = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07, n = 4;
+    } else {
+      out += '?';
+      ++i;
+      continue;
+    }
+    bool ok = i + n <= text.size();
+    for (size_t k = 1; ok && k < n; ++k) {
+      unsigned char cb = static_cast<unsigned char>(text[i + k]);
+      if ((cb & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    if (!ok) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    i += n;
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    char mapped = '?';
+    for (int k = 0; k < 32; ++k)
+      if (kHigh[k] && kHigh[k] == c) mapped = static_cast<char>(0x80 + k);
+    out += mapped;
+  }
+  return out;
+}
+
+}  // namespace display

@@ -1,0 +1,35 @@
+// The pure mappings between the layer and SDL: hit-test answers to SDL's hit-test results,
+// SDL scan codes to virtual keys, a surface's changed areas to the rectangles presented, and
+// the text encodings (the layer's Windows-1252, SDL's UTF-8).
+#pragma once
+
+#include <win32/user.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+namespace display {
+
+// What SDL does with a press at a point the window answers `hit` for (WM_NCHITTEST): the
+// caption drags, the frame edges and corners resize (only for a sizable, non-maximised
+// window), anything else is delivered as a normal press.
+SDL_HitTestResult hit_to_sdl(LRESULT hit, DWORD style);
+
+// The virtual key of a key at `scancode` (its position: the layer's layout gives its
+// character), 0 for a key the layer does not know. `numlock` chooses between the keypad's
+// digits and its navigation keys.
+UINT vk_of_scancode(SDL_Scancode scancode, bool numlock);
+
+// The rectangles to present: the changed areas clipped to what both the surface and the
+// screen window hold, empty ones dropped, overlapping ones merged, at most `max_rects`
+// (past that, their bounding box).
+std::vector<SDL_Rect> present_rects(const std::vector<RECT>& dirty, int surface_w, int surface_h,
+                                    int window_w, int window_h, size_t max_rects = 16);
+
+std::string utf8_of_cp1252(const std::string& text);
+// Characters without a Windows-1252 form become '?'; malformed bytes too.
+std::string cp1252_of_utf8(const std::string& text);
+
+}  // namespace display

@@ -1,0 +1,541 @@
+// The SDL back end: one borderless SDL window per visible top-level window, showing the
+// window's whole surface (caption and frame included), kept in line with the layer on every
+// present; the screen's mouse, keyboard, focus, move, resize and close events go into the
+// layer's own input path and window calls.
+#include "display/sdl_backend.h"
+
+#include <win32/kernel.h>
+#include <win32/testing.h>
+
+#include "display/mapping.h"
+#include "gdi/bridge.h"
+#include "kernel/clock.h"
+#include "user/input.h"
+#include "user/window.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>  // program_invocation_short_name
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace display {
+namespace {
+
+// A position or size the back end gave SDL and the window system has not reported back yet:
+// reports until then are stale and not fed back to the layer.
+struct Expected {
+  bool pending = false;
+  int a = 0, b = 0;
+  DWORD since = 0;
+  void set(int x, int y) { pending = true, a = x, b = y, since = kernel::clock_now(); }
+  // True when a report (x, y) must be ignored.
+  bool stale(int x, int y) {
+    if (!pending) return false;
+    if ((x == a && y == b) || kernel::clock_now() - since > 500) pending = false;
+    return true;
+  }
+};
+
+struct Shown {
+  HWND hwnd = nullptr;
+  SDL_Window* win = nullptr;
+  RECT rect{};  // the window rectangle SDL was last given (screen coordinates)
+  std::string title;
+  HWND owner = nullptr;
+  bool full = true;  // present the whole surface next time
+  bool minimized = false;
+  Expected moved, sized;
+};
+
+// The caret as the screen shows it: an inverted box drawn over the presented pixels. The layer
+// keeps the caret as a model only, so its surfaces and PNG dumps never hold it.
+struct CaretBox {
+  HWND root = nullptr;
+  RECT rc{};  // on the root's surface
+  bool operator==(const CaretBox& o) const { return root == o.root && EqualRect(&rc, &o.rc); }
+};
+
+struct State {
+  CaretBox caret;
+  std::vector<Shown> shown;
+  std::vector<HWND> order;  // shown windows, top first, as last stacked
+  HWND active = nullptr;    // the layer's active window when last synchronised
+};
+State& st() {
+  static State s;
+  return s;
+}
+
+Shown* by_id(Uint32 id) {
+  for (Shown& s : st().shown)
+    if (SDL_GetWindowID(s.win) == id) return &s;
+  return nullptr;
+}
+Shown* by_hwnd(HWND h) {
+  for (Shown& s : st().shown)
+    if (s.hwnd == h) return &s;
+  return nullptr;
+}
+
+int width(const RECT& r) { return r.right - r.left; }
+int height(const RECT& r) { return r.bottom - r.top; }
+
+bool is_class(const user::Window* w, const char* name) {
+  return w->cls && SDL_strcasecmp(w->cls->name.c_str(), name) == 0;
+}
+// Windows that show without taking the activation: tooltips, drop-down lists, menus.
+bool is_popup_kind(const user::Window* w) {
+  return is_class(w, "tooltips_class32") || is_class(w, "ComboLBox") || is_class(w, "#32768");
+}
+
+[[noreturn]] void display_gone(const char* how) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "display: %s; stopping\n", how);
+  std::fflush(stderr);
+  _exit(1);
+}
+
+int x_io_error(void*) { display_gone("the X display went away"); }
+
+// Xlib ends the process on a lost connection with its own text; say it clearly instead.
+void watch_x_connection() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  using Handler = int (*)(void*);
+  auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"));
+  if (set) set(x_io_error);
+}
+
+SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point* area, void* data) {
+  HWND hwnd = static_cast<HWND>(data);
+  user::Window* w = user::get(hwnd);
+  if (!w || (w->style & WS_DISABLED)) return SDL_HITTEST_NORMAL;
+  POINT p{w->rect.left + area->x, w->rect.top + area->y};
+  LRESULT hit = user::send(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+  w = user::get(hwnd);
+  return w ? hit_to_sdl(hit, w->style) : SDL_HITTEST_NORMAL;
+}
+
+void destroy(Shown& s) {
+  if (s.win) SDL_DestroyWindow(s.win);
+  s.win = nullptr;
+}
+
+bool create(Shown& s, const user::Window* w) {
+  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+  if (is_class(w, "tooltips_class32"))
+    flags |= SDL_WINDOW_TOOLTIP;
+  else if (is_popup_kind(w))
+    flags |= SDL_WINDOW_POPUP_MENU;
+  if ((w->exstyle & WS_EX_TOOLWINDOW) || w->owner) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  if (w->exstyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if (w->style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+  s.rect = w->rect;
+  s.title = w->text;
+  s.win = SDL_CreateWindow(utf8_of_cp1252(w->text).c_str(), w->rect.left, w->rect.top, width(w->rect),
+                           height(w->rect), flags);
+  if (!s.win) return false;
+  SDL_SetWindowHitTest(s.win, hit_test, s.hwnd);
+  if (Shown* o = by_hwnd(w->owner)) SDL_SetWindowModalFor(s.win, o->win);
+  s.owner = w->owner;
+  SDL_ShowWindow(s.win);
+  s.full = true;
+  return true;
+}
+
+// Brings one SDL window in line with its layer window.
+void sync(Shown& s, const user::Window* w) {
+  if (w->text != s.title) {
+    s.title = w->text;
+    SDL_SetWindowTitle(s.win, utf8_of_cp1252(s.title).c_str());
+  }
+  if (w->owner != s.owner) {
+    s.owner = w->owner;
+    if (Shown* o = by_hwnd(w->owner)) SDL_SetWindowModalFor(s.win, o->win);
+  }
+  bool iconic = (w->style & WS_MINIMIZE) != 0;
+  if (iconic != s.minimized) {
+    s.minimized = iconic;
+    if (iconic)
+      SDL_MinimizeWindow(s.win);
+    else
+      SDL_RestoreWindow(s.win);
+  }
+  if (iconic) return;
+  const RECT& r = w->rect;
+  if (width(r) != width(s.rect) || height(r) != height(s.rect)) {
+    SDL_SetWindowSize(s.win, width(r), height(r));
+    s.sized.set(width(r), height(r));
+    s.full = true;
+  }
+  if (r.left != s.rect.left || r.top != s.rect.top) {
+    SDL_SetWindowPosition(s.win, r.left, r.top);
+    s.moved.set(r.left, r.top);
+  }
+  s.rect = r;
+}
+
+void blit(SDL_Surface* to, const gdi::Surface* from, const SDL_Rect& r) {
+  const int sw = gdi::surface_width(from);
+  const uint32_t* src = gdi::surface_pixels(from) + static_cast<size_t>(r.y) * sw + r.x;
+  auto* dst = static_cast<Uint8*>(to->pixels) + static_cast<size_t>(r.y) * to->pitch +
+              static_cast<size_t>(r.x) * to->format->BytesPerPixel;
+  if (to->format->format == SDL_PIXELFORMAT_RGB888 || to->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    for (int y = 0; y < r.h; ++y)
+      std::memcpy(dst + static_cast<size_t>(y) * to->pitch, src + static_cast<size_t>(y) * sw,
+                  static_cast<size_t>(r.w) * 4);
+    return;
+  }
+  SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src, sw * 4, to->format->format, dst, to->pitch);
+}
+
+// ZOP_DISPLAY_DUMP names a PNG file that gets the layer's own picture of the top window after
+// each present that changed it, so that a test can hold the screen against it.
+void dump_top(HWND top) {
+  static const char* path = std::getenv("ZOP_DISPLAY_DUMP");
+  if (!path || !*path || !top) return;
+  std::string tmp = std::string(path) + ".tmp";
+  if (plat_test_write_png(plat_test_window_pixels(top, true), tmp.c_str())) std::rename(tmp.c_str(), path);
+}
+
+CaretBox caret_now() {
+  HWND owner = nullptr;
+  POINT pos{};
+  SIZE size{};
+  bool visible = false;
+  if (!plat_test_caret(&owner, &pos, &size, &visible) || !visible) return {};
+  const user::Window* o = user::get(owner);
+  if (!o || !user::visible_chain(o)) return {};
+  HWND root = user::root_of(owner);
+  const user::Window* r = user::get(root);
+  if (!r) return {};
+  RECT c = user::screen_client(o);
+  RECT box{c.left + pos.x, c.top + pos.y, c.left + pos.x + std::max(LONG{1}, size.cx),
+           c.top + pos.y + std::max(LONG{1}, size.cy)};
+  if (!IntersectRect(&box, &box, &c)) return {};
+  OffsetRect(&box, -r->rect.left, -r->rect.top);
+  return CaretBox{root, box};
+}
+
+// A moved, shown or hidden caret has its old and new places presented again.
+void track_caret() {
+  CaretBox now = caret_now();
+  CaretBox& was = st().caret;
+  if (now == was) return;
+  for (const CaretBox* c : {&was, &now})
+    if (const user::Window* w = user::get(c->root); w && w->surface) gdi::surface_mark_dirty(w->surface.get(), c->rc);
+  was = now;
+}
+
+void draw_caret(SDL_Surface* ws, HWND hwnd, const std::vector<SDL_Rect>& rects) {
+  const CaretBox& c = st().caret;
+  if (c.root != hwnd || ws->format->BytesPerPixel != 4) return;
+  for (const SDL_Rect& r : rects) {
+    RECT area{r.x, r.y, r.x + r.w, r.y + r.h}, part;
+    if (!IntersectRect(&part, &area, &c.rc)) continue;
+    for (LONG y = part.top; y < part.bottom && y < ws->h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(ws->pixels) + static_cast<size_t>(y) * ws->pitch);
+      for (LONG x = part.left; x < part.right && x < ws->w; ++x) row[x] ^= 0x00FFFFFF;
+    }
+  }
+}
+
+bool show_pixels(Shown& s, const user::Window* w) {
+  std::vector<RECT> dirty = gdi::surface_take_dirty(w->surface.get());
+  const int sw = gdi::surface_width(w->surface.get()), sh = gdi::surface_height(w->surface.get());
+  if (s.full) dirty.assign(1, RECT{0, 0, sw, sh});
+  if (dirty.empty() || s.minimized) return false;
+  SDL_Surface* ws = SDL_GetWindowSurface(s.win);
+  if (!ws) return false;
+  std::vector<SDL_Rect> rects = present_rects(dirty, sw, sh, ws->w, ws->h);
+  if (rects.empty()) return false;
+  s.full = false;
+  if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+  for (const SDL_Rect& r : rects) blit(ws, w->surface.get(), r);
+  draw_caret(ws, s.hwnd, rects);
+  if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+  SDL_UpdateWindowSurfaceRects(s.win, rects.data(), static_cast<int>(rects.size()));
+  return true;
+}
+
+// A window the layer shows on screen: visible, top-level, of this thread, with a surface and
+// some area.
+const user::Window* showable(HWND h) {
+  const user::Window* w = user::get(h);
+  if (!w || w->foreign || w->parent || !(w->style & WS_VISIBLE) || !w->surface) return nullptr;
+  if (!(w->style & WS_MINIMIZE) && (width(w->rect) <= 0 || height(w->rect) <= 0)) return nullptr;
+  return w;
+}
+
+void present() {
+  State& S = st();
+  // Windows gone, hidden or empty leave the screen.
+  for (size_t i = 0; i < S.shown.size();) {
+    if (showable(S.shown[i].hwnd)) {
+      ++i;
+      continue;
+    }
+    destroy(S.shown[i]);
+    S.shown.erase(S.shown.begin() + static_cast<long>(i));
+  }
+  // New ones appear, bottom of the z-order first, so that owners exist before what they own.
+  const std::vector<HWND> tops = user::top_levels();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    const user::Window* w = showable(*it);
+    if (!w || by_hwnd(*it)) continue;
+    Shown s;
+    s.hwnd = *it;
+    if (create(s, w)) S.shown.push_back(std::move(s));
+  }
+  std::vector<HWND> order;
+  for (HWND h : tops) {
+    Shown* s = by_hwnd(h);
+    const user::Window* w = showable(h);
+    if (!s || !w) continue;
+    sync(*s, w);
+    order.push_back(h);
+  }
+  if (order != S.order) {
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      if (Shown* s = by_hwnd(*it); s && !s->minimized) SDL_RaiseWindow(s->win);
+    S.order = order;
+  }
+  if (HWND a = user::active(); a != S.active) {
+    S.active = a;
+    if (Shown* s = by_hwnd(a)) SDL_RaiseWindow(s->win);
+  }
+  track_caret();
+  bool changed = false;
+  for (Shown& s : S.shown)
+    if (const user::Window* w = showable(s.hwnd)) changed |= show_pixels(s, w);
+  if (changed && !order.empty()) dump_top(order.front());
+}
+
+POINT screen_point(const Shown& s, int x, int y) { return POINT{s.rect.left + x, s.rect.top + y}; }
+
+// The point a mouse event happened at, with a move first when the layer's pointer is elsewhere
+// (the screen may report a press without the motion to it).
+POINT mouse_at(const Shown& s, int x, int y) {
+  POINT p = screen_point(s, x, y);
+  POINT now;
+  GetCursorPos(&now);
+  if (now.x != p.x || now.y != p.y) user::inject_mouse(WM_MOUSEMOVE, -1, p, 0);
+  return p;
+}
+
+bool has_altgr() { return (reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)) >> 16) == 0x0416; }
+
+void key_event(const SDL_KeyboardEvent& k) {
+  bool down = k.type == SDL_KEYDOWN;
+  UINT vk = vk_of_scancode(k.keysym.scancode, (SDL_GetModState() & KMOD_NUM) != 0);
+  if (!vk) return;
+  // AltGr is Ctrl+Alt in layouts that have it.
+  if (k.keysym.scancode == SDL_SCANCODE_RALT && has_altgr()) {
+    if (down) user::inject_key(VK_CONTROL, true);
+    user::inject_key(VK_MENU, down);
+    if (!down) user::inject_key(VK_CONTROL, false);
+    return;
+  }
+  user::inject_key(vk, down);
+}
+
+// The screen gave `s` the keyboard: the layer activates it, or the enabled window it owns
+// (its modal dialog) when it is disabled. Popups never take the activation.
+void focus_gained(Shown& s) {
+  user::Window* w = user::get(s.hwnd);
+  if (!w || is_popup_kind(w)) return;
+  HWND target = s.hwnd;
+  if (w->style & WS_DISABLED) {
+    target = nullptr;
+    for (HWND h : user::top_levels()) {
+      user::Window* o = user::get(h);
+      if (o && o->owner == s.hwnd && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED) && !is_popup_kind(o)) {
+        target = h;
+        break;
+      }
+    }
+    if (Shown* m = by_hwnd(target)) SDL_RaiseWindow(m->win);
+  }
+  if (target && target != user::active()) SetActiveWindow(target);
+}
+
+void window_event(const SDL_WindowEvent& e) {
+  Shown* s = by_id(e.windowID);
+  if (!s) return;
+  HWND hwnd = s->hwnd;
+  user::Window* w = user::get(hwnd);
+  if (!w) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      // As the caption's close box: nothing while a modal dialog keeps the window disabled.
+      if (!(w->style & WS_DISABLED)) PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focus_gained(*s);
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      if (s->moved.stale(e.data1, e.data2) || s->minimized) break;
+      if (e.data1 != w->rect.left || e.data2 != w->rect.top) {
+        SetWindowPos(hwnd, nullptr, e.data1, e.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if ((s = by_id(e.windowID)) && (w = user::get(hwnd))) s->rect = w->rect;
+      }
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (s->sized.stale(e.data1, e.data2) || s->minimized) break;
+      if (e.data1 != width(w->rect) || e.data2 != height(w->rect)) {
+        SetWindowPos(hwnd, nullptr, 0, 0, e.data1, e.data2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if ((s = by_id(e.windowID))) {
+          s->rect.right = s->rect.left + e.data1;  // what SDL has; the next present corrects it
+          s->rect.bottom = s->rect.top + e.data2;
+          s->full = true;
+        }
+      }
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      s->full = true;
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (!(w->style & WS_MINIMIZE)) {
+        s->minimized = true;
+        ShowWindow(hwnd, SW_MINIMIZE);
+      }
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      if (w->style & WS_MINIMIZE) {
+        s->minimized = false;
+        ShowWindow(hwnd, SW_RESTORE);
+      }
+      break;
+    case SDL_WINDOWEVENT_LEAVE: {
+      // The pointer left for a place the layer does not know: just outside the window.
+      POINT p{w->rect.left - 1, w->rect.top - 1};
+      user::inject_mouse(WM_MOUSEMOVE, -1, p, 0);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void handle(const SDL_Event& ev) {
+  switch (ev.type) {
+    case SDL_MOUSEMOTION:
+      if (Shown* s = by_id(ev.motion.windowID))
+        user::inject_mouse(WM_MOUSEMOVE, -1, screen_point(*s, ev.motion.x, ev.motion.y), 0);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      static constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+      static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+      int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1
+              : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+      Shown* s = by_id(ev.button.windowID);
+      if (b < 0 || !s) break;
+      POINT p = mouse_at(*s, ev.button.x, ev.button.y);
+      user::inject_mouse(ev.type == SDL_MOUSEBUTTONDOWN ? kDown[b] : kUp[b], b, p, 0);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (ev.wheel.y == 0) break;
+      int steps = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+      POINT p;
+      GetCursorPos(&p);
+      user::inject_mouse(WM_MOUSEWHEEL, -1, p, steps * WHEEL_DELTA);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      key_event(ev.key);
+      break;
+    case SDL_WINDOWEVENT:
+      window_event(ev.window);
+      break;
+    case SDL_QUIT:  // with the hints set at start, only a lost display sends it
+      display_gone("the display went away");
+    default:
+      break;
+  }
+}
+
+bool pump() {
+  SDL_Event ev;
+  bool any = false;
+  for (int n = 0; n < 4096 && SDL_PollEvent(&ev); ++n) {
+    handle(ev);
+    any = true;
+  }
+  return any;
+}
+
+void wait(int timeout_ms) {
+  SDL_Event ev;
+  int got = timeout_ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, timeout_ms);
+  if (got) handle(ev);
+  pump();
+}
+
+bool clipboard_get(std::string* text) {
+  if (!SDL_HasClipboardText()) return false;
+  char* t = SDL_GetClipboardText();
+  if (!t) return false;
+  *text = cp1252_of_utf8(t);
+  SDL_free(t);
+  return true;
+}
+
+void clipboard_set(const std::string& text) { SDL_SetClipboardText(utf8_of_cp1252(text).c_str()); }
+
+constexpr Backend kSdl = {"sdl", present, pump, wait, clipboard_get, clipboard_set};
+
+}  // namespace
+
+const Backend* sdl_start(ScreenInfo* screen, std::string* error) {
+  // The program keeps its own signal handling; SDL_QUIT then only means the display is gone.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A dialog program leaves the screen saver alone, and window managers know it by its name.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, program_invocation_short_name);
+  // Only a window system will do (not a console or off-screen driver): X11 where DISPLAY is set,
+  // then Wayland where WAYLAND_DISPLAY is, unless the user chose with SDL_VIDEODRIVER.
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    std::string drivers;
+    if (const char* d = std::getenv("DISPLAY"); d && *d) drivers = "x11";
+    if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers += drivers.empty() ? "wayland" : ",wayland";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_Rect bounds, usable;
+  if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+    *error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) usable = bounds;
+  screen->width = bounds.w;
+  screen->height = bounds.h;
+  screen->work = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+  // On X11, present through the server's own images (shared memory), which update only the
+  // rectangles given; SDL would otherwise redraw whole windows through an OpenGL texture. SDL
+  // decides at the first window surface, so the hint still counts here. Wayland has only the
+  // texture path.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_StopTextInput();  // keys go through the layer's layouts, never an input method
+  watch_x_connection();
+  return &kSdl;
+}
+
+}  // namespace display

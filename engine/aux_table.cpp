@@ -1,26 +1,9 @@
 // Auxiliary library: table sizes (field "n" or the weak table-size table) and references.
 #include "kuvaux.h"
+#include "libsequence.h"
 
 // Registry key of the table-size table.
 static constexpr int SIZES_KEY = 2;
-
-// Pushes the number on the stack top as a size when it is one (a number or numeric string of at
-// least 0); pops it either way. Returns -1 when it is not a size.
-static int popsize(kuv_State *L) {
-  int n = -1;
-  if (kuv_isnumeric(L, -1)) {
-    kuv_Num d = kuv_tonumber(L, -1);
-    if (d >= 0) n = kuvL_numtoint(d);
-  }
-  kuv_pop(L, 1);
-  return n;
-}
-
-// Pushes the field "n" of the table at (absolute) idx.
-static void pushfieldn(kuv_State *L, int idx) {
-  kuv_pushbytes(L, "n", 1);
-  kuv_rawfetch(L, idx);
-}
 
 // Pushes the table-size table, creating it when asked; pushes nil when absent and not created.
 static void pushsizes(kuv_State *L, bool create) {
@@ -39,34 +22,21 @@ static void pushsizes(kuv_State *L, bool create) {
 
 int kuvL_getn(kuv_State *L, int idx) {
   idx = kuvL_absindex(L, idx);
-  pushfieldn(L, idx);
-  int n = popsize(L);
-  if (n >= 0) return n;
-  pushsizes(L, false);
-  if (kuv_typeat(L, -1) == KUV_TYPE_TABLE) {
-    kuv_pushcopy(L, idx);
-    kuv_rawfetch(L, -2);
-    n = popsize(L);
-  }
-  kuv_pop(L, 1);
-  if (n >= 0) return n;
-  for (n = 0;; n++) {
-    kuv_rawfetchint(L, idx, n + 1);
-    bool end = kuv_typeat(L, -1) == KUV_TYPE_NIL;
-    kuv_pop(L, 1);
-    if (end) return n;
-  }
+  kuv_Num size;
+  if (kuv_recordedsize(L, idx, SIZES_KEY, 0, &size)) return kuvL_numtoint(size);
+  return kuv_sequencelength(L, idx);
 }
 
 void kuvL_storen(kuv_State *L, int idx, int n) {
   idx = kuvL_absindex(L, idx);
-  pushfieldn(L, idx);
-  if (popsize(L) >= 0) {
+  kuv_Num size;
+  if (kuv_recordedsize(L, idx, SIZES_KEY, 1, &size)) {
     kuv_pushbytes(L, "n", 1);
     kuv_pushnumber(L, n);
     kuv_rawstore(L, idx);
     return;
   }
+  if (kuv_recordsize(L, idx, SIZES_KEY, n)) return;
   pushsizes(L, true);
   kuv_pushcopy(L, idx);
   kuv_pushnumber(L, n);

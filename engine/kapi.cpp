@@ -1,4 +1,5 @@
 // kapi.cpp: the embedding interface over the value stack.
+#include <climits>
 #include <cstring>
 
 #include "kdebug.h"
@@ -10,6 +11,7 @@
 #include "kstring.h"
 #include "ktable.h"
 #include "libscratch.h"
+#include "libsequence.h"
 
 namespace {
 
@@ -262,7 +264,6 @@ void kuv_pushbytes(kuv_State *L, const char *s, size_t len) {
 }
 
 char *kuv_pushblankstring(kuv_State *L, size_t size) {
-  kuvgc_check(L);
   kuv_StringObj *ts = kuvstr_new(L, nullptr, size);
   pushobj(L, ts);
   return ts->chars();
@@ -311,6 +312,43 @@ void kuv_rawfetch(kuv_State *L, int idx) {
 void kuv_rawfetchint(kuv_State *L, int idx, int n) {
   kuv_TaggedValue *t = slot(L, idx);
   push(L, kuvtab_getint(kuv_tabval(t), n));
+}
+
+int kuv_recordedsize(kuv_State *L, int idx, int key, int fieldonly, kuv_Num *size) {
+  kuv_TaggedValue *o = slot(L, idx);
+  kuv_TableObj *t = kuv_tabval(o);
+  kuv_TaggedValue tmp;
+  const kuv_TaggedValue *n = kuvmeta_tonumber(kuvtab_getstr(t, kuvstr_intern(L, "n", 1)), &tmp);
+  if (n && n->v.num >= 0) {
+    *size = n->v.num;
+    return 1;
+  }
+  if (fieldonly) return 0;
+  const kuv_TaggedValue *sizes = kuvtab_getint(kuv_registry(L), key);
+  if (!kuv_istable(sizes)) return 0;
+  n = kuvmeta_tonumber(kuvtab_get(kuv_tabval(sizes), o), &tmp);
+  if (n && n->v.num >= 0) {
+    *size = n->v.num;
+    return 2;
+  }
+  return 0;
+}
+
+int kuv_recordsize(kuv_State *L, int idx, int key, kuv_Num size) {
+  const kuv_TaggedValue *sizes = kuvtab_getint(kuv_registry(L), key);
+  if (!kuv_istable(sizes)) return 0;
+  kuv_TaggedValue *o = slot(L, idx);
+  kuv_setnum(kuvtab_set(L, kuv_tabval(sizes), o), size);
+  return 1;
+}
+
+int kuv_sequencelength(kuv_State *L, int idx) {
+  kuv_TableObj *t = kuv_tabval(slot(L, idx));
+  int n = 0;
+  while (n < t->arraysize && !kuv_isnil(&t->array[n])) n++;
+  if (n < t->arraysize) return n;
+  while (n < INT_MAX && !kuv_isnil(kuvtab_getint(t, n + 1))) n++;
+  return n;
 }
 
 void kuv_pushemptytable(kuv_State *L) {

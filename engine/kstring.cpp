@@ -89,13 +89,20 @@ kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
 
 kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
   if (len > KUV_RECENT_MAXLEN) return kuvstr_new(L, s, len);
-  uint32_t h = kuvstr_hash(s, len);
-  kuv_StringObj *&slot = L->shared->strings.recent[h & (KUV_RECENT_STRINGS - 1)];
-  if (slot && slot->hash == h && slot->len == len && std::memcmp(slot->chars(), s, len) == 0)
-    return slot;
+  // A cheap index from every byte (the first and the last eight cover a short string); the
+  // string's own hash waits until a lookup needs it.
+  static_assert(KUV_RECENT_MAXLEN <= 16, "two words cover the string");
+  uint64_t a = 0, b = 0;
+  if (len > 8) {
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + len - 8, 8);
+  } else {
+    std::memcpy(&a, s, len);
+  }
+  uint64_t h = (a ^ (b * 0xC2B2AE3D27D4EB4Fu) ^ len) * 0x9E3779B97F4A7C15u;
+  kuv_StringObj *&slot = L->shared->strings.recent[(h >> 40) & (KUV_RECENT_STRINGS - 1)];
+  if (slot && slot->len == len && std::memcmp(slot->chars(), s, len) == 0) return slot;
   kuv_StringObj *ts = kuvstr_new(L, s, len);
-  ts->hash = h;
-  ts->flags = KUV_STR_HASHED;
   slot = ts;
   return ts;
 }

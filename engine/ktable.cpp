@@ -1,6 +1,7 @@
 // ktable.cpp: table lookup, insertion with node relocation, rehash and traversal.
 #include "ktable.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -70,15 +71,7 @@ const kuv_TaggedValue *kuvtab_getloose(kuv_TableObj *t, kuv_StringObj *key) {
 namespace {
 
 // Index of the slice counting integer key k (1 <= k <= 2^24): ceil(log2 k).
-int slice(unsigned k) {
-  int i = 0;
-  unsigned m = k - 1;
-  while (m) {
-    m >>= 1;
-    i++;
-  }
-  return i;
-}
+int slice(unsigned k) { return static_cast<int>(std::bit_width(k - 1)); }
 
 int log2ceilplus(int n) {  // floor(log2 n) + 1, 0 for n == 0
   int l = 0;
@@ -92,13 +85,16 @@ int log2ceilplus(int n) {  // floor(log2 n) + 1, 0 for n == 0
 void rehash(kuv_State *L, kuv_TableObj *t) {
   int nums[KUV_MAX_HASH_LOG + 1] = {};
   int total = 0, candidates = 0;
-  // Array part, slice by slice.
-  for (int i = 0; i < t->arraysize; i++) {
-    if (!kuv_isnil(&t->array[i])) {
-      nums[slice(static_cast<unsigned>(i + 1))]++;
-      total++;
-      candidates++;
-    }
+  // Array part, slice by slice: slice s holds the indices (2^(s-1), 2^s].
+  for (int s = 0, lo = 0; lo < t->arraysize; s++) {
+    int hi = s == 0 ? 1 : 1 << s;
+    if (hi > t->arraysize) hi = t->arraysize;
+    int n = 0;
+    for (int i = lo; i < hi; i++) n += !kuv_isnil(&t->array[i]);
+    nums[s] += n;
+    total += n;
+    candidates += n;
+    lo = hi;
   }
   int hs = t->loghash == 0 ? 1 : kuv_hashsize(t);
   for (int i = 0; i < hs; i++) {
@@ -249,6 +245,11 @@ kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue
   const kuv_TaggedValue *p = kuvtab_get(t, key);
   t->nometa = 0;
   if (p != &kuv_nilobject) return const_cast<kuv_TaggedValue *>(p);
+  return kuvtab_insert(L, t, key);
+}
+
+kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  t->nometa = 0;
   if (key->tag == KUV_TYPE_NIL) kuvdbg_runerror(L, "table index is nil");
   if (key->tag == KUV_TYPE_NUMBER && key->v.num != key->v.num)
     kuvdbg_runerror(L, "table index is NaN");

@@ -44,6 +44,8 @@ inline const kuv_TaggedValue *kuvtab_getfast(kuv_TableObj *t, const kuv_TaggedVa
 // "table index is nil" / "table index is NaN"; resets the absent-metamethod cache.
 kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key);
 kuv_TaggedValue *kuvtab_setint(kuv_State *L, kuv_TableObj *t, int key);
+// The general raw set of a key known to be absent (a lookup just gave &kuv_nilobject).
+kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key);
 kuv_TaggedValue *kuvtab_setstr(kuv_State *L, kuv_TableObj *t, kuv_StringObj *key);
 
 // Advances a traversal: key is a slot whose next slot receives the value.

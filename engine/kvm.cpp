@@ -119,6 +119,11 @@ reentry:
             *slot = *rc;
             break;
           }
+          if (slot == &kuv_nilobject && (t->metatable->nometa & (1u << KUV_TM_NEWINDEX))) {
+            kuv_TaggedValue v = *rc;  // a new key: no "__newindex" to ask
+            *kuvtab_insert(L, t, rb) = v;
+            break;
+          }
         }
         kuvmeta_store(L, ra, rb, rc);
         base = L->base;

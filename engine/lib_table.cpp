@@ -14,13 +14,16 @@ namespace {
 
 void checktable(kuv_State *L, int n) { kuvL_check_valuetype(L, n, KUV_TYPE_TABLE); }
 
-// The length of element i of the table at 1 as concat writes it; raises for other values.
-size_t elementlength(kuv_State *L, int i) {
+// The length of element i of the table at 1 as concat writes it, and, when text is given,
+// its bytes when it is a string (NULL for a number); raises for other values.
+size_t elementlength(kuv_State *L, int i, const char **text) {
   kuv_rawfetchint(L, 1, i);
   size_t len;
   int t = kuv_typeat(L, -1);
+  if (text) *text = nullptr;
   if (t == KUV_TYPE_STRING) {
     len = kuv_stringlength(L, -1);
+    if (text) *text = kuv_tostring(L, -1);  // the table keeps the string
   } else if (t == KUV_TYPE_NUMBER) {
     char text[KUV_NUMBERTEXT_SIZE];
     len = static_cast<size_t>(kuv_numbertotext(text, kuv_tonumber(L, -1)));
@@ -43,26 +46,41 @@ int tab_concat(kuv_State *L) {
     kuv_pushbytes(L, "", 0);
     return 1;
   }
+  // The strings of the first elements are remembered for the copy.
+  constexpr long long KEPT = 64;
+  const char *kept[KEPT];
+  size_t keptlen[KEPT];
   size_t total = 0;
   for (long long i = first; i <= last; i++) {
-    size_t add = elementlength(L, static_cast<int>(i)) + (i < last ? lsep : 0);
+    const char *text;
+    size_t len = elementlength(L, static_cast<int>(i), i - first < KEPT ? &text : nullptr);
+    if (i - first < KEPT) {
+      kept[i - first] = text;
+      keptlen[i - first] = len;
+    }
+    size_t add = len + (i < last ? lsep : 0);
     total = (total + add < total) ? static_cast<size_t>(-1) : total + add;
   }
   char *buf = kuv_pushblankstring(L, total);
   char *p = buf;
   for (long long i = first; i <= last; i++) {
-    kuv_rawfetchint(L, 1, static_cast<int>(i));
-    if (kuv_typeat(L, -1) == KUV_TYPE_NUMBER) {
-      char text[KUV_NUMBERTEXT_SIZE];  // the text's terminating zero must not reach buf
-      size_t len = static_cast<size_t>(kuv_numbertotext(text, kuv_tonumber(L, -1)));
-      std::memcpy(p, text, len);
-      p += len;
+    if (i - first < KEPT && kept[i - first] != nullptr) {
+      std::memcpy(p, kept[i - first], keptlen[i - first]);
+      p += keptlen[i - first];
     } else {
-      size_t len = kuv_stringlength(L, -1);
-      std::memcpy(p, kuv_tostring(L, -1), len);
-      p += len;
+      kuv_rawfetchint(L, 1, static_cast<int>(i));
+      if (kuv_typeat(L, -1) == KUV_TYPE_NUMBER) {
+        char text[KUV_NUMBERTEXT_SIZE];  // the text's terminating zero must not reach buf
+        size_t len = static_cast<size_t>(kuv_numbertotext(text, kuv_tonumber(L, -1)));
+        std::memcpy(p, text, len);
+        p += len;
+      } else {
+        size_t len = kuv_stringlength(L, -1);
+        std::memcpy(p, kuv_tostring(L, -1), len);
+        p += len;
+      }
+      kuv_pop(L, 1);
     }
-    kuv_pop(L, 1);
     if (i < last) {
       std::memcpy(p, sep, lsep);
       p += lsep;

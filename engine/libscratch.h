@@ -14,7 +14,7 @@ inline char *kuv_pushscratch(kuv_State *L, size_t size) {
 
 // Pushes a new string of size bytes and returns its bytes, for a caller that knows the size:
 // they must be written before anything reads the string (sizes past the allocator's limit
-// raise its error).
+// raise its error). No collection runs, so no finaliser can change what the caller measured.
 char *kuv_pushblankstring(kuv_State *L, size_t size);
 
 // Replaces the scratch block on the stack top by the string of its first len bytes at p.

@@ -563,3 +563,73 @@ TEST_F(Formats, KrnKernelsOfIntegersAndFloats) {
   EXPECT_EQ(error, QZ_ERR_DATA);
 }
 }  // namespace
+
+namespace {
+TEST_F(Formats, PngInterlaceSixteenBitsAndTransparency) {
+  const int w = 5, h = 7;
+  Bytes px(w * h);
+  for (size_t k = 0; k < px.size(); ++k) px[k] = static_cast<unsigned char>(k % 6);
+  qzColor palette[6];
+  for (int i = 0; i < 6; ++i) palette[i] = qzColorEncode(i * 40, 255 - i * 40, 7);
+  Bytes file = writeOne("PNG", nullptr, w, h, QZ_MAP | QZ_TOPDOWN, QZ_BYTE, px.data(), palette, 6, nullptr,
+                        [](qzFile* f) {
+                          int32_t one = 1;
+                          qzFileSetAttribute(f, "Interlaced", QZ_INT, 1, &one);
+                          unsigned char t = 3;
+                          qzFileSetAttribute(f, "TransparencyIndex", QZ_BYTE, 1, &t);
+                          float r = 37.8f;
+                          qzFileSetAttribute(f, "ResolutionUnit", QZ_BYTE, 4, "DPC");
+                          qzFileSetAttribute(f, "XResolution", QZ_FLOAT, 1, &r);
+                          qzFileSetAttribute(f, "YResolution", QZ_FLOAT, 1, &r);
+                          qzFileSetAttribute(f, "Comment", QZ_BYTE, 6, "hello");
+                        });
+  MemoryOpen m(file);
+  ASSERT_NE(m.file, nullptr);
+  int error;
+  EXPECT_EQ(readImage(m.file, 0, 1, QZ_TOPDOWN, &error), px);
+  EXPECT_EQ(error, 0);
+  const auto* t = static_cast<const unsigned char*>(qzFileGetAttributeTyped(m.file, "TransparencyIndex", QZ_BYTE, 1));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(*t, 3);
+  EXPECT_STREQ(static_cast<const char*>(qzFileGetAttribute(m.file, "Comment", nullptr, nullptr)), "hello");
+  const auto* x = static_cast<const float*>(qzFileGetAttributeTyped(m.file, "XResolution", QZ_FLOAT, 1));
+  ASSERT_NE(x, nullptr);
+  EXPECT_NEAR(*x, 37.79f, 0.011f);
+
+  const uint16_t wide[2] = {0x1234, 0xFEDC};
+  file = writeOne("PNG", nullptr, 2, 1, QZ_GRAY, QZ_USHORT, wide);
+  const size_t data = file.size();
+  ASSERT_GT(data, 30u);
+  MemoryOpen g(file);
+  Bytes out = readImage(g.file, 0, 0, -1, &error);
+  ASSERT_EQ(out.size(), 4u);
+  uint16_t back[2];
+  std::memcpy(back, out.data(), 4);
+  EXPECT_EQ(back[0], 0x1234);
+  EXPECT_EQ(back[1], 0xFEDC);
+}
+
+TEST_F(Formats, PngTextsNeverReplaceTypedAttributesAndTruncatedFilesFail) {
+  const unsigned char px[4] = {0, 255, 128, 7};
+  Bytes file = writeOne("PNG", nullptr, 2, 2, QZ_GRAY, QZ_BYTE, px, nullptr, 0, nullptr, [](qzFile* f) {
+    // A byte attribute named like a typed one is written as a text and must not come back typed.
+    qzFileSetAttribute(f, "XResolution", QZ_BYTE, 5, "9999");
+  });
+  {
+    MemoryOpen m(file);
+    int error;
+    EXPECT_EQ(readImage(m.file, 0, 1, -1, &error).size(), 4u);
+    int type = -1;
+    EXPECT_EQ(qzFileGetAttribute(m.file, "XResolution", &type, nullptr), nullptr);
+  }
+  Bytes cut(file.begin(), file.begin() + static_cast<long>(file.size() - 20));
+  MemoryOpen t(cut);
+  ASSERT_NE(t.file, nullptr);
+  int error;
+  readImage(t.file, 0, 1, -1, &error);
+  EXPECT_EQ(error, QZ_ERR_ACCESS);
+  Bytes junk = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
+  MemoryOpen j(junk);
+  EXPECT_EQ(qzFileReadImageInfo(j.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_ACCESS);
+}
+}  // namespace

@@ -1,9 +1,9 @@
 // A command-line bridge between the imaging library and the peer tools of peers.py:
 //   qzpeer read FILE [INDEX]    image INDEX as a binary PPM on standard output, with
-//                               "WIDTH HEIGHT SPACE COLOURS IMAGES" on standard error
+//                               "WIDTH HEIGHT SPACE COLOURS IMAGES TRANSPARENT" on standard error
 //   qzpeer write IN.ppm OUT FORMAT COMPRESSION MODE
 //                               writes the picture of IN (read by the library) as MODE (rgb,
-//                               rgba, map, gray, gray16, binary); "-" is the default compression
+//                               rgba, map, map-t3 (index 3 transparent), gray, gray16, binary); "-" is the default compression
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,8 +48,10 @@ int readCommand(const char* name, int index) {
                                    : 0;
     qzColorDecode(&rgb[3 * k], &rgb[3 * k + 1], &rgb[3 * k + 2], c);
   }
-  std::fprintf(stderr, "%d %d %s %d %d\n", w, h, qzColorModeSpaceName(space),
-               space == QZ_RGB ? 0 : count, images);
+  const auto* t = static_cast<const unsigned char*>(
+      qzFileGetAttributeTyped(file, "TransparencyIndex", QZ_BYTE, 1));
+  std::fprintf(stderr, "%d %d %s %d %d %d\n", w, h, qzColorModeSpaceName(space),
+               space == QZ_RGB ? 0 : count, images, t ? *t : -1);
   std::printf("P6\n%d %d\n255\n", w, h);
   std::fwrite(rgb.data(), 1, rgb.size(), stdout);
   qzFileClose(file);
@@ -81,13 +83,17 @@ int writeCommand(const char* in, const char* out, const char* format, const char
       outMode |= QZ_ALPHA;
       pixels.resize(n * 4, 255);
     }
-  } else if (kind == "map") {
+  } else if (kind == "map" || kind == "map-t3") {
     pixels.resize(n);
     qzColor palette[256];
     int count = 256;
     qzConvertRGB2Map(w, h, rgb.data(), rgb.data() + n, rgb.data() + 2 * n, pixels.data(), &count, palette);
     qzFileSetPalette(file, palette, count);
     outMode |= QZ_MAP;
+    if (kind == "map-t3") {
+      unsigned char t = 3;
+      qzFileSetAttribute(file, "TransparencyIndex", QZ_BYTE, 1, &t);
+    }
   } else if (kind == "gray" || kind == "binary") {
     pixels.assign(rgb.begin(), rgb.begin() + n);
     if (kind == "binary")

@@ -54,7 +54,7 @@ TEST(Registry, NamesAreExactAndListsFollowCanWrite) {
   int count = 0;
   qzFormatList(names, &count);
   EXPECT_GE(count, 10);
-  EXPECT_STREQ(names[0], "PNG");
+  EXPECT_STREQ(names[0], "JPEG");
   EXPECT_EQ(qzFormatCompressions("BMP", names, &count, -1, -1), 0);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(qzFormatCompressions("BMP", names, &count, QZ_RGB, QZ_BYTE), 0);

@@ -2,7 +2,9 @@
 // format's files must have, and the bad files each must refuse without harm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +70,7 @@ TEST_F(Formats, EveryWritableModeAndCompressionReadsBackTheSamePicture) {
     }
     const Bytes want = asRgb(expected8, w, h, s.mode, palette, 5);
     for (const std::string& format : names) {
+      if (format == "JPEG") continue;  // lossy: checked on its own
       const char* compressions[50];
       int count = 0;
       qzFormatCompressions(format.c_str(), compressions, &count, s.mode | QZ_TOPDOWN, s.type);
@@ -631,5 +634,63 @@ TEST_F(Formats, PngTextsNeverReplaceTypedAttributesAndTruncatedFilesFail) {
   Bytes junk = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
   MemoryOpen j(junk);
   EXPECT_EQ(qzFileReadImageInfo(j.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_ACCESS);
+}
+}  // namespace
+
+namespace {
+// A smooth picture survives JPEG's loss within a few levels; comments, density and progressive
+// mode come back; the file reads twice; truncated files still decode.
+TEST_F(Formats, JpegRoundTripsAttributesAndTruncation) {
+  const int w = 40, h = 24;
+  Bytes rgb(w * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &rgb[3 * (y * w + x)];
+      p[0] = static_cast<unsigned char>(x * 6), p[1] = static_cast<unsigned char>(y * 10), p[2] = 128;
+    }
+  for (int progressive : {0, 1}) {
+    SCOPED_TRACE(progressive);
+    Bytes file = writeOne("JPEG", nullptr, w, h, QZ_RGB | QZ_PACKED | QZ_TOPDOWN, QZ_BYTE, rgb.data(), nullptr, 0,
+                          nullptr, [&](qzFile* f) {
+                            int32_t p = progressive, q = 95;
+                            qzFileSetAttribute(f, "Interlaced", QZ_INT, 1, &p);
+                            qzFileSetAttribute(f, "JPEGQuality", QZ_INT, 1, &q);
+                            qzFileSetAttribute(f, "Description", QZ_BYTE, 6, "photo");
+                            float r = 300;
+                            qzFileSetAttribute(f, "ResolutionUnit", QZ_BYTE, 4, "DPI");
+                            qzFileSetAttribute(f, "XResolution", QZ_FLOAT, 1, &r);
+                            qzFileSetAttribute(f, "YResolution", QZ_FLOAT, 1, &r);
+                          });
+    MemoryOpen m(file);
+    ASSERT_NE(m.file, nullptr);
+    int error;
+    Bytes out = readImage(m.file, 0, 1, QZ_RGB | QZ_PACKED | QZ_TOPDOWN, &error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(out.size(), rgb.size());
+    int worst = 0;
+    for (size_t k = 0; k < out.size(); ++k) worst = std::max(worst, std::abs(out[k] - rgb[k]));
+    EXPECT_LT(worst, 16);
+    EXPECT_EQ(readImage(m.file, 0, 1, QZ_RGB | QZ_PACKED | QZ_TOPDOWN, &error), out);
+    EXPECT_STREQ(static_cast<const char*>(qzFileGetAttribute(m.file, "Description", nullptr, nullptr)), "photo");
+    const auto* x = static_cast<const float*>(qzFileGetAttributeTyped(m.file, "XResolution", QZ_FLOAT, 1));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(*x, 300.0f);
+    EXPECT_EQ(qzFileGetAttributeTyped(m.file, "Interlaced", QZ_INT, 1) != nullptr, progressive == 1);
+    if (!progressive) {
+      Bytes cut(file.begin(), file.end() - 200);  // the scan data cut short
+      MemoryOpen t(cut);
+      readImage(t.file, 0, 1, QZ_TOPDOWN, &error);
+      EXPECT_EQ(error, 0);
+    }
+  }
+  const unsigned char bits[4] = {0, 1, 1, 0};
+  MemoryOpen b(writeOne("JPEG", nullptr, 2, 2, QZ_BINARY, QZ_BYTE, bits));
+  int error, mode;
+  readImage(b.file, 0, 1, -1, &error, nullptr, nullptr, &mode);
+  EXPECT_EQ(qzColorSpace(mode), QZ_GRAY);
+  writeOne("JPEG", nullptr, 2, 2, QZ_MAP, QZ_BYTE, bits, nullptr, 0, &error);
+  EXPECT_EQ(error, QZ_ERR_DATA);
+  MemoryOpen empty(Bytes{0xFF, 0xD8});
+  EXPECT_EQ(qzFileReadImageInfo(empty.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_ACCESS);
 }
 }  // namespace

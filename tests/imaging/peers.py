@@ -195,6 +195,28 @@ r = subprocess.run([TOOL, "read", path("seq.ppm"), "0"], capture_output=True)
 got, info = ours("seq.ppm", 0)
 expect_same("read seq.ppm image 0", got, SRC["p256"])
 
+# JPEG decodes the same pixels as libjpeg's own decoder behind Pillow; ours decode in Pillow
+# within JPEG's loss.
+for name, how in (("pillow.jpg", lambda: full.save(path("pillow.jpg"), quality=90)),
+                  ("pillow-gray.jpg", lambda: gray.save(path("pillow-gray.jpg"))),
+                  ("im-progressive.jpg", "convert-im6.q16 full.png -interlace JPEG im-progressive.jpg"),
+                  ("im-cmyk.jpg", "convert-im6.q16 full.png -colorspace CMYK im-cmyk.jpg")):
+    how() if callable(how) else sh(how)
+    got, info = ours(name)
+    expect_same("read " + name + " [" + info + "]", got, rgb_of(Image.open(path(name))),
+                tolerance=0 if "cmyk" not in name else 1)
+smooth = Image.new("RGB", (W, H))
+for y in range(H):
+    for x in range(W):
+        smooth.putpixel((x, y), (x * 8, y * 12, 100))
+smooth.save(path("smooth.ppm"))
+for mode in ("rgb", "gray"):
+    subprocess.run([TOOL, "write", path("smooth.ppm"), path("ours-" + mode + ".jpg"), "JPEG", "-",
+                    mode], check=True)
+    want = smooth if mode == "rgb" else smooth.getchannel("R")
+    expect_same("write ours-%s.jpg" % mode, rgb_of(Image.open(path("ours-" + mode + ".jpg"))),
+                rgb_of(want), tolerance=12)
+
 # A palette PNG whose entry 2 is transparent gives that index; our map with index 3 transparent
 # gives Pillow that transparency.
 p8 = p16.copy()

@@ -633,6 +633,7 @@ TEST_F(Formats, PngTextsNeverReplaceTypedAttributesAndTruncatedFilesFail) {
   EXPECT_EQ(error, QZ_ERR_ACCESS);
   Bytes junk = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
   MemoryOpen j(junk);
+  ASSERT_NE(j.file, nullptr);
   EXPECT_EQ(qzFileReadImageInfo(j.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_ACCESS);
 }
 }  // namespace
@@ -685,12 +686,14 @@ TEST_F(Formats, JpegRoundTripsAttributesAndTruncation) {
   }
   const unsigned char bits[4] = {0, 1, 1, 0};
   MemoryOpen b(writeOne("JPEG", nullptr, 2, 2, QZ_BINARY, QZ_BYTE, bits));
+  ASSERT_NE(b.file, nullptr);
   int error, mode;
   readImage(b.file, 0, 1, -1, &error, nullptr, nullptr, &mode);
   EXPECT_EQ(qzColorSpace(mode), QZ_GRAY);
   writeOne("JPEG", nullptr, 2, 2, QZ_MAP, QZ_BYTE, bits, nullptr, 0, &error);
   EXPECT_EQ(error, QZ_ERR_DATA);
   MemoryOpen empty(Bytes{0xFF, 0xD8});
+  ASSERT_NE(empty.file, nullptr);
   EXPECT_EQ(qzFileReadImageInfo(empty.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_ACCESS);
 }
 }  // namespace

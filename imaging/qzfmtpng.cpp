@@ -69,7 +69,7 @@ class qzFileFormatPNG : public qzFileFormatBinary {
     qzBinFileSeekTo(bin, 0);
     std::strcpy(compression, "DEFLATE");
     imageCount = 1;
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, silentError, silentWarning);
+    png = createReader();
     if (!png) return Fail(QZ_ERR_FORMAT);
     return QZ_ERR_NONE;
   }
@@ -99,6 +99,7 @@ class qzFileFormatPNG : public qzFileFormatBinary {
   int ReadImageInfo(int) override {
     if (info && !restart()) return QZ_ERR_MEM;
     read = false;
+    if (!chunksFit()) return QZ_ERR_ACCESS;
     info = png_create_info_struct(png);
     if (!info) return QZ_ERR_ACCESS;
     if (setjmp(png_jmpbuf(png))) return QZ_ERR_ACCESS;
@@ -244,9 +245,42 @@ class qzFileFormatPNG : public qzFileFormatBinary {
   }
 
  private:
+  // A read structure with bounds: chunk lengths from the file never ask for more than 8 MB,
+  // and the header for no side above the library's limit.
+  static png_structp createReader() {
+    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, silentError, silentWarning);
+    if (p) {
+      png_set_chunk_malloc_max(p, 8000000);
+      png_set_user_limits(p, png_uint_32(QZ_MAX_SIDE), png_uint_32(QZ_MAX_SIDE));
+    }
+    return p;
+  }
+
+  // The library allocates a chunk's stated length before reading it: a chunk that claims more
+  // bytes than the file holds refuses the file before the library sees it.
+  bool chunksFit() {
+    const int64_t size = qzBinFileSize(bin);
+    int64_t at = 8;
+    bool fits = true;
+    while (at + 8 <= size) {
+      qzBinFileSeekTo(bin, at);
+      unsigned char head[8];
+      if (!qzBinReadBytes(bin, head, 8)) break;
+      const uint32_t length = (uint32_t(head[0]) << 24) | (uint32_t(head[1]) << 16) | (uint32_t(head[2]) << 8) | head[3];
+      if (length > 0x7FFFFFFFu || at + 12 + int64_t(length) > size) {
+        fits = false;
+        break;
+      }
+      if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+      at += 12 + int64_t(length);
+    }
+    qzBinFileSeekTo(bin, 0);
+    return fits;
+  }
+
   bool restart() {
     png_destroy_read_struct(&png, &info, nullptr);
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, silentError, silentWarning);
+    png = createReader();
     qzBinFileSeekTo(bin, 0);
     return png != nullptr;
   }

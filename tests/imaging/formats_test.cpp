@@ -631,6 +631,14 @@ TEST_F(Formats, PngTextsNeverReplaceTypedAttributesAndTruncatedFilesFail) {
   int error;
   readImage(t.file, 0, 1, -1, &error);
   EXPECT_EQ(error, QZ_ERR_ACCESS);
+  // A chunk claiming nearly 2 GB is refused before the library allocates for it.
+  Bytes claims(file.begin(), file.begin() + 33);
+  const unsigned char huge[] = {0x74, 0x08, 0x00, 0x13, 'i', 'T', 'X', 't', 'T', 'i', 't', 'l', 'e'};
+  claims.insert(claims.end(), huge, huge + sizeof huge);
+  claims.insert(claims.end(), file.begin() + 33, file.end());
+  MemoryOpen c(claims);
+  ASSERT_NE(c.file, nullptr);
+  EXPECT_EQ(qzFileReadImageInfo(c.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_ACCESS);
   Bytes junk = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
   MemoryOpen j(junk);
   ASSERT_NE(j.file, nullptr);

@@ -283,6 +283,8 @@ class qzFileFormatJPEG : public qzFileFormatBinary {
       return false;
     }
     jpeg_create_decompress(&decompress);
+    // Large or progressive images may not take more than 256 MB of the library's memory.
+    decompress.mem->max_memory_to_use = 256L << 20;
     created = true;
     auto* s = static_cast<Source*>((*decompress.mem->alloc_small)(
         reinterpret_cast<j_common_ptr>(&decompress), JPOOL_PERMANENT, sizeof(Source)));

@@ -6,9 +6,11 @@
 
 #include <jpeglib.h>
 #include <jerror.h>
+#include <libexif/exif-data.h>
 
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 #include "qzformatbinary.h"
 #include "qzformats.h"
@@ -164,6 +166,7 @@ class qzFileFormatJPEG : public qzFileFormatBinary {
     inverted = 0;
     if (setjmp(errors.recovery)) return QZ_ERR_ACCESS;
     jpeg_save_markers(&decompress, JPEG_COM, 0xFFFF);
+    jpeg_save_markers(&decompress, JPEG_APP0 + 1, 0xFFFF);
     if (jpeg_read_header(&decompress, TRUE) != JPEG_HEADER_OK) return QZ_ERR_ACCESS;
     width = int(decompress.image_width), height = int(decompress.image_height);
     fileDataType = QZ_BYTE;
@@ -200,7 +203,10 @@ class qzFileFormatJPEG : public qzFileFormatBinary {
       SetAttr("YResolution", QZ_FLOAT, 1, &y);
     }
     for (jpeg_saved_marker_ptr m = decompress.marker_list; m; m = m->next)
-      if (m->marker == JPEG_COM) SetText("Description", reinterpret_cast<const char*>(m->data), int(m->data_length));
+      if (m->marker == JPEG_COM)
+        SetText("Description", reinterpret_cast<const char*>(m->data), int(m->data_length));
+      else if (m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+        readExif(m->data, m->data_length);
     if (!jpeg_start_decompress(&decompress)) return QZ_ERR_ACCESS;
     started = true;
     return QZ_ERR_NONE;
@@ -300,6 +306,69 @@ class qzFileFormatJPEG : public qzFileFormatBinary {
     s->bin = bin;
     decompress.src = &s->manager;
     return true;
+  }
+
+  // The tags of IFD 0 and of the EXIF IFD become attributes named after the tags; the mandatory
+  // tags the EXIF library would add are not added.
+  void readExif(const unsigned char* block, unsigned length) {
+    ExifData* exif = exif_data_new();
+    if (!exif) return;
+    exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_unset_option(exif, EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+    exif_data_load_data(exif, block, length);
+    const ExifByteOrder order = exif_data_get_byte_order(exif);
+    for (ExifIfd ifd : {EXIF_IFD_0, EXIF_IFD_EXIF}) {
+      ExifContent* content = exif->ifd[ifd];
+      for (unsigned k = 0; content && k < content->count; ++k) {
+        ExifEntry* e = content->entries[k];
+        const char* name = exif_tag_get_name_in_ifd(e->tag, ifd);
+        if (!name) name = exif_tag_get_name(e->tag);  // a known tag in another IFD than its own
+        const unsigned size = exif_format_get_size(e->format);
+        if (!name || !e->data || size == 0 || e->components == 0 || e->components > 65536 ||
+            e->components * size > e->size)
+          continue;
+        const int n = int(e->components);
+        if (e->tag == EXIF_TAG_RESOLUTION_UNIT) {
+          const ExifShort unit = exif_get_short(e->data, order);
+          if (unit == 2 || unit == 3) SetAttr("ResolutionUnit", QZ_BYTE, 4, unit == 2 ? "DPI" : "DPC");
+          continue;
+        }
+        switch (e->format) {
+          case EXIF_FORMAT_BYTE: case EXIF_FORMAT_ASCII: case EXIF_FORMAT_SBYTE: case EXIF_FORMAT_UNDEFINED:
+            SetAttr(name, QZ_BYTE, n, e->data);
+            break;
+          case EXIF_FORMAT_SHORT: case EXIF_FORMAT_SSHORT: {
+            std::vector<uint16_t> v(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) v[size_t(i)] = exif_get_short(e->data + 2 * i, order);
+            SetAttr(name, QZ_USHORT, n, v.data());
+            break;
+          }
+          case EXIF_FORMAT_LONG: case EXIF_FORMAT_SLONG: {
+            std::vector<int32_t> v(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) v[size_t(i)] = int32_t(exif_get_long(e->data + 4 * i, order));
+            SetAttr(name, QZ_INT, n, v.data());
+            break;
+          }
+          case EXIF_FORMAT_RATIONAL: case EXIF_FORMAT_SRATIONAL: {
+            std::vector<float> v(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+              if (e->format == EXIF_FORMAT_RATIONAL) {
+                const ExifRational r = exif_get_rational(e->data + 8 * i, order);
+                v[size_t(i)] = r.denominator ? float(double(r.numerator) / r.denominator) : 0.0f;
+              } else {
+                const ExifSRational r = exif_get_srational(e->data + 8 * i, order);
+                v[size_t(i)] = r.denominator ? float(double(r.numerator) / r.denominator) : 0.0f;
+              }
+            }
+            SetAttr(name, QZ_FLOAT, n, v.data());
+            break;
+          }
+          default:  // float and double formats are skipped
+            break;
+        }
+      }
+    }
+    exif_data_unref(exif);
   }
 
   bool restart() {

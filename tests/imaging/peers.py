@@ -217,6 +217,24 @@ for mode in ("rgb", "gray"):
     expect_same("write ours-%s.jpg" % mode, rgb_of(Image.open(path("ours-" + mode + ".jpg"))),
                 rgb_of(want), tolerance=12)
 
+# Metadata written by Pillow: EXIF tags of a JPEG, texts and the density of a PNG.
+exif = Image.Exif()
+exif[0x010F] = "Acme"
+exif[0x0128] = 2
+exif[0x011A] = 300  # XResolution, a rational
+full.save(path("exif.jpg"), exif=exif.tobytes())
+from PIL import PngImagePlugin  # noqa: E402
+text = PngImagePlugin.PngInfo()
+text.add_text("Author", "Ann")
+full.save(path("text.png"), pnginfo=text, dpi=(254, 254))
+for name, attribute, want in (("exif.jpg", "Make", "Acme"), ("exif.jpg", "ResolutionUnit", "DPI"),
+                              ("exif.jpg", "XResolution", "300"), ("text.png", "Author", "Ann"),
+                              ("text.png", "XResolution", "100")):
+    checked += 1
+    r = subprocess.run([TOOL, "attribute", path(name), attribute], capture_output=True, text=True)
+    if r.stdout.strip() != want:
+        failures.append("attribute %s of %s: %r, expected %r" % (attribute, name, r.stdout.strip(), want))
+
 # A palette PNG whose entry 2 is transparent gives that index; our map with index 3 transparent
 # gives Pillow that transparency.
 p8 = p16.copy()

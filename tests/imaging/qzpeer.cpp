@@ -1,6 +1,7 @@
 // A command-line bridge between the imaging library and the peer tools of peers.py:
 //   qzpeer read FILE [INDEX]    image INDEX as a binary PPM on standard output, with
 //                               "WIDTH HEIGHT SPACE COLOURS IMAGES TRANSPARENT" on standard error
+//   qzpeer attribute FILE NAME  the attribute NAME of image 0 (texts, or numbers)
 //   qzpeer write IN.ppm OUT FORMAT COMPRESSION MODE
 //                               writes the picture of IN (read by the library) as MODE (rgb,
 //                               rgba, map, map-t3 (index 3 transparent), gray, gray16, binary); "-" is the default compression
@@ -54,6 +55,32 @@ int readCommand(const char* name, int index) {
                space == QZ_RGB ? 0 : count, images, t ? *t : -1);
   std::printf("P6\n%d %d\n255\n", w, h);
   std::fwrite(rgb.data(), 1, rgb.size(), stdout);
+  qzFileClose(file);
+  return 0;
+}
+
+// Prints an attribute of image 0: texts as they stand, numbers separated by blanks.
+int attributeCommand(const char* name, const char* attribute) {
+  int error = 0;
+  qzFile* file = qzFileOpen(name, &error);
+  if (!file) return fail("open", error);
+  if ((error = qzFileReadImageInfo(file, 0, nullptr, nullptr, nullptr, nullptr))) return fail("describe", error);
+  int type = -1, count = 0;
+  const void* data = qzFileGetAttribute(file, attribute, &type, &count);
+  if (!data) return fail("attribute", 0);
+  for (int i = 0; i < count; ++i) {
+    if (type == QZ_BYTE) {
+      const char c = static_cast<const char*>(data)[i];
+      if (c) std::putchar(c);
+    } else if (type == QZ_USHORT) {
+      std::printf("%s%u", i ? " " : "", static_cast<const uint16_t*>(data)[i]);
+    } else if (type == QZ_INT) {
+      std::printf("%s%d", i ? " " : "", static_cast<const int32_t*>(data)[i]);
+    } else if (type == QZ_FLOAT) {
+      std::printf("%s%g", i ? " " : "", double(static_cast<const float*>(data)[i]));
+    }
+  }
+  std::putchar('\n');
   qzFileClose(file);
   return 0;
 }
@@ -120,6 +147,7 @@ int writeCommand(const char* in, const char* out, const char* format, const char
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "read") == 0)
     return readCommand(argv[2], argc > 3 ? std::atoi(argv[3]) : 0);
+  if (argc == 4 && std::strcmp(argv[1], "attribute") == 0) return attributeCommand(argv[2], argv[3]);
   if (argc == 7 && std::strcmp(argv[1], "write") == 0)
     return writeCommand(argv[2], argv[3], argv[4], argv[5], argv[6]);
   std::fprintf(stderr, "usage: qzpeer read FILE [INDEX] | write IN OUT FORMAT COMPRESSION MODE\n");

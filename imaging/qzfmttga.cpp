@@ -143,6 +143,7 @@ class qzFileFormatTGA : public qzFileFormatBinary {
     const int space = qzColorSpace(userColorMode);
     const bool rle = std::strcmp(compression, "RLE") == 0;
     fileDataType = QZ_BYTE;
+    if (width > 65535 || height > 65535) return QZ_ERR_DATA;  // 16-bit fields
     fileColorMode = space;
     mapType = 0;
     entrySize = 0;

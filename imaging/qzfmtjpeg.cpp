@@ -9,6 +9,8 @@
 #include <libexif/exif-data.h>
 
 #include <csetjmp>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -408,7 +410,127 @@ class qzFileFormatJPEG : public qzFileFormatBinary {
     int count = 0;
     if (const auto* text = static_cast<const JOCTET*>(Attr("Description", QZ_BYTE, 2, &count)))
       jpeg_write_marker(&compress, JPEG_COM, text, unsigned(count - 1 < 65533 ? count - 1 : 65533));
+    unsigned char* block = nullptr;
+    unsigned length = 0;
+    buildExif(&block, &length);
+    if (block && length <= 65533) jpeg_write_marker(&compress, JPEG_APP0 + 1, block, length);
+    std::free(block);
     return QZ_ERR_NONE;
+  }
+
+  // An EXIF block of every attribute named after a tag of the EXIF library's table: values
+  // never overrun the entry the library sets up, and rationals fit their format.
+  void buildExif(unsigned char** block, unsigned* length) {
+    ExifData* exif = exif_data_new();
+    if (!exif) return;
+    const ExifByteOrder order =
+        qzBinCPUByteOrder() == QZ_LITTLEENDIAN ? EXIF_BYTE_ORDER_INTEL : EXIF_BYTE_ORDER_MOTOROLA;
+    exif_data_set_byte_order(exif, order);
+    bool any = false;
+    const unsigned tags = exif_tag_table_count();
+    for (unsigned i = 0; i < tags; ++i) {
+      const char* name = exif_tag_table_get_name(i);
+      if (!name) break;
+      const ExifTag tag = exif_tag_table_get_tag(i);
+      int type = -1, n = 0;
+      const void* data = attributes->Get(name, &type, &n);
+      if (!data || n <= 0) continue;
+      ExifIfd ifd = tag <= 33432 ? EXIF_IFD_0 : EXIF_IFD_EXIF;
+      if (exif_content_get_entry(exif->ifd[ifd], tag)) continue;  // a tag listed twice
+      ExifEntry* e = exif_entry_new();
+      if (!e) break;
+      exif_content_add_entry(exif->ifd[ifd], e);
+      exif_entry_initialize(e, tag);
+      exif_entry_unref(e);
+      if (!e->format) continue;
+      const unsigned size = exif_format_get_size(e->format);
+      if (tag == EXIF_TAG_RESOLUTION_UNIT) {
+        if (e->format == EXIF_FORMAT_SHORT && e->data && e->size >= 2 && type == QZ_BYTE) {
+          const bool dpi = qzStrNLen(static_cast<const char*>(data), n) == 3 &&
+                           std::strncmp(static_cast<const char*>(data), "DPI", 3) == 0;
+          exif_set_short(e->data, order, dpi ? 2 : 3);
+          any = true;
+        }
+        continue;
+      }
+      // Texts take their own length, except the date tags, which keep their fixed 20 bytes.
+      const bool date = tag == EXIF_TAG_DATE_TIME || tag == EXIF_TAG_DATE_TIME_ORIGINAL ||
+                        tag == EXIF_TAG_DATE_TIME_DIGITIZED;
+      if (size && (e->components == 0 || (e->format == EXIF_FORMAT_ASCII && !date))) {
+        std::free(e->data);
+        e->data = static_cast<unsigned char*>(std::calloc(size_t(n), size));
+        e->size = e->data ? unsigned(n) * size : 0;
+        e->components = e->data ? unsigned(n) : 0;
+      }
+      if (!e->data || !size) continue;
+      const unsigned slots = e->size / size;
+      const unsigned values = unsigned(n) < slots ? unsigned(n) : slots;
+      switch (e->format) {
+        case EXIF_FORMAT_BYTE: case EXIF_FORMAT_ASCII: case EXIF_FORMAT_UNDEFINED:
+          if (type == QZ_BYTE) {  // the rest of a fixed-size entry is cleared
+            std::memcpy(e->data, data, values);
+            std::memset(e->data + values, 0, e->size - values);
+            if (e->format == EXIF_FORMAT_ASCII && e->size) e->data[e->size - 1] = 0;
+            any = true;
+          }
+          break;
+        case EXIF_FORMAT_SHORT:
+          if (type == QZ_USHORT)
+            for (unsigned k = 0; k < values; ++k)
+              exif_set_short(e->data + 2 * k, order, static_cast<const uint16_t*>(data)[k]), any = true;
+          break;
+        case EXIF_FORMAT_LONG: case EXIF_FORMAT_SLONG:
+          if (type == QZ_INT)
+            for (unsigned k = 0; k < values; ++k)
+              exif_set_long(e->data + 4 * k, order, ExifLong(static_cast<const int32_t*>(data)[k])), any = true;
+          break;
+        case EXIF_FORMAT_RATIONAL: case EXIF_FORMAT_SRATIONAL:
+          if (type == QZ_FLOAT)
+            for (unsigned k = 0; k < values; ++k) {
+              const bool isSigned = e->format == EXIF_FORMAT_SRATIONAL;
+              int64_t num, den;
+              floatToRational(static_cast<const float*>(data)[k], isSigned, num, den);
+              if (isSigned)
+                exif_set_srational(e->data + 8 * k, order, ExifSRational{ExifSLong(num), ExifSLong(den)});
+              else
+                exif_set_rational(e->data + 8 * k, order, ExifRational{ExifLong(num), ExifLong(den)});
+              any = true;
+            }
+          break;
+        default:  // signed bytes and shorts, floats and doubles get no value
+          break;
+      }
+    }
+    if (any) exif_data_save_data(exif, block, length);
+    exif_data_unref(exif);
+  }
+
+  // Whole numbers as v / 1, reciprocals of whole numbers as 1 / n, others in eighths; unsigned
+  // formats take no negative value and nothing beyond 32 bits.
+  static void floatToRational(float v, bool isSigned, int64_t& num, int64_t& den) {
+    const int64_t top = isSigned ? 2147483647 : 4294967295LL;
+    if (!(v == v)) v = 0;
+    if (!isSigned && v < 0) v = 0;
+    if (v >= float(top)) v = float(top);
+    if (v <= -float(top)) v = -float(top);
+    if (std::floor(v) == v) {
+      num = int64_t(v), den = 1;
+      if (num > top) num = top;
+      return;
+    }
+    const float r = 1.0f / v;
+    if (std::floor(r) == r && std::fabs(r) <= float(top)) {
+      num = r < 0 ? -1 : 1, den = int64_t(std::fabs(r));
+      if (isSigned && r < 0) num = 1, den = -int64_t(std::fabs(r));
+      return;
+    }
+    const bool negative = v < 0;
+    float x = negative ? -v : v;
+    den = 1;
+    while (x > 0 && x < 268435456.0f && den < 268435456) x *= 8.0f, den <<= 3;
+    num = int64_t(x + 0.5f);
+    if (num > top) num = top;
+    if (negative) num = -num;
   }
 };
 }  // namespace

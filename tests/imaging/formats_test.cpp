@@ -705,3 +705,33 @@ TEST_F(Formats, JpegRoundTripsAttributesAndTruncation) {
   EXPECT_EQ(qzFileReadImageInfo(empty.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_ACCESS);
 }
 }  // namespace
+
+namespace {
+// EXIF tags go out and come back; a text longer than its tag's fixed size is cut to it, and a
+// negative value never becomes a huge unsigned rational.
+TEST_F(Formats, JpegExifTagsRoundTrip) {
+  Bytes rgb(8 * 8 * 3, 90);
+  std::string longDate(40, '9');
+  Bytes file = writeOne("JPEG", nullptr, 8, 8, QZ_RGB | QZ_PACKED, QZ_BYTE, rgb.data(), nullptr, 0, nullptr,
+                        [&](qzFile* f) {
+                          qzFileSetAttribute(f, "Make", QZ_BYTE, 5, "Acme");
+                          float exposure = 0.004f, bias = -2.0f;
+                          qzFileSetAttribute(f, "ExposureTime", QZ_FLOAT, 1, &exposure);
+                          qzFileSetAttribute(f, "FNumber", QZ_FLOAT, 1, &bias);
+                          qzFileSetAttribute(f, "DateTime", QZ_BYTE, 41, longDate.c_str());
+                        });
+  MemoryOpen m(file);
+  ASSERT_NE(m.file, nullptr);
+  ASSERT_EQ(qzFileReadImageInfo(m.file, 0, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_STREQ(static_cast<const char*>(qzFileGetAttribute(m.file, "Make", nullptr, nullptr)), "Acme");
+  const auto* t = static_cast<const float*>(qzFileGetAttributeTyped(m.file, "ExposureTime", QZ_FLOAT, 1));
+  ASSERT_NE(t, nullptr);
+  EXPECT_FLOAT_EQ(*t, 0.004f);
+  const auto* fnumber = static_cast<const float*>(qzFileGetAttributeTyped(m.file, "FNumber", QZ_FLOAT, 1));
+  ASSERT_NE(fnumber, nullptr);
+  EXPECT_EQ(*fnumber, 0.0f);
+  int count = 0;
+  ASSERT_NE(qzFileGetAttribute(m.file, "DateTime", nullptr, &count), nullptr);
+  EXPECT_EQ(count, 20);
+}
+}  // namespace

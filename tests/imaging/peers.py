@@ -235,6 +235,13 @@ for name, attribute, want in (("exif.jpg", "Make", "Acme"), ("exif.jpg", "Resolu
     if r.stdout.strip() != want:
         failures.append("attribute %s of %s: %r, expected %r" % (attribute, name, r.stdout.strip(), want))
 
+# EXIF tags we write, as Pillow reads them.
+subprocess.run([TOOL, "write", path("exif.jpg"), path("ours-exif.jpg"), "JPEG", "-", "rgb"], check=True)
+checked += 1
+ours_exif = Image.open(path("ours-exif.jpg")).getexif()
+if ours_exif.get(0x010F) != "Acme":
+    failures.append("write ours-exif.jpg: Pillow reads Make %r" % ours_exif.get(0x010F))
+
 # A palette PNG whose entry 2 is transparent gives that index; our map with index 3 transparent
 # gives Pillow that transparency.
 p8 = p16.copy()

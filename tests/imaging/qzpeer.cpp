@@ -96,10 +96,22 @@ int writeCommand(const char* in, const char* out, const char* format, const char
   const size_t n = static_cast<size_t>(w) * h;
   std::vector<unsigned char> rgb(n * 3);
   error = qzFileReadImageData(source, rgb.data(), 1, QZ_RGB | QZ_TOPDOWN);
-  qzFileClose(source);
-  if (error) return fail("read", error);
   qzFile* file = qzFileNew(out, format, &error);
   if (!file) return fail("new", error);
+  // The source's attributes go with the picture.
+  const char* names[512];
+  int attributes = 0;
+  qzFileGetAttributeList(source, nullptr, &attributes);
+  if (attributes <= 512) {
+    qzFileGetAttributeList(source, names, &attributes);
+    for (int i = 0; i < attributes; ++i) {
+      int type, count;
+      const void* data = qzFileGetAttribute(source, names[i], &type, &count);
+      qzFileSetAttribute(file, names[i], type, count, data);
+    }
+  }
+  qzFileClose(source);
+  if (error) return fail("read", error);
   if (std::strcmp(compression, "-") != 0) qzFileSetCompression(file, compression);
   std::vector<unsigned char> pixels;
   int outMode = QZ_TOPDOWN, outType = QZ_BYTE;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "qzformatbinary.h"
 #include "qzformats.h"
@@ -361,6 +362,21 @@ class qzFileFormatPNG : public qzFileFormatBinary {
       SetAttr("WhitePoint", QZ_FLOAT, 2, white);
       SetAttr("PrimaryChromaticities", QZ_FLOAT, 6, primaries);
     }
+    png_charp purpose, units;
+    png_int_32 x0, x1;
+    int equation, parameterCount;
+    png_charpp parameters;
+    if (png_get_pCAL(png, info, &purpose, &x0, &x1, &equation, &parameterCount, &units, &parameters)) {
+      SetText("CalibrationName", purpose, int(std::strlen(purpose)));
+      const int32_t limits[2] = {x0, x1};
+      SetAttr("CalibrationLimits", QZ_INT, 2, limits);
+      SetText("CalibrationUnits", units, int(std::strlen(units)));
+      const signed char type = static_cast<signed char>(equation);
+      SetAttr("CalibrationEquation", QZ_BYTE, 1, &type);
+      std::string all;  // every parameter followed by a newline
+      for (int k = 0; k < parameterCount && all.size() < (1u << 20); ++k) all.append(parameters[k]).push_back('\n');
+      SetText("CalibrationParam", all.c_str(), int(all.size()));
+    }
     readTransparency();
     png_textp texts;
     int count = 0;
@@ -457,6 +473,7 @@ class qzFileFormatPNG : public qzFileFormatBinary {
     const auto* prim = static_cast<const float*>(Attr("PrimaryChromaticities", QZ_FLOAT, 6));
     if (white && prim)
       png_set_cHRM(png, info, white[0], white[1], prim[0], prim[1], prim[2], prim[3], prim[4], prim[5]);
+    writeCalibration();
     int tcount = 0;
     if (const auto* t = static_cast<const unsigned char*>(Attr("TransparencyIndex", QZ_BYTE, 1, &tcount))) {
       if (space == QZ_MAP) {
@@ -499,6 +516,32 @@ class qzFileFormatPNG : public qzFileFormatBinary {
       const int u = n == 6 && !std::strncmp(scaleUnit, "meters", 6) ? 1 : n == 7 && !std::strncmp(scaleUnit, "radians", 7) ? 2 : 0;
       if (u) png_set_sCAL(png, info, u, *sx, *sy);
     }
+  }
+
+  // pCAL from the calibration attributes: every newline of "CalibrationParam" ends one parameter
+  // (text after the last one is ignored), at most 255 parameters of at most 99 characters.
+  void writeCalibration() {
+    int nameCount = 0, unitCount = 0, paramCount = 0;
+    const auto* name = static_cast<const char*>(Attr("CalibrationName", QZ_BYTE, 1, &nameCount));
+    const auto* limits = static_cast<const int32_t*>(Attr("CalibrationLimits", QZ_INT, 2));
+    const auto* units = static_cast<const char*>(Attr("CalibrationUnits", QZ_BYTE, 1, &unitCount));
+    const auto* equation = static_cast<const signed char*>(Attr("CalibrationEquation", QZ_BYTE, 1));
+    const auto* params = static_cast<const char*>(Attr("CalibrationParam", QZ_BYTE, 1, &paramCount));
+    if (!name || !limits || !units || !equation || !params) return;
+    if (!qzStrCheck(name, nameCount) || !qzStrCheck(units, unitCount) || *equation < 0 || *equation > 3) return;
+    static char storage[255][100];
+    png_charp list[255];
+    int n = 0, length = 0;
+    for (int k = 0; k < paramCount && params[k] && n < 255; ++k) {
+      if (params[k] == '\n') {
+        storage[n][length] = '\0';
+        list[n] = storage[n];
+        ++n, length = 0;
+      } else if (length < 99) {
+        storage[n][length++] = params[k];
+      }
+    }
+    png_set_pCAL(png, info, name, limits[0], limits[1], *equation, n, units, list);
   }
 
   // Every byte attribute of 4 or more bytes ending in a zero becomes a text (at most 512); those

@@ -631,6 +631,24 @@ TEST_F(Formats, PngTextsNeverReplaceTypedAttributesAndTruncatedFilesFail) {
   int error;
   readImage(t.file, 0, 1, -1, &error);
   EXPECT_EQ(error, QZ_ERR_ACCESS);
+  // A calibration's parameters survive a round trip.
+  Bytes calibrated = writeOne("PNG", nullptr, 2, 2, QZ_GRAY, QZ_BYTE, px, nullptr, 0, nullptr, [](qzFile* f) {
+    qzFileSetAttribute(f, "CalibrationName", QZ_BYTE, 6, "depth");
+    const int32_t limits[2] = {0, 255};
+    qzFileSetAttribute(f, "CalibrationLimits", QZ_INT, 2, limits);
+    qzFileSetAttribute(f, "CalibrationUnits", QZ_BYTE, 2, "m");
+    const signed char linear = 0;
+    qzFileSetAttribute(f, "CalibrationEquation", QZ_BYTE, 1, &linear);
+    qzFileSetAttribute(f, "CalibrationParam", QZ_BYTE, 9, "0\n2.5\n");
+  });
+  {
+    MemoryOpen m(calibrated);
+    ASSERT_EQ(qzFileReadImageInfo(m.file, 0, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_STREQ(static_cast<const char*>(qzFileGetAttribute(m.file, "CalibrationParam", nullptr, nullptr)),
+                 "0\n2.5\n");
+    EXPECT_STREQ(static_cast<const char*>(qzFileGetAttribute(m.file, "CalibrationName", nullptr, nullptr)),
+                 "depth");
+  }
   // A chunk claiming nearly 2 GB is refused before the library allocates for it.
   Bytes claims(file.begin(), file.begin() + 33);
   const unsigned char huge[] = {0x74, 0x08, 0x00, 0x13, 'i', 'T', 'X', 't', 'T', 'i', 't', 'l', 'e'};

@@ -639,7 +639,7 @@ TEST_F(Formats, PngTextsNeverReplaceTypedAttributesAndTruncatedFilesFail) {
     qzFileSetAttribute(f, "CalibrationUnits", QZ_BYTE, 2, "m");
     const signed char linear = 0;
     qzFileSetAttribute(f, "CalibrationEquation", QZ_BYTE, 1, &linear);
-    qzFileSetAttribute(f, "CalibrationParam", QZ_BYTE, 9, "0\n2.5\n");
+    qzFileSetAttribute(f, "CalibrationParam", QZ_BYTE, 7, "0\n2.5\n");
   });
   {
     MemoryOpen m(calibrated);

@@ -35,6 +35,9 @@ bool startHandle(qzFile* file, int buckets, const char* name) {
   return true;
 }
 
+void describeGrayLevels(qzFile* file);
+void describeInvertedBinary(qzFile* file);
+
 void dropFormat(qzFileFormatBase* format) {
   format->Close();
   delete format->attributes;
@@ -55,7 +58,7 @@ void qzFileInit(qzFile* file) {
   file->userColorMode = file->userDataType = 0;
   file->fileColorMode = file->fileDataType = 0;
   file->formatColorMode = 0;
-  file->binaryInverted = 0;
+  file->binaryInverted = file->grayRemap = 0;
   setGrayRamp(file);
 }
 
@@ -157,7 +160,7 @@ int qzFileReadImageInfo(qzFile* file, int index, int* width, int* height, int* c
   if (index < 0 || index >= file->imageCount) return QZ_ERR_DATA;
   if (index != file->currentImage) {
     file->convertBits = file->switchType = 0;
-    file->binaryInverted = 0;
+    file->binaryInverted = file->grayRemap = 0;
     file->currentImage = -1;
     int code = formatOf(file)->ReadImageInfo(index);
     if (code == QZ_ERR_NONE &&
@@ -175,7 +178,10 @@ int qzFileReadImageInfo(qzFile* file, int index, int* width, int* height, int* c
       if (int binary = qzFilePaletteIsBinary(file)) {
         space = QZ_BINARY;
         file->binaryInverted = binary == 2;
+        if (file->binaryInverted) describeInvertedBinary(file);
         setBinaryPalette(file);
+      } else if (space == QZ_GRAY) {
+        describeGrayLevels(file);
       }
       file->fileColorMode = space | flags;
     }
@@ -194,23 +200,40 @@ void qzFileGetPalette(qzFile* file, qzColor* palette, int* count) {
   if (count) *count = n;
 }
 
-// Indices at or beyond the palette count become level 0; the palette ends as the full ramp.
-void qzFileFixGrayData(qzFile* file, unsigned char* data) {
-  unsigned char level[256] = {};
-  bool changed = false;
-  int n = file->paletteCount;
-  for (int i = 0; i < n; ++i) {
-    unsigned char g;
-    qzColorDecode(&g, nullptr, nullptr, file->palette[i]);
-    level[i] = g;
-    if (g != i) changed = true;
+namespace {
+// Indices at or beyond the palette count become level 0; the palette becomes the full ramp, and
+// a transparent index follows its pixels to their level.
+void describeGrayLevels(qzFile* file) {
+  unsigned char* level = file->grayLevel;
+  std::memset(level, 0, 256);
+  bool changed = file->paletteCount < 256;
+  for (int i = 0; i < file->paletteCount; ++i) {
+    qzColorDecode(&level[i], nullptr, nullptr, file->palette[i]);
+    if (level[i] != i) changed = true;
   }
-  if (n < 256) changed = true;
-  if (changed) {
-    int64_t count = int64_t(file->width) * file->height;
-    for (int64_t k = 0; k < count; ++k) data[k] = level[data[k]];
-  }
+  file->grayRemap = changed;
+  if (changed)
+    if (const auto* t = static_cast<const unsigned char*>(
+            file->attributes->GetTyped("TransparencyIndex", QZ_BYTE, 1))) {
+      unsigned char moved = level[*t];
+      file->attributes->Set("TransparencyIndex", QZ_BYTE, 1, &moved);
+    }
   setGrayRamp(file);
+}
+
+void describeInvertedBinary(qzFile* file) {
+  if (const auto* t = static_cast<const unsigned char*>(
+          file->attributes->GetTyped("TransparencyIndex", QZ_BYTE, 1))) {
+    unsigned char moved = *t ? 0 : 1;
+    file->attributes->Set("TransparencyIndex", QZ_BYTE, 1, &moved);
+  }
+}
+}  // namespace
+
+void qzFileFixGrayData(qzFile* file, unsigned char* data) {
+  if (!file->grayRemap) return;
+  const int64_t count = int64_t(file->width) * file->height;
+  for (int64_t k = 0; k < count; ++k) data[k] = file->grayLevel[data[k]];
 }
 
 void qzFileFixBinaryData(qzFile* file, unsigned char* data) {

@@ -30,6 +30,10 @@ struct qzFile {
   int formatColorMode;
   // A [white, black] palette read as binary: the levels are swapped after reading.
   int binaryInverted;
+  // A gray palette other than the ramp, worked out when the image is described: every read
+  // replaces the indices by these levels.
+  int grayRemap;
+  unsigned char grayLevel[256];
 };
 
 class qzFileFormatBase : public qzFile {

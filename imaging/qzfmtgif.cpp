@@ -135,6 +135,7 @@ class qzFileFormatGIF : public qzFileFormatBinary {
   int WriteImageInfo() override {
     fileColorMode = qzColorSpace(userColorMode) | QZ_TOPDOWN;
     fileDataType = QZ_BYTE;
+    if (width > 65535 || height > 65535) return QZ_ERR_DATA;  // 16-bit fields
     bool ok = true;
     if (imageCount == 0) {
       const auto* sw = static_cast<const uint16_t*>(Attr("ScreenWidth", QZ_USHORT, 1));

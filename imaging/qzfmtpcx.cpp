@@ -235,8 +235,9 @@ class qzFileFormatPCX : public qzFileFormatBinary {
     int at = 0;
     while (at < storedLineSize) {
       if (pendingCount > 0) {
-        line[at++] = pendingValue;
-        --pendingCount;
+        const int n = pendingCount < storedLineSize - at ? pendingCount : storedLineSize - at;
+        std::memset(line + at, pendingValue, static_cast<size_t>(n));
+        at += n, pendingCount -= n;
         continue;
       }
       uint8_t b;

@@ -194,8 +194,9 @@ class qzFileFormatRAS : public qzFileFormatBinary {
     int at = 0;
     while (at < storedLineSize) {
       if (pendingCount > 0) {
-        lineBuffer[at++] = pendingValue;
-        --pendingCount;
+        const int n = pendingCount < storedLineSize - at ? pendingCount : storedLineSize - at;
+        std::memset(lineBuffer + at, pendingValue, static_cast<size_t>(n));
+        at += n, pendingCount -= n;
         continue;
       }
       uint8_t b;

@@ -143,6 +143,7 @@ class qzFileFormatTGA : public qzFileFormatBinary {
     const int space = qzColorSpace(userColorMode);
     const bool rle = std::strcmp(compression, "RLE") == 0;
     fileDataType = QZ_BYTE;
+    if (width > 65535 || height > 65535) return QZ_ERR_DATA;  // 16-bit fields
     fileColorMode = space;
     mapType = 0;
     entrySize = 0;
@@ -221,13 +222,15 @@ class qzFileFormatTGA : public qzFileFormatBinary {
     unsigned char* line = lineBuffer;
     while (at < width) {
       if (pendingRepeat > 0) {
-        std::memcpy(line + at * size, pendingPixel, static_cast<size_t>(size));
-        ++at, --pendingRepeat;
+        const int n = pendingRepeat < width - at ? pendingRepeat : width - at;
+        for (int k = 0; k < n; ++k, ++at) std::memcpy(line + at * size, pendingPixel, static_cast<size_t>(size));
+        pendingRepeat -= n;
         continue;
       }
       if (pendingLiteral > 0) {
-        if (!reader.Read(line + at * size, size)) return false;
-        ++at, --pendingLiteral;
+        const int n = pendingLiteral < width - at ? pendingLiteral : width - at;
+        if (!reader.Read(line + at * size, n * size)) return false;
+        at += n, pendingLiteral -= n;
         continue;
       }
       uint8_t header;

@@ -15,7 +15,7 @@ bool builtinsRegistered = false;
 
 // The built-in formats in probe order.
 constexpr void (*kBuiltins[])() = {
-    qzFormatRegisterGIF, qzFormatRegisterBMP, qzFormatRegisterRAS, qzFormatRegisterLED,
+    qzFormatRegisterJPEG, qzFormatRegisterPNG, qzFormatRegisterGIF, qzFormatRegisterBMP, qzFormatRegisterRAS, qzFormatRegisterLED,
     qzFormatRegisterSGI, qzFormatRegisterPCX, qzFormatRegisterTGA, qzFormatRegisterPNM,
     qzFormatRegisterICO, qzFormatRegisterKRN,
 };

@@ -2,6 +2,8 @@
 #ifndef QZFORMATS_H
 #define QZFORMATS_H
 
+void qzFormatRegisterJPEG();
+void qzFormatRegisterPNG();
 void qzFormatRegisterGIF();
 void qzFormatRegisterBMP();
 void qzFormatRegisterRAS();

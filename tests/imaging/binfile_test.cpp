@@ -227,6 +227,16 @@ TEST(Counter, ReportsStartStepsAndEndAndJoinsAnUnadvancedSlot) {
   EXPECT_EQ(reports[2].message, "");
   EXPECT_EQ(reports[100].progress, 1000);
   EXPECT_EQ(reports[101].progress, 1001);
+  // The user text is kept as a copy: the caller's buffer may go away.
+  {
+    std::string user = "temporary";
+    qzCounterSetCallback(user.c_str(), [](int, const char* text, const char*, int) {
+      EXPECT_STREQ(text, "temporary");
+      return 1;
+    });
+    user.assign("overwritten");
+  }
+  qzCounterEnd(qzCounterBegin("again"));
   qzCounterSetCallback(nullptr, previous);
   EXPECT_EQ(qzCounterBegin("none"), -1);
   EXPECT_EQ(qzCounterInc(-1), 1);

@@ -54,7 +54,7 @@ TEST(Registry, NamesAreExactAndListsFollowCanWrite) {
   int count = 0;
   qzFormatList(names, &count);
   EXPECT_GE(count, 10);
-  EXPECT_STREQ(names[0], "GIF");
+  EXPECT_STREQ(names[0], "JPEG");
   EXPECT_EQ(qzFormatCompressions("BMP", names, &count, -1, -1), 0);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(qzFormatCompressions("BMP", names, &count, QZ_RGB, QZ_BYTE), 0);
@@ -116,12 +116,31 @@ TEST_F(Handles, GrayAndBinaryPalettesAreFixedUp) {
     EXPECT_EQ(error, 0) << c.name;
     EXPECT_EQ(qzColorSpace(mode), c.space) << c.name;
     EXPECT_EQ(Bytes(c.want, c.want + 4), out) << c.name;
+    EXPECT_EQ(readImage(m.file, 0, 1, QZ_TOPDOWN, &error), out) << c.name << " read again";
     qzColor palette[256];
     int count = 0;
     qzFileGetPalette(m.file, palette, &count);
     EXPECT_EQ(count, c.space == QZ_GRAY ? 256 : 2) << c.name;
     EXPECT_EQ(palette[1], c.space == QZ_GRAY ? qzColorEncode(1, 1, 1) : 0xFFFFFFu) << c.name;
   }
+}
+
+// A transparent index follows the pixels when a gray palette turns them into levels.
+TEST_F(Handles, TransparentIndicesFollowGrayLevels) {
+  qzColor grays[4] = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF};
+  const unsigned char px[4] = {0, 1, 2, 3};
+  Bytes file = writeOne("GIF", nullptr, 4, 1, QZ_MAP | QZ_TOPDOWN, QZ_BYTE, px, grays, 4, nullptr,
+                        [](qzFile* f) {
+                          unsigned char t = 2;
+                          qzFileSetAttribute(f, "TransparencyIndex", QZ_BYTE, 1, &t);
+                        });
+  MemoryOpen m(file);
+  int error;
+  EXPECT_EQ(readImage(m.file, 0, 1, QZ_TOPDOWN, &error), (Bytes{0, 85, 170, 255}));
+  EXPECT_EQ(readImage(m.file, 0, 1, QZ_TOPDOWN, &error), (Bytes{0, 85, 170, 255}));  // again
+  const auto* t = static_cast<const unsigned char*>(qzFileGetAttributeTyped(m.file, "TransparencyIndex", QZ_BYTE, 1));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(*t, 170);
 }
 
 TEST_F(Handles, ProgressStopsATransferAndTheHandleStaysUsable) {

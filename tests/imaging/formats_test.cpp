@@ -2,7 +2,9 @@
 // format's files must have, and the bad files each must refuse without harm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +70,7 @@ TEST_F(Formats, EveryWritableModeAndCompressionReadsBackTheSamePicture) {
     }
     const Bytes want = asRgb(expected8, w, h, s.mode, palette, 5);
     for (const std::string& format : names) {
+      if (format == "JPEG") continue;  // lossy: checked on its own
       const char* compressions[50];
       int count = 0;
       qzFormatCompressions(format.c_str(), compressions, &count, s.mode | QZ_TOPDOWN, s.type);
@@ -561,5 +564,192 @@ TEST_F(Formats, KrnKernelsOfIntegersAndFloats) {
   const float nan[1] = {std::nanf("")};
   writeOne("KRN", nullptr, 1, 1, QZ_GRAY, QZ_FLOAT, nan, nullptr, 0, &error);
   EXPECT_EQ(error, QZ_ERR_DATA);
+}
+}  // namespace
+
+namespace {
+TEST_F(Formats, PngInterlaceSixteenBitsAndTransparency) {
+  const int w = 5, h = 7;
+  Bytes px(w * h);
+  for (size_t k = 0; k < px.size(); ++k) px[k] = static_cast<unsigned char>(k % 6);
+  qzColor palette[6];
+  for (int i = 0; i < 6; ++i) palette[i] = qzColorEncode(i * 40, 255 - i * 40, 7);
+  Bytes file = writeOne("PNG", nullptr, w, h, QZ_MAP | QZ_TOPDOWN, QZ_BYTE, px.data(), palette, 6, nullptr,
+                        [](qzFile* f) {
+                          int32_t one = 1;
+                          qzFileSetAttribute(f, "Interlaced", QZ_INT, 1, &one);
+                          unsigned char t = 3;
+                          qzFileSetAttribute(f, "TransparencyIndex", QZ_BYTE, 1, &t);
+                          float r = 37.8f;
+                          qzFileSetAttribute(f, "ResolutionUnit", QZ_BYTE, 4, "DPC");
+                          qzFileSetAttribute(f, "XResolution", QZ_FLOAT, 1, &r);
+                          qzFileSetAttribute(f, "YResolution", QZ_FLOAT, 1, &r);
+                          qzFileSetAttribute(f, "Comment", QZ_BYTE, 6, "hello");
+                        });
+  MemoryOpen m(file);
+  ASSERT_NE(m.file, nullptr);
+  int error;
+  EXPECT_EQ(readImage(m.file, 0, 1, QZ_TOPDOWN, &error), px);
+  EXPECT_EQ(error, 0);
+  const auto* t = static_cast<const unsigned char*>(qzFileGetAttributeTyped(m.file, "TransparencyIndex", QZ_BYTE, 1));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(*t, 3);
+  EXPECT_STREQ(static_cast<const char*>(qzFileGetAttribute(m.file, "Comment", nullptr, nullptr)), "hello");
+  const auto* x = static_cast<const float*>(qzFileGetAttributeTyped(m.file, "XResolution", QZ_FLOAT, 1));
+  ASSERT_NE(x, nullptr);
+  EXPECT_NEAR(*x, 37.79f, 0.011f);
+
+  const uint16_t wide[2] = {0x1234, 0xFEDC};
+  file = writeOne("PNG", nullptr, 2, 1, QZ_GRAY, QZ_USHORT, wide);
+  const size_t data = file.size();
+  ASSERT_GT(data, 30u);
+  MemoryOpen g(file);
+  Bytes out = readImage(g.file, 0, 0, -1, &error);
+  ASSERT_EQ(out.size(), 4u);
+  uint16_t back[2];
+  std::memcpy(back, out.data(), 4);
+  EXPECT_EQ(back[0], 0x1234);
+  EXPECT_EQ(back[1], 0xFEDC);
+}
+
+TEST_F(Formats, PngTextsNeverReplaceTypedAttributesAndTruncatedFilesFail) {
+  const unsigned char px[4] = {0, 255, 128, 7};
+  Bytes file = writeOne("PNG", nullptr, 2, 2, QZ_GRAY, QZ_BYTE, px, nullptr, 0, nullptr, [](qzFile* f) {
+    // A byte attribute named like a typed one is written as a text and must not come back typed.
+    qzFileSetAttribute(f, "XResolution", QZ_BYTE, 5, "9999");
+  });
+  {
+    MemoryOpen m(file);
+    int error;
+    EXPECT_EQ(readImage(m.file, 0, 1, -1, &error).size(), 4u);
+    int type = -1;
+    EXPECT_EQ(qzFileGetAttribute(m.file, "XResolution", &type, nullptr), nullptr);
+  }
+  Bytes cut(file.begin(), file.begin() + static_cast<long>(file.size() - 20));
+  MemoryOpen t(cut);
+  ASSERT_NE(t.file, nullptr);
+  int error;
+  readImage(t.file, 0, 1, -1, &error);
+  EXPECT_EQ(error, QZ_ERR_ACCESS);
+  // A calibration's parameters survive a round trip.
+  Bytes calibrated = writeOne("PNG", nullptr, 2, 2, QZ_GRAY, QZ_BYTE, px, nullptr, 0, nullptr, [](qzFile* f) {
+    qzFileSetAttribute(f, "CalibrationName", QZ_BYTE, 6, "depth");
+    const int32_t limits[2] = {0, 255};
+    qzFileSetAttribute(f, "CalibrationLimits", QZ_INT, 2, limits);
+    qzFileSetAttribute(f, "CalibrationUnits", QZ_BYTE, 2, "m");
+    const signed char linear = 0;
+    qzFileSetAttribute(f, "CalibrationEquation", QZ_BYTE, 1, &linear);
+    qzFileSetAttribute(f, "CalibrationParam", QZ_BYTE, 7, "0\n2.5\n");
+  });
+  {
+    MemoryOpen m(calibrated);
+    ASSERT_EQ(qzFileReadImageInfo(m.file, 0, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_STREQ(static_cast<const char*>(qzFileGetAttribute(m.file, "CalibrationParam", nullptr, nullptr)),
+                 "0\n2.5\n");
+    EXPECT_STREQ(static_cast<const char*>(qzFileGetAttribute(m.file, "CalibrationName", nullptr, nullptr)),
+                 "depth");
+  }
+  // A chunk claiming nearly 2 GB is refused before the library allocates for it.
+  Bytes claims(file.begin(), file.begin() + 33);
+  const unsigned char huge[] = {0x74, 0x08, 0x00, 0x13, 'i', 'T', 'X', 't', 'T', 'i', 't', 'l', 'e'};
+  claims.insert(claims.end(), huge, huge + sizeof huge);
+  claims.insert(claims.end(), file.begin() + 33, file.end());
+  MemoryOpen c(claims);
+  ASSERT_NE(c.file, nullptr);
+  EXPECT_EQ(qzFileReadImageInfo(c.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_ACCESS);
+  Bytes junk = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
+  MemoryOpen j(junk);
+  ASSERT_NE(j.file, nullptr);
+  EXPECT_EQ(qzFileReadImageInfo(j.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_ACCESS);
+}
+}  // namespace
+
+namespace {
+// A smooth picture survives JPEG's loss within a few levels; comments, density and progressive
+// mode come back; the file reads twice; truncated files still decode.
+TEST_F(Formats, JpegRoundTripsAttributesAndTruncation) {
+  const int w = 40, h = 24;
+  Bytes rgb(w * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &rgb[3 * (y * w + x)];
+      p[0] = static_cast<unsigned char>(x * 6), p[1] = static_cast<unsigned char>(y * 10), p[2] = 128;
+    }
+  for (int progressive : {0, 1}) {
+    SCOPED_TRACE(progressive);
+    Bytes file = writeOne("JPEG", nullptr, w, h, QZ_RGB | QZ_PACKED | QZ_TOPDOWN, QZ_BYTE, rgb.data(), nullptr, 0,
+                          nullptr, [&](qzFile* f) {
+                            int32_t p = progressive, q = 95;
+                            qzFileSetAttribute(f, "Interlaced", QZ_INT, 1, &p);
+                            qzFileSetAttribute(f, "JPEGQuality", QZ_INT, 1, &q);
+                            qzFileSetAttribute(f, "Description", QZ_BYTE, 6, "photo");
+                            float r = 300;
+                            qzFileSetAttribute(f, "ResolutionUnit", QZ_BYTE, 4, "DPI");
+                            qzFileSetAttribute(f, "XResolution", QZ_FLOAT, 1, &r);
+                            qzFileSetAttribute(f, "YResolution", QZ_FLOAT, 1, &r);
+                          });
+    MemoryOpen m(file);
+    ASSERT_NE(m.file, nullptr);
+    int error;
+    Bytes out = readImage(m.file, 0, 1, QZ_RGB | QZ_PACKED | QZ_TOPDOWN, &error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(out.size(), rgb.size());
+    int worst = 0;
+    for (size_t k = 0; k < out.size(); ++k) worst = std::max(worst, std::abs(out[k] - rgb[k]));
+    EXPECT_LT(worst, 16);
+    EXPECT_EQ(readImage(m.file, 0, 1, QZ_RGB | QZ_PACKED | QZ_TOPDOWN, &error), out);
+    EXPECT_STREQ(static_cast<const char*>(qzFileGetAttribute(m.file, "Description", nullptr, nullptr)), "photo");
+    const auto* x = static_cast<const float*>(qzFileGetAttributeTyped(m.file, "XResolution", QZ_FLOAT, 1));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(*x, 300.0f);
+    EXPECT_EQ(qzFileGetAttributeTyped(m.file, "Interlaced", QZ_INT, 1) != nullptr, progressive == 1);
+    if (!progressive) {
+      Bytes cut(file.begin(), file.end() - 200);  // the scan data cut short
+      MemoryOpen t(cut);
+      readImage(t.file, 0, 1, QZ_TOPDOWN, &error);
+      EXPECT_EQ(error, 0);
+    }
+  }
+  const unsigned char bits[4] = {0, 1, 1, 0};
+  MemoryOpen b(writeOne("JPEG", nullptr, 2, 2, QZ_BINARY, QZ_BYTE, bits));
+  ASSERT_NE(b.file, nullptr);
+  int error, mode;
+  readImage(b.file, 0, 1, -1, &error, nullptr, nullptr, &mode);
+  EXPECT_EQ(qzColorSpace(mode), QZ_GRAY);
+  writeOne("JPEG", nullptr, 2, 2, QZ_MAP, QZ_BYTE, bits, nullptr, 0, &error);
+  EXPECT_EQ(error, QZ_ERR_DATA);
+  MemoryOpen empty(Bytes{0xFF, 0xD8});
+  ASSERT_NE(empty.file, nullptr);
+  EXPECT_EQ(qzFileReadImageInfo(empty.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_ACCESS);
+}
+}  // namespace
+
+namespace {
+// EXIF tags go out and come back; a text longer than its tag's fixed size is cut to it, and a
+// negative value never becomes a huge unsigned rational.
+TEST_F(Formats, JpegExifTagsRoundTrip) {
+  Bytes rgb(8 * 8 * 3, 90);
+  std::string longDate(40, '9');
+  Bytes file = writeOne("JPEG", nullptr, 8, 8, QZ_RGB | QZ_PACKED, QZ_BYTE, rgb.data(), nullptr, 0, nullptr,
+                        [&](qzFile* f) {
+                          qzFileSetAttribute(f, "Make", QZ_BYTE, 5, "Acme");
+                          float exposure = 0.004f, bias = -2.0f;
+                          qzFileSetAttribute(f, "ExposureTime", QZ_FLOAT, 1, &exposure);
+                          qzFileSetAttribute(f, "FNumber", QZ_FLOAT, 1, &bias);
+                          qzFileSetAttribute(f, "DateTime", QZ_BYTE, 41, longDate.c_str());
+                        });
+  MemoryOpen m(file);
+  ASSERT_NE(m.file, nullptr);
+  ASSERT_EQ(qzFileReadImageInfo(m.file, 0, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_STREQ(static_cast<const char*>(qzFileGetAttribute(m.file, "Make", nullptr, nullptr)), "Acme");
+  const auto* t = static_cast<const float*>(qzFileGetAttributeTyped(m.file, "ExposureTime", QZ_FLOAT, 1));
+  ASSERT_NE(t, nullptr);
+  EXPECT_FLOAT_EQ(*t, 0.004f);
+  const auto* fnumber = static_cast<const float*>(qzFileGetAttributeTyped(m.file, "FNumber", QZ_FLOAT, 1));
+  ASSERT_NE(fnumber, nullptr);
+  EXPECT_EQ(*fnumber, 0.0f);
+  int count = 0;
+  ASSERT_NE(qzFileGetAttribute(m.file, "DateTime", nullptr, &count), nullptr);
+  EXPECT_EQ(count, 20);
 }
 }  // namespace

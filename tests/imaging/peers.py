@@ -95,7 +95,16 @@ bw24.save(path("bw24.pbm"))
 other = full.transpose(Image.Transpose.FLIP_LEFT_RIGHT).quantize(50, dither=Image.Dither.NONE)
 other.save(path("other.png"))
 
-SRC = {"full": rgb_of(full), "p256": rgb_of(p256), "p16": rgb_of(p16), "gray": rgb_of(gray),
+# A 1-bit palette of two colours, and a gray picture of four levels.
+two = Image.new("P", (W, H))
+two.putpalette([200, 0, 0, 0, 0, 200])
+for y in range(H):
+    for x in range(W):
+        two.putpixel((x, y), (x + y) % 2)
+gray2 = gray.point(lambda v: (v // 64) * 85)
+gray2.save(path("gray2.png"))
+
+SRC = {"two": rgb_of(two), "gray2": rgb_of(gray2), "full": rgb_of(full), "p256": rgb_of(p256), "p16": rgb_of(p16), "gray": rgb_of(gray),
        "bw": rgb_of(bw), "bw24": rgb_of(bw24), "other": rgb_of(other)}
 
 # Files made by the peers, with the source picture each must read back as.
@@ -144,6 +153,18 @@ made = [
     ("wide.pgm", "gray", "pamdepth 65535 gray.pgm > wide.pgm"),
     ("netpbm.ico", "p16", "ppmtowinicon p16.ppm > netpbm.ico"),
     ("netpbm-8.ico", "p256", "ppmtowinicon p256.ppm > netpbm-8.ico"),
+    ("pillow-rgb.png", "full", lambda: full.save(path("pillow-rgb.png"))),
+    ("pillow-rgba.png", "full", lambda: full.convert("RGBA").save(path("pillow-rgba.png"))),
+    ("pillow-p.png", "p256", lambda: p256.save(path("pillow-p.png"))),
+    ("pillow-4bit.png", "p16", lambda: p16.save(path("pillow-4bit.png"), bits=4)),
+    ("pillow-l.png", "gray", lambda: gray.save(path("pillow-l.png"))),
+    ("pillow-1.png", "bw", lambda: bw.save(path("pillow-1.png"))),
+    ("two-colour.png", "two", lambda: two.save(path("two-colour.png"), bits=1)),
+    ("im-interlaced.png", "full", "convert-im6.q16 full.png -interlace PNG im-interlaced.png"),
+    ("im-16.png", "full", "convert-im6.q16 full.png -depth 16 im-16.png"),
+    ("im-gray16.png", "gray", "convert-im6.q16 gray.png -depth 16 im-gray16.png"),
+    ("im-gray2.png", "gray2", "convert-im6.q16 gray2.png -depth 2 im-gray2.png"),
+    ("netpbm-interlaced.png", "p256", "pnmtopng -interlace p256.ppm > netpbm-interlaced.png"),
 ]
 
 for name, source, how in made:
@@ -174,6 +195,67 @@ r = subprocess.run([TOOL, "read", path("seq.ppm"), "0"], capture_output=True)
 got, info = ours("seq.ppm", 0)
 expect_same("read seq.ppm image 0", got, SRC["p256"])
 
+# JPEG decodes the same pixels as libjpeg's own decoder behind Pillow; ours decode in Pillow
+# within JPEG's loss.
+for name, how in (("pillow.jpg", lambda: full.save(path("pillow.jpg"), quality=90)),
+                  ("pillow-gray.jpg", lambda: gray.save(path("pillow-gray.jpg"))),
+                  ("im-progressive.jpg", "convert-im6.q16 full.png -interlace JPEG im-progressive.jpg"),
+                  ("im-cmyk.jpg", "convert-im6.q16 full.png -colorspace CMYK im-cmyk.jpg")):
+    how() if callable(how) else sh(how)
+    got, info = ours(name)
+    expect_same("read " + name + " [" + info + "]", got, rgb_of(Image.open(path(name))),
+                tolerance=0 if "cmyk" not in name else 1)
+smooth = Image.new("RGB", (W, H))
+for y in range(H):
+    for x in range(W):
+        smooth.putpixel((x, y), (x * 8, y * 12, 100))
+smooth.save(path("smooth.ppm"))
+for mode in ("rgb", "gray"):
+    subprocess.run([TOOL, "write", path("smooth.ppm"), path("ours-" + mode + ".jpg"), "JPEG", "-",
+                    mode], check=True)
+    want = smooth if mode == "rgb" else smooth.getchannel("R")
+    expect_same("write ours-%s.jpg" % mode, rgb_of(Image.open(path("ours-" + mode + ".jpg"))),
+                rgb_of(want), tolerance=12)
+
+# Metadata written by Pillow: EXIF tags of a JPEG, texts and the density of a PNG.
+exif = Image.Exif()
+exif[0x010F] = "Acme"
+exif[0x0128] = 2
+exif[0x011A] = 300  # XResolution, a rational
+full.save(path("exif.jpg"), exif=exif.tobytes())
+from PIL import PngImagePlugin  # noqa: E402
+text = PngImagePlugin.PngInfo()
+text.add_text("Author", "Ann")
+full.save(path("text.png"), pnginfo=text, dpi=(254, 254))
+for name, attribute, want in (("exif.jpg", "Make", "Acme"), ("exif.jpg", "ResolutionUnit", "DPI"),
+                              ("exif.jpg", "XResolution", "300"), ("text.png", "Author", "Ann"),
+                              ("text.png", "XResolution", "100")):
+    checked += 1
+    r = subprocess.run([TOOL, "attribute", path(name), attribute], capture_output=True, text=True)
+    if r.stdout.strip() != want:
+        failures.append("attribute %s of %s: %r, expected %r" % (attribute, name, r.stdout.strip(), want))
+
+# EXIF tags we write, as Pillow reads them.
+subprocess.run([TOOL, "write", path("exif.jpg"), path("ours-exif.jpg"), "JPEG", "-", "rgb"], check=True)
+checked += 1
+ours_exif = Image.open(path("ours-exif.jpg")).getexif()
+if ours_exif.get(0x010F) != "Acme":
+    failures.append("write ours-exif.jpg: Pillow reads Make %r" % ours_exif.get(0x010F))
+
+# A palette PNG whose entry 2 is transparent gives that index; our map with index 3 transparent
+# gives Pillow that transparency.
+p8 = p16.copy()
+p8.info["transparency"] = 2
+p8.save(path("trns.png"), transparency=2)
+got, info = ours("trns.png")
+checked += 1
+if not info.endswith(" 2"):
+    failures.append("read trns.png: transparent index %r, expected 2" % info)
+subprocess.run([TOOL, "write", path("p16.ppm"), path("t3.png"), "PNG", "-", "map-t3"], check=True)
+checked += 1
+if Image.open(path("t3.png")).info.get("transparency") != 3:
+    failures.append("write t3.png: Pillow reads transparency %r" % Image.open(path("t3.png")).info.get("transparency"))
+
 # ImageMagick writes 32-bit icons, which the format does not read: refused as unsupported data.
 sh("convert-im6.q16 full.png im.ico")
 got, info = ours("im.ico")
@@ -190,10 +272,13 @@ BINARY = rgb_of(Image.frombytes("RGB", full.size, full.tobytes()).getchannel("R"
 # Neither peer reads PCX files stored without RLE, so only RLE files are checked.
 # Pillow reads neither Sun raster RLE data by its length nor plain PCX or 16-bit PNM as we need:
 # netpbm decodes those.
-NETPBM = {"RAS": "rasttopnm %s", "PCX": "pcxtoppm %s", "PNM": "pamdepth 255 %s"}
+NETPBM = {"RAS": "rasttopnm %s", "PCX": "pcxtoppm %s", "PNM": "pamdepth 255 %s",
+          "PNG-16": "pngtopam %s | pamdepth 255"}
 
 
 def peer_decode(name, fmt):
+    if fmt == "PNG" and "gray16" in name:
+        fmt = "PNG-16"
     if fmt in NETPBM:
         out = subprocess.run((NETPBM[fmt] + " | pnmtoplainpnm") % path(name), shell=True,
                              capture_output=True, check=True).stdout
@@ -220,6 +305,9 @@ written = [
     ("PNM", "NONE", "binary", "full", "binary"), ("PNM", "NONE", "gray16", "full", "gray"),
     ("ICO", "-", "map", "p16", "p16"), ("ICO", "-", "rgb", "full", "full"),
     ("ICO", "-", "binary", "full", "binary"),
+    ("PNG", "-", "rgb", "full", "full"), ("PNG", "-", "rgba", "full", "full"),
+    ("PNG", "-", "map", "p256", "p256"), ("PNG", "-", "gray", "full", "gray"),
+    ("PNG", "-", "binary", "full", "binary"), ("PNG", "-", "gray16", "full", "gray"),
 ]
 EXPECTED = {"full": SRC["full"], "p256": SRC["p256"], "p16": SRC["p16"], "gray": GRAYED,
             "binary": BINARY}

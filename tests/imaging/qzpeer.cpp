@@ -1,9 +1,10 @@
 // A command-line bridge between the imaging library and the peer tools of peers.py:
 //   qzpeer read FILE [INDEX]    image INDEX as a binary PPM on standard output, with
-//                               "WIDTH HEIGHT SPACE COLOURS IMAGES" on standard error
+//                               "WIDTH HEIGHT SPACE COLOURS IMAGES TRANSPARENT" on standard error
+//   qzpeer attribute FILE NAME  the attribute NAME of image 0 (texts, or numbers)
 //   qzpeer write IN.ppm OUT FORMAT COMPRESSION MODE
 //                               writes the picture of IN (read by the library) as MODE (rgb,
-//                               rgba, map, gray, gray16, binary); "-" is the default compression
+//                               rgba, map, map-t3 (index 3 transparent), gray, gray16, binary); "-" is the default compression
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,10 +49,38 @@ int readCommand(const char* name, int index) {
                                    : 0;
     qzColorDecode(&rgb[3 * k], &rgb[3 * k + 1], &rgb[3 * k + 2], c);
   }
-  std::fprintf(stderr, "%d %d %s %d %d\n", w, h, qzColorModeSpaceName(space),
-               space == QZ_RGB ? 0 : count, images);
+  const auto* t = static_cast<const unsigned char*>(
+      qzFileGetAttributeTyped(file, "TransparencyIndex", QZ_BYTE, 1));
+  std::fprintf(stderr, "%d %d %s %d %d %d\n", w, h, qzColorModeSpaceName(space),
+               space == QZ_RGB ? 0 : count, images, t ? *t : -1);
   std::printf("P6\n%d %d\n255\n", w, h);
   std::fwrite(rgb.data(), 1, rgb.size(), stdout);
+  qzFileClose(file);
+  return 0;
+}
+
+// Prints an attribute of image 0: texts as they stand, numbers separated by blanks.
+int attributeCommand(const char* name, const char* attribute) {
+  int error = 0;
+  qzFile* file = qzFileOpen(name, &error);
+  if (!file) return fail("open", error);
+  if ((error = qzFileReadImageInfo(file, 0, nullptr, nullptr, nullptr, nullptr))) return fail("describe", error);
+  int type = -1, count = 0;
+  const void* data = qzFileGetAttribute(file, attribute, &type, &count);
+  if (!data) return fail("attribute", 0);
+  for (int i = 0; i < count; ++i) {
+    if (type == QZ_BYTE) {
+      const char c = static_cast<const char*>(data)[i];
+      if (c) std::putchar(c);
+    } else if (type == QZ_USHORT) {
+      std::printf("%s%u", i ? " " : "", static_cast<const uint16_t*>(data)[i]);
+    } else if (type == QZ_INT) {
+      std::printf("%s%d", i ? " " : "", static_cast<const int32_t*>(data)[i]);
+    } else if (type == QZ_FLOAT) {
+      std::printf("%s%g", i ? " " : "", double(static_cast<const float*>(data)[i]));
+    }
+  }
+  std::putchar('\n');
   qzFileClose(file);
   return 0;
 }
@@ -67,10 +96,22 @@ int writeCommand(const char* in, const char* out, const char* format, const char
   const size_t n = static_cast<size_t>(w) * h;
   std::vector<unsigned char> rgb(n * 3);
   error = qzFileReadImageData(source, rgb.data(), 1, QZ_RGB | QZ_TOPDOWN);
-  qzFileClose(source);
-  if (error) return fail("read", error);
   qzFile* file = qzFileNew(out, format, &error);
   if (!file) return fail("new", error);
+  // The source's attributes go with the picture.
+  const char* names[512];
+  int attributes = 0;
+  qzFileGetAttributeList(source, nullptr, &attributes);
+  if (attributes <= 512) {
+    qzFileGetAttributeList(source, names, &attributes);
+    for (int i = 0; i < attributes; ++i) {
+      int type, count;
+      const void* data = qzFileGetAttribute(source, names[i], &type, &count);
+      qzFileSetAttribute(file, names[i], type, count, data);
+    }
+  }
+  qzFileClose(source);
+  if (error) return fail("read", error);
   if (std::strcmp(compression, "-") != 0) qzFileSetCompression(file, compression);
   std::vector<unsigned char> pixels;
   int outMode = QZ_TOPDOWN, outType = QZ_BYTE;
@@ -81,13 +122,17 @@ int writeCommand(const char* in, const char* out, const char* format, const char
       outMode |= QZ_ALPHA;
       pixels.resize(n * 4, 255);
     }
-  } else if (kind == "map") {
+  } else if (kind == "map" || kind == "map-t3") {
     pixels.resize(n);
     qzColor palette[256];
     int count = 256;
     qzConvertRGB2Map(w, h, rgb.data(), rgb.data() + n, rgb.data() + 2 * n, pixels.data(), &count, palette);
     qzFileSetPalette(file, palette, count);
     outMode |= QZ_MAP;
+    if (kind == "map-t3") {
+      unsigned char t = 3;
+      qzFileSetAttribute(file, "TransparencyIndex", QZ_BYTE, 1, &t);
+    }
   } else if (kind == "gray" || kind == "binary") {
     pixels.assign(rgb.begin(), rgb.begin() + n);
     if (kind == "binary")
@@ -114,6 +159,7 @@ int writeCommand(const char* in, const char* out, const char* format, const char
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "read") == 0)
     return readCommand(argv[2], argc > 3 ? std::atoi(argv[3]) : 0);
+  if (argc == 4 && std::strcmp(argv[1], "attribute") == 0) return attributeCommand(argv[2], argv[3]);
   if (argc == 7 && std::strcmp(argv[1], "write") == 0)
     return writeCommand(argv[2], argv[3], argv[4], argv[5], argv[6]);
   std::fprintf(stderr, "usage: qzpeer read FILE [INDEX] | write IN OUT FORMAT COMPRESSION MODE\n");

@@ -2,6 +2,7 @@
 // first, then the control classes.
 #include "zopcontrols.h"
 
+#include "zopdial.h"
 #include "zopgauge.h"
 #include "zopmaskfield.h"
 #include "zopval.h"
@@ -15,6 +16,7 @@ int ZopControlsOpen() {
   opened = true;
   zopMaskOpen();
   zopValOpen();
+  zopDialOpen();
   zopGaugeOpen();
   return 0;
 }

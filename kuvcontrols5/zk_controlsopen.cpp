@@ -7,5 +7,6 @@ int zk_controlsopen(kuv_State* L) {
   zk_valopen(L);
   zk_gaugeopen(L);
   zk_maskopen(L);
+  zk_dialopen(L);
   return 0;
 }

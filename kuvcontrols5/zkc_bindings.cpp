@@ -8,6 +8,7 @@
 #include "zk_chunks.h"
 #include "zk_trampoline.h"
 #include "zkc_callbacks.h"
+#include "zopdial.h"
 #include "zopgauge.h"
 #include "zopval.h"
 
@@ -33,6 +34,7 @@ int made(kuv_State* L, Zhandle* element) {
 
 int cGauge(kuv_State* L) { return made(L, ZopGauge()); }
 int cVal(kuv_State* L) { return made(L, ZopVal(kuvL_check_string(L, 1, nullptr))); }
+int cDial(kuv_State* L) { return made(L, ZopDial(kuvL_check_string(L, 1, nullptr))); }
 
 void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_NativeFunc function) {
   zk_changeenv(L);
@@ -49,3 +51,4 @@ void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_Na
 
 void zk_gaugeopen(kuv_State* L) { openControl(L, "gauge", "Gauge", cGauge); }
 void zk_valopen(kuv_State* L) { openControl(L, "val", "Val", cVal); }
+void zk_dialopen(kuv_State* L) { openControl(L, "dial", "Dial", cDial); }

@@ -14,6 +14,13 @@
   X(gauge, getfocus_cb)       \
   X(gauge, killfocus_cb, 'e') \
   X(gauge, help_cb)           \
-  X(gauge, k_any, 'n')
+  X(gauge, k_any, 'n')           \
+  X(dial, mousemove_cb, 'd')      \
+  X(dial, button_press_cb, 'd')   \
+  X(dial, button_release_cb, 'd') \
+  X(dial, getfocus_cb)            \
+  X(dial, killfocus_cb, 'e')      \
+  X(dial, help_cb)                \
+  X(dial, k_any, 'n')
 
 #endif

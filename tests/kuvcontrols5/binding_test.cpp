@@ -92,3 +92,33 @@ TEST_F(ControlsBinding, ValReportsItsValueAsANumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsBinding, DialReportsItsAngleToTheScript) {
+  run("seen = {}\n"
+      "k = zop.dial{'HORIZONTAL'}\n"
+      "k.unit = 'DEGREES'\n"
+      "k.button_press_cb = function(self, a) table.insert(seen, a) end\n"
+      "k.button_release_cb = function(self, a) table.insert(seen, a) end\n"
+      "zop.SetHandle('thedial', k.handle)\n"
+      "d = zop.dialog{k}\n"
+      "zop.ShowXY(d.handle, 10, 10)\n");
+  EXPECT_EQ(eval("zop.GetAttribute(k.handle, 'BUTTON_PRESS_CB')"), "dial_button_press_cb");
+  EXPECT_EQ(eval("zop.GetType(k.handle)"), "dial");
+  Zhandle* dial = ZopGetHandle("thedial");
+  ASSERT_NE(dial, nullptr);
+  plat_test_pump();
+  ZopSetAttribute(dial, "VALUE", "1");
+  SetFocus(static_cast<HWND>(dial->nativeHandle));
+  plat_test_key_down(VK_UP);
+  plat_test_pump();
+  plat_test_key_up(VK_UP);
+  plat_test_pump();
+  EXPECT_EQ(eval("seen[1]"), "0");
+  EXPECT_EQ(eval("string.format('%.4f', seen[2])"), "18.0001");  // 0.31416 x 57.296
+  EXPECT_EQ(eval("(pcall(zop.Dial))"), "false");  // the type text is required
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "zopdial.h"
 #include "zopgauge.h"
 #include "zopmaskfield.h"
+#include "zopspin.h"
 #include "zopval.h"
 
 namespace {
@@ -18,10 +19,12 @@ int ZopControlsOpen() {
   zopValOpen();
   zopDialOpen();
   zopGaugeOpen();
+  zopSpinOpen();
   return 0;
 }
 
 int ZopControlsClose() {
+  zopSpinClose();
   opened = false;
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "zkc_callbacks.h"
 #include "zopdial.h"
 #include "zopgauge.h"
+#include "zopspin.h"
 #include "zopval.h"
 
 const ZkChunk* zkc_findchunk(const char* nick);
@@ -34,6 +35,8 @@ int made(kuv_State* L, Zhandle* element) {
 
 int cGauge(kuv_State* L) { return made(L, ZopGauge()); }
 int cVal(kuv_State* L) { return made(L, ZopVal(kuvL_check_string(L, 1, nullptr))); }
+int cSpin(kuv_State* L) { return made(L, ZopSpin()); }
+int cSpinbox(kuv_State* L) { return made(L, ZopSpinbox(zk_checkzhandle(L, 1))); }
 int cDial(kuv_State* L) { return made(L, ZopDial(kuvL_check_string(L, 1, nullptr))); }
 
 void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_NativeFunc function) {
@@ -52,3 +55,5 @@ void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_Na
 void zk_gaugeopen(kuv_State* L) { openControl(L, "gauge", "Gauge", cGauge); }
 void zk_valopen(kuv_State* L) { openControl(L, "val", "Val", cVal); }
 void zk_dialopen(kuv_State* L) { openControl(L, "dial", "Dial", cDial); }
+void zk_spinopen(kuv_State* L) { openControl(L, "spin", "Spin", cSpin); }
+void zk_spinboxopen(kuv_State* L) { openControl(L, "spinbox", "Spinbox", cSpinbox); }

@@ -21,6 +21,16 @@
   X(dial, getfocus_cb)            \
   X(dial, killfocus_cb, 'e')      \
   X(dial, help_cb)                \
-  X(dial, k_any, 'n')
+  X(dial, k_any, 'n')             \
+  X(spin, spin_cb, 'n')  \
+  X(spin, getfocus_cb)       \
+  X(spin, killfocus_cb, 'e') \
+  X(spin, help_cb)           \
+  X(spin, k_any, 'n')        \
+  X(spinbox, spin_cb, 'n')  \
+  X(spinbox, getfocus_cb)       \
+  X(spinbox, killfocus_cb, 'e') \
+  X(spinbox, help_cb)           \
+  X(spinbox, k_any, 'n')
 
 #endif

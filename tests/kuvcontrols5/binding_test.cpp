@@ -122,3 +122,31 @@ TEST_F(ControlsBinding, DialReportsItsAngleToTheScript) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsBinding, SpinboxStepsReachTheScript) {
+  run("seen = {}\n"
+      "t = zop.text{}\n"
+      "s = zop.spinbox{t}\n"
+      "s.spin_cb = function(self, step) table.insert(seen, step) table.insert(seen, self == s) end\n"
+      "zop.SetHandle('thebox', s.handle)\n"
+      "d = zop.dialog{s}\n"
+      "zop.ShowXY(d.handle, 10, 10)\n");
+  EXPECT_EQ(eval("zop.GetAttribute(s.handle, 'SPIN_CB')"), "spinbox_spin_cb");
+  EXPECT_EQ(eval("zop.GetType(zop.spin{}.handle)"), "vbox");
+  Zhandle* box = ZopGetHandle("thebox");
+  ASSERT_NE(box, nullptr);
+  Zhandle* spin = ZopGetNextChild(box, ZopGetFirstChild(box));
+  ASSERT_NE(spin, nullptr);
+  Zhandle* down = ZopGetNextChild(spin, ZopGetFirstChild(spin));
+  plat_test_pump();
+  plat_test_click_client(static_cast<HWND>(down->nativeHandle), 3, 3);
+  plat_test_pump();
+  EXPECT_EQ(eval("seen[1]"), "-1");
+  EXPECT_EQ(eval("tostring(seen[2])"), "true");
+  EXPECT_EQ(eval("(pcall(zop.Spinbox, 42))"), "false");
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "zopdial.h"
 #include "zopgauge.h"
 #include "zopmaskfield.h"
+#include "zopsbox.h"
 #include "zopspin.h"
 #include "zopval.h"
 
@@ -19,6 +20,7 @@ int ZopControlsOpen() {
   zopValOpen();
   zopDialOpen();
   zopGaugeOpen();
+  zopSboxOpen();
   zopSpinOpen();
   return 0;
 }

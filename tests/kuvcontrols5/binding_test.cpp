@@ -150,3 +150,20 @@ TEST_F(ControlsBinding, SpinboxStepsReachTheScript) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsBinding, SboxWrapsAChildFromTheScript) {
+  run("c = zop.canvas{rastersize = '100x40'}\n"
+      "s = zop.sbox{c}\n"
+      "s.direction = 'SOUTH'\n"
+      "d = zop.dialog{s}\n"
+      "zop.ShowXY(d.handle, 10, 10)\n");
+  EXPECT_EQ(eval("zop.GetType(s.handle)"), "sbox");
+  EXPECT_EQ(eval("s.expand"), "NO");
+  run("ok, message = pcall(zop.Sbox, 42)");
+  EXPECT_EQ(eval("message"), "bad argument #1 to `?' (zop handle expected)");
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
+}  // namespace

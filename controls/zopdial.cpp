@@ -11,6 +11,7 @@
 
 #include "vek.h"
 #include "zopattrib.h"
+#include "zopbuffer.h"
 #include "zopcanvascb.h"
 #include "zopclass.h"
 #include "zopdraw.h"
@@ -26,10 +27,7 @@ struct DialData;
 typedef void (*DialDraw)(DialData* d);
 
 struct DialData {
-  int width = 0, height = 0;
-  vekImage* image = nullptr;
-  vekCanvas* imageCanvas = nullptr;
-  vekCanvas* canvas = nullptr;
+  ZopBuffer buf;
   vekColor shades[11] = {};
   DialDraw draw = nullptr;
   double value = 0;
@@ -120,7 +118,7 @@ void drawMarks(DialData* d, double centre, int low, int high, Mark mark) {
 }
 
 void drawVertical(DialData* d) {
-  int w = d->width, h = d->height;
+  int w = d->buf.width, h = d->buf.height;
   d->radius = (h - 8) / 2.0;
   double cy = h / 2.0;
   int ymin, ymax;
@@ -130,7 +128,7 @@ void drawVertical(DialData* d) {
 }
 
 void drawHorizontal(DialData* d) {
-  int w = d->width, h = d->height;
+  int w = d->buf.width, h = d->buf.height;
   d->radius = (w - 8) / 2.0;
   double cx = w / 2.0;
   int xmin, xmax;
@@ -156,8 +154,8 @@ void drawKnob(const DialData* d, int x, int y) {
 }
 
 void drawCircular(DialData* d) {
-  int cx = d->width / 2, cy = d->height / 2;
-  d->radius = std::min(d->width, d->height) / 2 - 6;
+  int cx = d->buf.width / 2, cy = d->buf.height / 2;
+  d->radius = std::min(d->buf.width, d->buf.height) / 2 - 6;
   int diameter = static_cast<int>(2 * d->radius);
   if (diameter > 2) {
     vekLineWidth(2);
@@ -184,13 +182,6 @@ void drawCircular(DialData* d) {
   drawKnob(d, cx - 2, cy - 2);
 }
 
-void killImage(DialData* d) {
-  if (d->imageCanvas) vekKillCanvas(d->imageCanvas);
-  if (d->image) vekKillImage(d->image);
-  d->imageCanvas = nullptr;
-  d->image = nullptr;
-}
-
 // trunc(density x (extent - 8)), capped at the extent: more marks than pixels draw the same.
 int countMarks(double density, int extent) {
   double marks = std::trunc(density * (extent - 8));
@@ -201,40 +192,26 @@ int countMarks(double density, int extent) {
 int onResize(Zhandle* element, int, int) {
   DialData* d = recordOf(element);
   if (!d) return ZOP_DEFAULT;
-  vekCanvas* previous = vekActiveCanvas();
-  if (!d->canvas) {
-    d->canvas = vekCreateCanvas(vekContextZopCanvas(), element);
-    computeShades(d);
-  }
-  if (!d->canvas) return ZOP_DEFAULT;
-  vekActivate(d->canvas);
-  vekGetCanvasSize(&d->width, &d->height, nullptr, nullptr);
-  if (d->type == kVertical) d->marks = countMarks(d->density, d->height);
-  else if (d->type == kHorizontal) d->marks = countMarks(d->density, d->width);
-  else if (d->type == kCircular) d->marks = countMarks(d->density, std::min(d->width, d->height));
-  killImage(d);
-  d->image = vekCreateImage(d->width, d->height);
-  if (d->image) d->imageCanvas = vekCreateCanvas(vekContextServerImage(), d->image);
-  if (d->image && !d->imageCanvas) killImage(d);
-  if (previous) vekActivate(previous);
+  if (zopBufferResize(&d->buf, element)) computeShades(d);
+  if (d->type == kVertical) d->marks = countMarks(d->density, d->buf.height);
+  else if (d->type == kHorizontal) d->marks = countMarks(d->density, d->buf.width);
+  else if (d->type == kCircular) d->marks = countMarks(d->density, std::min(d->buf.width, d->buf.height));
   return ZOP_DEFAULT;
 }
 
 void repaint(Zhandle* element, DialData* d) {
   vekCanvas* previous = vekActiveCanvas();
-  if (!d->canvas || !d->imageCanvas) onResize(element, 0, 0);
-  if (!d->canvas || !d->imageCanvas || !d->draw) return;  // nothing to draw on
-  vekActivate(d->canvas);
+  if (!zopBufferReady(&d->buf)) onResize(element, 0, 0);
+  if (!zopBufferReady(&d->buf) || !d->draw) return;  // nothing to draw on
+  vekActivate(d->buf.canvas);
   d->face = zopDrawEncodeColor(zopDrawBgColor(element));
   zopDrawShadowColors(d->face, &d->light, &d->mid, &d->dark);
   if (!d->active) d->light = d->mid;
-  vekActivate(d->imageCanvas);
+  vekActivate(d->buf.imageCanvas);
   vekBackground(d->face);
   vekClear();
   d->draw(d);
-  vekActivate(d->canvas);
-  vekPutImageRect(d->image, 0, 0, 0, d->width - 1, 0, d->height - 1);
-  if (d->focus) zopDrawFocusRect(element, 0, 0, d->width - 1, d->height - 1);
+  zopBufferPresent(&d->buf, element, d->focus);
   if (previous) vekActivate(previous);
 }
 
@@ -256,7 +233,7 @@ int onButton(Zhandle* element, int button, int pressed, int x, int y, const char
   if (!d || !d->active || button != '1') return ZOP_DEFAULT;
   if (pressed) {
     d->lastX = x;
-    d->lastY = d->height - y - 1;
+    d->lastY = d->buf.height - y - 1;
     if (d->type != kCircular) d->value = 0;
     report(element, d, "BUTTON_PRESS_CB");
   } else {
@@ -278,7 +255,7 @@ int onMotionLinear(Zhandle* element, int x, int y, const char* status, bool vert
   DialData* d = recordOf(element);
   if (!d || !d->active || !buttonOneHeld(status) || !(d->radius > 0)) return ZOP_DEFAULT;
   if (vertical) {
-    y = d->height - y - 1;
+    y = d->buf.height - y - 1;
     d->value += (y - d->lastY) / d->radius;
     d->lastY = y;
   } else {
@@ -300,8 +277,8 @@ int onMotionH(Zhandle* element, int x, int y, const char* status) {
 int onMotionC(Zhandle* element, int x, int y, const char* status) {
   DialData* d = recordOf(element);
   if (!d || !d->active || !buttonOneHeld(status)) return ZOP_DEFAULT;
-  y = d->height - y - 1;
-  int cx = d->width / 2, cy = d->height / 2;
+  y = d->buf.height - y - 1;
+  int cx = d->buf.width / 2, cy = d->buf.height / 2;
   double ax = d->lastX - cx, ay = d->lastY - cy, bx = x - cx, by = y - cy;
   double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
   if (la == 0 || lb == 0) return ZOP_DEFAULT;
@@ -438,26 +415,17 @@ Zhandle* create(Zclass*, void** arguments) {
 void destroy(Zhandle* element) {
   DialData* d = recordOf(element);
   if (!d) return;
-  killImage(d);
-  if (d->canvas) vekKillCanvas(d->canvas);
+  zopBufferKill(&d->buf);
   zopAttribSet(element, kRecordName, nullptr);
   liveRecords().erase(d);
   delete d;
 }
 
-// A finite number from an attribute text; false for "nan", "inf" and the like.
-bool readNumber(const char* value, double fallback, double* out) {
-  double v = value ? std::atof(value) : fallback;
-  if (!std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
-
 void setClassAttr(Zhandle* element, DialData* d, const char* name, const char* value) {
   if (std::strcmp(name, "VALUE") == 0) {
-    readNumber(value, 0, &d->value);
+    zopReadFinite(value, 0, &d->value);
   } else if (std::strcmp(name, "DENSITY") == 0) {
-    readNumber(value, 0.2, &d->density);
+    zopReadFinite(value, 0.2, &d->density);
   } else if (std::strcmp(name, "ACTIVE") == 0) {
     d->active = !value || std::strcmp(value, "YES") == 0;
     computeShades(d);
@@ -480,7 +448,7 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
   DialData* d = recordOf(element);
   if (d && name) setClassAttr(element, d, name, value);
   zopClassDefaultSetAttr(element, name, value);
-  if (d && ZopGetAttribute(element, "WID") && d->canvas && d->imageCanvas) repaint(element, d);
+  if (d && ZopGetAttribute(element, "WID") && zopBufferReady(&d->buf)) repaint(element, d);
 }
 
 char* getAttr(Zhandle* element, const char* name) {

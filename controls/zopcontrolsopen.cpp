@@ -2,6 +2,7 @@
 // first, then the control classes.
 #include "zopcontrols.h"
 
+#include "zopcolorbar.h"
 #include "zopdial.h"
 #include "zopgauge.h"
 #include "zopmaskfield.h"
@@ -20,6 +21,7 @@ int ZopControlsOpen() {
   zopValOpen();
   zopDialOpen();
   zopGaugeOpen();
+  zopColorbarOpen();
   zopSboxOpen();
   zopSpinOpen();
   return 0;

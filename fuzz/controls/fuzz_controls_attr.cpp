@@ -9,6 +9,7 @@
 
 #include "win/zopwin.h"
 #include "zop.h"
+#include "zopcolorbar.h"
 #include "zopcontrols.h"
 #include "zopdial.h"
 #include "zophandle.h"
@@ -21,18 +22,20 @@ namespace {
 
 const char* const kTypes[] = {nullptr, "VERTICAL", "HORIZONTAL", "CIRCULAR", "x"};
 const char* const kReads[] = {"VALUE", "TYPE", "DENSITY", "UNIT", "MIN", "MAX", "RASTERSIZE",
-                              "EXPAND", "GAP", "MARGIN", "DIRECTION", "TEXT", "FGCOLOR"};
+                              "EXPAND", "GAP", "MARGIN", "DIRECTION", "TEXT", "FGCOLOR",
+                              "NUM_PARTS", "CELL3", "CELL300", "TRANSPARENCY", "PREVIEW_SIZE"};
 
 int ignore(Zhandle*, double) { return ZOP_DEFAULT; }
 
 Zhandle* make(unsigned kind, const char* type) {
-  switch (kind % 6) {
+  switch (kind % 7) {
     case 0: return ZopVal(type);
     case 1: return ZopDial(type);
     case 2: return ZopGauge();
     case 3: return ZopSbox(ZopCanvas(""));
     case 4: return ZopSpin();
-    default: return ZopSpinbox(ZopText(""));
+    case 5: return ZopSpinbox(ZopText(""));
+    default: return ZopColorbar();
   }
 }
 

@@ -326,12 +326,19 @@ Zhandle* create(Zclass*, void**) {
   return element;
 }
 
+// The record this element was made with, even when a forged value has replaced its attribute.
+ColorbarData* ownRecord(Zhandle* element) {
+  for (const ColorbarData* d : liveRecords())
+    if (d->element == element) return const_cast<ColorbarData*>(d);
+  return nullptr;
+}
+
 void destroy(Zhandle* element) {
-  ColorbarData* d = recordOf(element);
+  ColorbarData* d = ownRecord(element);
   if (!d) return;
   if (d->buffer) vekKillCanvas(d->buffer);
   if (d->canvas) vekKillCanvas(d->canvas);
-  zopAttribSet(element, kRecordName, nullptr);
+  if (recordOf(element) == d) zopAttribSet(element, kRecordName, nullptr);
   liveRecords().erase(d);
   delete d;
 }

@@ -2,6 +2,9 @@
 // buttons 1 and 3, double clicks that recolour and swap, attributes, and part counts kept valid.
 #include "../toolkit/win/mapped_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,26 @@ TEST_F(ColorbarTest, PartsNeverOutnumberCells) {
   EXPECT_STREQ(ZopGetAttribute(bar, "PRIMARY_CELL"), "0");
   ZopDestroy(ZopGetDialog(bar));
   ZopDestroy(ZopColorbar());  // never mapped: the record goes too
+}
+
+TEST_F(ColorbarTest, ForgedRecordFromAnLedBlockIsIgnoredAndFreed) {
+  EXPECT_TRUE(zopAttribIsPointer("COLORBAR_DATA"));
+  char path[] = "/tmp/colorbarXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char led[] = "cb = colorbar[COLORBAR_DATA=x, NUM_CELLS=4]()\n";
+  ASSERT_EQ(write(fd, led, sizeof led - 1), static_cast<ssize_t>(sizeof led - 1));
+  close(fd);
+  EXPECT_EQ(ZopLoad(path), nullptr);
+  unlink(path);
+  Zhandle* forged = ZopGetHandle("cb");
+  ASSERT_NE(forged, nullptr);
+  ZopSetAttribute(forged, "PRIMARY_CELL", "2");  // no record to write into: the canvas's
+  EXPECT_EQ(ZopGetAttribute(forged, "CELL0"), nullptr);  // read as by a plain canvas
+  Zhandle* dialog = mapped(ZopDialog(forged));
+  ZopShowXY(dialog, 10, 10);
+  plat_test_pump();
+  ZopDestroy(dialog);  // the record it was made with goes too (leak check)
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // first, then the control classes.
 #include "zopcontrols.h"
 
+#include "zopcolorbar.h"
+#include "zopdial.h"
 #include "zopgauge.h"
 #include "zopmaskfield.h"
+#include "zopsbox.h"
+#include "zopspin.h"
 #include "zopval.h"
 
 namespace {
@@ -15,11 +19,16 @@ int ZopControlsOpen() {
   opened = true;
   zopMaskOpen();
   zopValOpen();
+  zopDialOpen();
   zopGaugeOpen();
+  zopColorbarOpen();
+  zopSboxOpen();
+  zopSpinOpen();
   return 0;
 }
 
 int ZopControlsClose() {
+  zopSpinClose();
   opened = false;
   return 0;
 }

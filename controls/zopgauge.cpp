@@ -13,6 +13,7 @@
 #include "vek.h"
 #include "win/zopwin.h"
 #include "zopattrib.h"
+#include "zopbuffer.h"
 #include "zopcanvascb.h"
 #include "zopclass.h"
 #include "zopdraw.h"
@@ -209,14 +210,6 @@ void destroy(Zhandle* element) {
   delete d;
 }
 
-// A finite number from an attribute text; false for no number ("nan", "inf").
-bool readNumber(const char* value, double fallback, double* out) {
-  double v = value ? std::atof(value) : fallback;
-  if (!std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
-
 void setFlag(const char* value, bool* flag) {
   if (!value) return;
   if (std::strcmp(value, "YES") == 0) *flag = true;
@@ -230,13 +223,13 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
     return;
   }
   if (std::strcmp(name, "VALUE") == 0) {
-    if (!readNumber(value, 0, &d->value)) return;
+    if (!zopReadFinite(value, 0, &d->value)) return;
     clampValue(d);
   } else if (std::strcmp(name, "MIN") == 0) {
-    if (!readNumber(value, 0, &d->min)) return;
+    if (!zopReadFinite(value, 0, &d->min)) return;
     clampValue(d);
   } else if (std::strcmp(name, "MAX") == 0) {
-    if (!readNumber(value, 1, &d->max)) return;
+    if (!zopReadFinite(value, 1, &d->max)) return;
     clampValue(d);
   } else if (std::strcmp(name, "SHOW_TEXT") == 0) {
     setFlag(value, &d->showText);

@@ -11,6 +11,7 @@
 
 #include "vek.h"
 #include "zopattrib.h"
+#include "zopbuffer.h"
 #include "zopcanvascb.h"
 #include "zopclass.h"
 #include "zopdraw.h"
@@ -24,10 +25,7 @@ typedef void (*ValDraw)(ValData* d);
 typedef void (*ValPosition)(ValData* d, int x, int y);
 
 struct ValData {
-  int width = 0, height = 0;
-  vekImage* image = nullptr;
-  vekCanvas* imageCanvas = nullptr;
-  vekCanvas* canvas = nullptr;
+  ZopBuffer buf;
   vekColor face = 0, light = 0, mid = 0, dark = 0;
   bool held = false;
   bool focus = false;
@@ -68,7 +66,7 @@ long tickAt(long i, long length, long ticks) { return i * length / (ticks - 1); 
 long tickCount(const ValData* d, int extent) { return std::min<long>(d->ticks, std::max(extent, 3)); }
 
 void drawVertical(ValData* d) {
-  int w = d->width, h = d->height;
+  int w = d->buf.width, h = d->buf.height;
   int cx = (w - 4) / 2;
   zopDrawSunkenRect(cx, 12, cx + 3, h - 12, d->light, d->mid, d->dark);
   long ticks = tickCount(d, h);
@@ -88,7 +86,7 @@ void drawVertical(ValData* d) {
 }
 
 void drawHorizontal(ValData* d) {
-  int w = d->width, h = d->height;
+  int w = d->buf.width, h = d->buf.height;
   int cy = (h - 4) / 2;
   zopDrawSunkenRect(12, cy, w - 12, cy + 3, d->light, d->mid, d->dark);
   long ticks = tickCount(d, w);
@@ -109,57 +107,37 @@ void drawHorizontal(ValData* d) {
 
 // A track of no length leaves the value where it is.
 void positionVertical(ValData* d, int, int y) {
-  int track = d->height - 24;
+  int track = d->buf.height - 24;
   if (track <= 0) return;
-  d->value = d->min + (d->max - d->min) * (d->height - y - 1 - 12) / track;
+  d->value = d->min + (d->max - d->min) * (d->buf.height - y - 1 - 12) / track;
   clampValue(d);
 }
 
 void positionHorizontal(ValData* d, int x, int) {
-  int track = d->width - 24;
+  int track = d->buf.width - 24;
   if (track <= 0) return;
   d->value = d->min + (d->max - d->min) * (x - 12) / track;
   clampValue(d);
 }
 
-void killImage(ValData* d) {
-  if (d->imageCanvas) vekKillCanvas(d->imageCanvas);
-  if (d->image) vekKillImage(d->image);
-  d->imageCanvas = nullptr;
-  d->image = nullptr;
-}
-
 int onResize(Zhandle* element, int, int) {
-  ValData* d = recordOf(element);
-  if (!d) return ZOP_DEFAULT;
-  if (!d->canvas) d->canvas = vekCreateCanvas(vekContextZopCanvas(), element);
-  if (!d->canvas) return ZOP_DEFAULT;
-  vekCanvas* previous = vekActiveCanvas();
-  vekActivate(d->canvas);
-  vekGetCanvasSize(&d->width, &d->height, nullptr, nullptr);
-  killImage(d);
-  d->image = vekCreateImage(d->width, d->height);
-  if (d->image) d->imageCanvas = vekCreateCanvas(vekContextServerImage(), d->image);
-  if (d->image && !d->imageCanvas) killImage(d);
-  if (previous) vekActivate(previous);
+  if (ValData* d = recordOf(element)) zopBufferResize(&d->buf, element);
   return ZOP_DEFAULT;
 }
 
 void repaint(Zhandle* element, ValData* d) {
   vekCanvas* previous = vekActiveCanvas();
-  if (!d->canvas || !d->imageCanvas) onResize(element, 0, 0);
-  if (!d->canvas || !d->imageCanvas || !d->draw) return;  // nothing to draw on
-  vekActivate(d->canvas);
+  if (!zopBufferReady(&d->buf)) onResize(element, 0, 0);
+  if (!zopBufferReady(&d->buf) || !d->draw) return;  // nothing to draw on
+  vekActivate(d->buf.canvas);
   d->face = zopDrawEncodeColor(zopDrawBgColor(element));
   zopDrawShadowColors(d->face, &d->light, &d->mid, &d->dark);
   if (!d->active) d->light = d->mid;
-  vekActivate(d->imageCanvas);
+  vekActivate(d->buf.imageCanvas);
   vekBackground(d->face);
   vekClear();
   d->draw(d);
-  vekActivate(d->canvas);
-  vekPutImageRect(d->image, 0, 0, 0, d->width - 1, 0, d->height - 1);
-  if (d->focus) zopDrawFocusRect(element, 0, 0, d->width - 1, d->height - 1);
+  zopBufferPresent(&d->buf, element, d->focus);
   if (previous) vekActivate(previous);
 }
 
@@ -318,44 +296,35 @@ Zhandle* create(Zclass*, void** arguments) {
 void destroy(Zhandle* element) {
   ValData* d = recordOf(element);
   if (!d) return;
-  killImage(d);
-  if (d->canvas) vekKillCanvas(d->canvas);
+  zopBufferKill(&d->buf);
   zopAttribSet(element, kRecordName, nullptr);
   liveRecords().erase(d);
   delete d;
-}
-
-// A finite number from an attribute text; false for "nan", "inf" and the like.
-bool readNumber(const char* value, double fallback, double* out) {
-  double v = value ? std::atof(value) : fallback;
-  if (!std::isfinite(v)) return false;
-  *out = v;
-  return true;
 }
 
 void map(Zhandle* element, Zhandle* parent) {
   zopClassDefaultMap(element, parent);
   ValData* d = recordOf(element);
   if (!d) return;
-  readNumber(zopAttribGetInherited(element, "MIN"), 0, &d->min);
-  readNumber(zopAttribGetInherited(element, "MAX"), 1, &d->max);
+  zopReadFinite(zopAttribGetInherited(element, "MIN"), 0, &d->min);
+  zopReadFinite(zopAttribGetInherited(element, "MAX"), 1, &d->max);
   const char* value = zopAttribGetInherited(element, "VALUE");
-  if (!value || !readNumber(value, d->min, &d->value)) d->value = d->min;
+  if (!value || !zopReadFinite(value, d->min, &d->value)) d->value = d->min;
   clampValue(d);
 }
 
 // Applies a class attribute; false for names the class leaves to the canvas.
 bool setClassAttr(Zhandle* element, ValData* d, const char* name, const char* value) {
   if (std::strcmp(name, "VALUE") == 0) {
-    if (readNumber(value, 0, &d->value)) clampValue(d);
+    if (zopReadFinite(value, 0, &d->value)) clampValue(d);
   } else if (std::strcmp(name, "MIN") == 0) {
-    if (readNumber(value, 0, &d->min)) clampValue(d);
+    if (zopReadFinite(value, 0, &d->min)) clampValue(d);
   } else if (std::strcmp(name, "MAX") == 0) {
-    if (readNumber(value, 1, &d->max)) clampValue(d);
+    if (zopReadFinite(value, 1, &d->max)) clampValue(d);
   } else if (std::strcmp(name, "STEP") == 0) {
-    readNumber(value, 0.01, &d->step);
+    zopReadFinite(value, 0.01, &d->step);
   } else if (std::strcmp(name, "PAGESTEP") == 0) {
-    readNumber(value, 0.1, &d->pageStep);
+    zopReadFinite(value, 0.1, &d->pageStep);
   } else if (std::strcmp(name, "SHOWTICKS") == 0) {
     int n = 0;
     if (value && !zopReadInt(value, &n)) n = 0;
@@ -374,7 +343,7 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
   ValData* d = recordOf(element);
   if (d && name) setClassAttr(element, d, name, value);
   zopClassDefaultSetAttr(element, name, value);
-  if (d && ZopGetAttribute(element, "WID") && d->canvas && d->imageCanvas) repaint(element, d);
+  if (d && ZopGetAttribute(element, "WID") && zopBufferReady(&d->buf)) repaint(element, d);
 }
 
 char* getAttr(Zhandle* element, const char* name) {

@@ -7,5 +7,9 @@ int zk_controlsopen(kuv_State* L) {
   zk_valopen(L);
   zk_gaugeopen(L);
   zk_maskopen(L);
+  zk_dialopen(L);
+  zk_sboxopen(L);
+  zk_spinopen(L);
+  zk_spinboxopen(L);
   return 0;
 }

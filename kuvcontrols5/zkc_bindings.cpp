@@ -8,7 +8,10 @@
 #include "zk_chunks.h"
 #include "zk_trampoline.h"
 #include "zkc_callbacks.h"
+#include "zopdial.h"
 #include "zopgauge.h"
+#include "zopsbox.h"
+#include "zopspin.h"
 #include "zopval.h"
 
 const ZkChunk* zkc_findchunk(const char* nick);
@@ -33,6 +36,10 @@ int made(kuv_State* L, Zhandle* element) {
 
 int cGauge(kuv_State* L) { return made(L, ZopGauge()); }
 int cVal(kuv_State* L) { return made(L, ZopVal(kuvL_check_string(L, 1, nullptr))); }
+int cSbox(kuv_State* L) { return made(L, ZopSbox(zk_checkzhandle(L, 1))); }
+int cSpin(kuv_State* L) { return made(L, ZopSpin()); }
+int cSpinbox(kuv_State* L) { return made(L, ZopSpinbox(zk_checkzhandle(L, 1))); }
+int cDial(kuv_State* L) { return made(L, ZopDial(kuvL_check_string(L, 1, nullptr))); }
 
 void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_NativeFunc function) {
   zk_changeenv(L);
@@ -49,3 +56,7 @@ void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_Na
 
 void zk_gaugeopen(kuv_State* L) { openControl(L, "gauge", "Gauge", cGauge); }
 void zk_valopen(kuv_State* L) { openControl(L, "val", "Val", cVal); }
+void zk_dialopen(kuv_State* L) { openControl(L, "dial", "Dial", cDial); }
+void zk_sboxopen(kuv_State* L) { openControl(L, "sbox", "Sbox", cSbox); }
+void zk_spinopen(kuv_State* L) { openControl(L, "spin", "Spin", cSpin); }
+void zk_spinboxopen(kuv_State* L) { openControl(L, "spinbox", "Spinbox", cSpinbox); }

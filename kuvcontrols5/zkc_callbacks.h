@@ -14,6 +14,23 @@
   X(gauge, getfocus_cb)       \
   X(gauge, killfocus_cb, 'e') \
   X(gauge, help_cb)           \
-  X(gauge, k_any, 'n')
+  X(gauge, k_any, 'n')           \
+  X(dial, mousemove_cb, 'd')      \
+  X(dial, button_press_cb, 'd')   \
+  X(dial, button_release_cb, 'd') \
+  X(dial, getfocus_cb)            \
+  X(dial, killfocus_cb, 'e')      \
+  X(dial, help_cb)                \
+  X(dial, k_any, 'n')             \
+  X(spin, spin_cb, 'n')  \
+  X(spin, getfocus_cb)       \
+  X(spin, killfocus_cb, 'e') \
+  X(spin, help_cb)           \
+  X(spin, k_any, 'n')        \
+  X(spinbox, spin_cb, 'n')  \
+  X(spinbox, getfocus_cb)       \
+  X(spinbox, killfocus_cb, 'e') \
+  X(spinbox, help_cb)           \
+  X(spinbox, k_any, 'n')
 
 #endif

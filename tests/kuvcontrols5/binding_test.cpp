@@ -92,3 +92,78 @@ TEST_F(ControlsBinding, ValReportsItsValueAsANumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsBinding, DialReportsItsAngleToTheScript) {
+  run("seen = {}\n"
+      "k = zop.dial{'HORIZONTAL'}\n"
+      "k.unit = 'DEGREES'\n"
+      "k.button_press_cb = function(self, a) table.insert(seen, a) end\n"
+      "k.button_release_cb = function(self, a) table.insert(seen, a) end\n"
+      "zop.SetHandle('thedial', k.handle)\n"
+      "d = zop.dialog{k}\n"
+      "zop.ShowXY(d.handle, 10, 10)\n");
+  EXPECT_EQ(eval("zop.GetAttribute(k.handle, 'BUTTON_PRESS_CB')"), "dial_button_press_cb");
+  EXPECT_EQ(eval("zop.GetType(k.handle)"), "dial");
+  Zhandle* dial = ZopGetHandle("thedial");
+  ASSERT_NE(dial, nullptr);
+  plat_test_pump();
+  ZopSetAttribute(dial, "VALUE", "1");
+  SetFocus(static_cast<HWND>(dial->nativeHandle));
+  plat_test_key_down(VK_UP);
+  plat_test_pump();
+  plat_test_key_up(VK_UP);
+  plat_test_pump();
+  EXPECT_EQ(eval("seen[1]"), "0");
+  EXPECT_EQ(eval("string.format('%.4f', seen[2])"), "18.0001");  // 0.31416 x 57.296
+  EXPECT_EQ(eval("(pcall(zop.Dial))"), "false");  // the type text is required
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlsBinding, SpinboxStepsReachTheScript) {
+  run("seen = {}\n"
+      "t = zop.text{}\n"
+      "s = zop.spinbox{t}\n"
+      "s.spin_cb = function(self, step) table.insert(seen, step) table.insert(seen, self == s) end\n"
+      "zop.SetHandle('thebox', s.handle)\n"
+      "d = zop.dialog{s}\n"
+      "zop.ShowXY(d.handle, 10, 10)\n");
+  EXPECT_EQ(eval("zop.GetAttribute(s.handle, 'SPIN_CB')"), "spinbox_spin_cb");
+  EXPECT_EQ(eval("zop.GetType(zop.spin{}.handle)"), "vbox");
+  Zhandle* box = ZopGetHandle("thebox");
+  ASSERT_NE(box, nullptr);
+  Zhandle* spin = ZopGetNextChild(box, ZopGetFirstChild(box));
+  ASSERT_NE(spin, nullptr);
+  Zhandle* down = ZopGetNextChild(spin, ZopGetFirstChild(spin));
+  plat_test_pump();
+  plat_test_click_client(static_cast<HWND>(down->nativeHandle), 3, 3);
+  plat_test_pump();
+  EXPECT_EQ(eval("seen[1]"), "-1");
+  EXPECT_EQ(eval("tostring(seen[2])"), "true");
+  EXPECT_EQ(eval("(pcall(zop.Spinbox, 42))"), "false");
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlsBinding, SboxWrapsAChildFromTheScript) {
+  run("c = zop.canvas{rastersize = '100x40'}\n"
+      "s = zop.sbox{c}\n"
+      "s.direction = 'SOUTH'\n"
+      "d = zop.dialog{s}\n"
+      "zop.ShowXY(d.handle, 10, 10)\n");
+  EXPECT_EQ(eval("zop.GetType(s.handle)"), "sbox");
+  EXPECT_EQ(eval("s.expand"), "NO");
+  run("ok, message = pcall(zop.Sbox, 42)");
+  EXPECT_EQ(eval("message"), "bad argument #1 to `?' (zop handle expected)");
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
+}  // namespace

@@ -87,7 +87,14 @@ void zk_errormessage(kuv_State* L, const char* text) {
     return;
   }
   kuv_pushcstring(L, text);
-  kuv_callunprotected(L, 1, 0);
+  // A display that fails (as when memory runs out again while it builds its dialog) still lets
+  // the message reach standard error before its own error goes on.
+  if (kuv_callprotected(L, 1, 0, 0) != 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+    kuv_raiseerror(L);
+  }
 }
 
 int zk_dofile(kuv_State* L, const char* filename) {

@@ -18,18 +18,25 @@ function(zk_add_gtest name)
                        PROPERTIES TIMEOUT 120 ENVIRONMENT ZOP_DISPLAY=none)
 endfunction()
 
-# zk_add_script_tests(DIR runner-target): every *.kuv below DIR (outside folders named "data")
-# runs through tests/run_script.sh; see that file for the expectation files it reads.
+# zk_add_script_tests(DIR runner-target [EXPECTATIONS dir] [PREFIX name]): every *.kuv below DIR
+# (outside folders named "data") runs through tests/run_script.sh as test PREFIX/name (default
+# "script"); see that file for the expectation files it reads, beside each script or in
+# EXPECTATIONS.
 function(zk_add_script_tests dir runner)
+  cmake_parse_arguments(ARG "" "EXPECTATIONS;PREFIX" "" ${ARGN})
+  if(NOT ARG_PREFIX)
+    set(ARG_PREFIX script)
+  endif()
   file(GLOB_RECURSE scripts RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.kuv)
   foreach(rel IN LISTS scripts)
     if(rel MATCHES "(^|/)data/")
       continue()
     endif()
     string(REGEX REPLACE "\\.kuv$" "" tname "${rel}")
-    add_test(NAME script/${tname}
-             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/run_script.sh $<TARGET_FILE:${runner}> ${dir}/${rel})
-    set_tests_properties(script/${tname} PROPERTIES TIMEOUT 120 ENVIRONMENT ZOP_DISPLAY=none)
+    add_test(NAME ${ARG_PREFIX}/${tname}
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/run_script.sh $<TARGET_FILE:${runner}> ${dir}/${rel}
+                     ${ARG_EXPECTATIONS})
+    set_tests_properties(${ARG_PREFIX}/${tname} PROPERTIES TIMEOUT 120 ENVIRONMENT ZOP_DISPLAY=none)
   endforeach()
 endfunction()
 

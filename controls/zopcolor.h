@@ -3,6 +3,8 @@
 #ifndef ZOPCOLOR_H
 #define ZOPCOLOR_H
 
+#include "vek.h"
+
 // HLS: hue in degrees, lightness and saturation 0..1; RGB components 0..1.
 void zopColorHlsToRgb(float hue, float lightness, float saturation, float* red, float* green,
                       float* blue);
@@ -18,7 +20,23 @@ void zopColorSetShades(unsigned char faceRed, unsigned char faceGreen, unsigned 
                        unsigned char lightRed, unsigned char lightGreen, unsigned char lightBlue,
                        unsigned char darkRed, unsigned char darkGreen, unsigned char darkBlue);
 
+// The uniform palettes: 216 colours (6 levels a channel) or 125 (5 levels), each followed by
+// room for up to three extra colours. Selecting keeps the extra colours' bytes and count.
+void zopColorSelectPalette(int n);
+void zopColorGetPalette(vekColor** colors, int* count);  // count: uniform colours + 4
+void zopColorSetExtraColors(const vekColor* colors, int n);
+void zopColorGetExtraColors(vekColor** colors, int* count);
+// Maps an RGB image to indices of the selected palette, dithering each channel; pixels equal to
+// an extra colour get its index.
+void zopColorRgbToMap(int width, int height, const unsigned char* red, const unsigned char* green,
+                      const unsigned char* blue, unsigned char* index);
+// Replaces each plane by its dithered level values.
+void zopColorDitherRgb(int width, int height, unsigned char* red, unsigned char* green,
+                       unsigned char* blue);
+
 // Renderers into caller-supplied planes of width * height bytes, row 0 at the bottom.
+void zopColorRenderRing(int width, int height, int ringWidth, unsigned char* red,
+                        unsigned char* green, unsigned char* blue);
 void zopColorRenderTriangle(int width, int height, float hue, unsigned char* red,
                             unsigned char* green, unsigned char* blue);
 void zopColorRenderSatBar(int width, int height, float hue, float lightness, unsigned char* red,

@@ -2,6 +2,7 @@
 // lightness-saturation triangle of a hue and the saturation and lightness bars, with the shade
 // colours that frame them.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -55,6 +56,55 @@ void zopColorSetShades(unsigned char faceRed, unsigned char faceGreen, unsigned 
   gFace = {faceRed, faceGreen, faceBlue};
   gLight = {lightRed, lightGreen, lightBlue};
   gDark = {darkRed, darkGreen, darkBlue};
+}
+
+void zopColorRenderRing(int width, int height, int ringWidth, unsigned char* red,
+                        unsigned char* green, unsigned char* blue) {
+  if (!usable(width, height, red, green, blue)) return;
+  char data[128];
+  std::snprintf(data, sizeof data, "%dx%d %p %p %p", width, height, static_cast<void*>(red),
+                static_cast<void*>(green), static_cast<void*>(blue));
+  vekCanvas* canvas = vekCreateCanvas(vekContextImageRgb(), data);
+  if (!canvas) return;
+  Planes p{width, red, green, blue};
+  long outer = width / 2, inner = width / 2 - ringWidth;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      long dx = width / 2 - x, dy = height / 2 - y, d = dx * dx + dy * dy;
+      if (inner * inner < d && d < outer * outer) {
+        float hue = static_cast<float>(std::atan2(y - height / 2, x - width / 2)) * 57.295784f;
+        p.putHls(x, y, hue, 0.5f, 1.0f);
+      } else {
+        p.put(x, y, gFace);
+      }
+    }
+  vekActivate(canvas);
+  auto colorOf = [](const Shade& s) { return vekEncodeColor(s.r, s.g, s.b); };
+  // Ticks at hues 180, 240, 300, 0, 60 and 120: each one the last turned by 60 degrees.
+  const float c = static_cast<float>(height) / 2.0f;
+  float x1 = 0, y1 = c, x2 = 6, y2 = c;
+  const Shade* tickShade[6] = {&gDark, &gLight, &gDark, &gLight, &gDark, &gDark};
+  for (const Shade* shade : tickShade) {
+    vekForeground(colorOf(*shade));
+    vekLine(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
+    auto turn = [c](float& x, float& y) {
+      float nx = c + (x - c) * 0.5f - (y - c) * 0.8660254f;
+      float ny = c + (x - c) * 0.8660254f + (y - c) * 0.5f;
+      x = nx;
+      y = ny;
+    };
+    turn(x1, y1);
+    turn(x2, y2);
+  }
+  int centre = width / 2, innerSize = width - 2 * ringWidth;
+  vekForeground(colorOf(gDark));
+  vekArc(centre, centre, width, width, 45, 225);
+  vekForeground(colorOf(gLight));
+  vekArc(centre, centre, width, width, 225, 45);
+  vekArc(centre, centre, innerSize, innerSize, 45, 225);
+  vekForeground(colorOf(gDark));
+  vekArc(centre, centre, innerSize, innerSize, 225, 45);
+  vekKillCanvas(canvas);
 }
 
 void zopColorRenderTriangle(int width, int height, float hue, unsigned char* red,

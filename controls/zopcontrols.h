@@ -4,5 +4,7 @@
 
 // Needs the toolkit open; a later call returns at once. Returns 0.
 int ZopControlsOpen();
+// Lets the next open register everything again (the classes of a first open stay). Returns 0.
+int ZopControlsClose();
 
 #endif

@@ -2,12 +2,24 @@
 // first, then the control classes.
 #include "zopcontrols.h"
 
+#include "zopgauge.h"
 #include "zopmaskfield.h"
+#include "zopval.h"
+
+namespace {
+bool opened = false;
+}
 
 int ZopControlsOpen() {
-  static bool opened = false;
   if (opened) return 0;
   opened = true;
   zopMaskOpen();
+  zopValOpen();
+  zopGaugeOpen();
+  return 0;
+}
+
+int ZopControlsClose() {
+  opened = false;
   return 0;
 }

@@ -136,9 +136,9 @@ struct SectorRows {
   const Wedge& wedge;
 
   // Where ray k (1 or 2) crosses the row at offset yoff, or false when it does not reach it.
-  bool crossing(int k, long long yoff, long long* out) const {
+  bool crossing(int k, long long yoff, bool top, long long* out) const {
     double px = k == 1 ? wedge.p1x : wedge.p2x, py = k == 1 ? wedge.p1y : wedge.p2y;
-    if (py == 0 || (yoff > 0) != (py > 0)) return false;
+    if (py == 0 || top != (py > 0)) return false;
     double v = std::trunc(static_cast<double>(yoff) * px / py);
     v = std::clamp(v, -4.0e18, 4.0e18);
     *out = xc + static_cast<long long>(v);
@@ -156,13 +156,12 @@ struct SectorRows {
 
   // One row at offset yoff with ends xc - x .. xc + x; xArrive is the half extent the walk had
   // when it arrived at the row, which decides whether a ray crosses it.
-  void row(long long yoff, long long x, long long xArrive) const {
+  void row(long long yoff, bool top, long long x, long long xArrive) const {
     long long L = xc - x, R = xc + x;
-    bool top = yoff > 0;
     bool lp = wedge.passes(static_cast<double>(-x), static_cast<double>(yoff));
     bool rp = wedge.passes(static_cast<double>(x), static_cast<double>(yoff));
     long long x1 = 0, x2 = 0;
-    bool h1 = crossing(1, yoff, &x1), h2 = crossing(2, yoff, &x2);
+    bool h1 = crossing(1, yoff, top, &x1), h2 = crossing(2, yoff, top, &x2);
     auto crosses = [&](bool has, long long v) {
       return has && v > xc - xArrive && v < xc + xArrive;
     };
@@ -202,21 +201,21 @@ void sectorWalk(const Plotter& p, const SectorRows& rows, T a, T b) {
   T d = 4 * b2 - 4 * a2 * b + a2;
   while (2 * b2 * (x + 1) < a2 * (2 * y - 1)) {
     if (d > 0) {
-      rows.row(ll(y), ll(x), ll(xArrive));
-      rows.row(-ll(y), ll(x), ll(xArrive));
+      rows.row(ll(y), true, ll(x), ll(xArrive));
+      rows.row(-ll(y), false, ll(x), ll(xArrive));
       y -= 1, d += -8 * a2 * y;
       xArrive = x;
     }
     x += 1, d += 8 * b2 * x;
   }
-  rows.row(ll(y), ll(x), ll(xArrive));
-  rows.row(-ll(y), ll(x), ll(xArrive));
+  rows.row(ll(y), true, ll(x), ll(xArrive));
+  rows.row(-ll(y), false, ll(x), ll(xArrive));
   d = b2 * (2 * x + 1) * (2 * x + 1) + 4 * a2 * (y - 1) * (y - 1) - 4 * a2 * b2;
   while (y > 1) {
     if (d < 0) x += 1, d += 8 * b2 * x;
     y -= 1, d += 4 * a2 - 8 * a2 * y;
-    rows.row(ll(y), ll(x), ll(x));
-    rows.row(-ll(y), ll(x), ll(x));
+    rows.row(ll(y), true, ll(x), ll(x));
+    rows.row(-ll(y), false, ll(x), ll(x));
   }
   long long half = std::max<long long>(ll(x) - 1, 0);
   long long ty = d < 0 ? 2 : 1;

@@ -136,7 +136,7 @@ void sendAttributes(vekPrivateCanvas* c, bool full) {
   if (full && vekHasStipple(c)) s.stipple(c->stipple_w, c->stipple_h, c->stipple);
   if (full && vekHasPattern(c)) s.pattern(c->pattern_w, c->pattern_h, c->pattern);
   s.interiorstyle(c->interior_style);
-  if (full && c->native_font[0]) {
+  if (full && vekNativeFontResendable(c)) {
     s.nativefont(c->native_font);
     c->native_font[VEK_NATIVEFONT_SIZE - 1] = '\0';
   } else {

@@ -91,8 +91,17 @@ void patternSpan(int x1, int x2, int y, int rw, const vekColor* row) {
   if (!d || rw <= 0 || !spanLimits(d, &x1, &x2, y)) return;
   int mode = d->canvas->write_mode;
   int col = static_cast<int>(vekMod(x1, rw));
-  for (int x = x1; x <= x2; x++) {
-    putColor(d, at(d, x, y), row[col], mode);
+  size_t i = at(d, x1, y);
+  if (mode == VEK_REPLACE) {
+    for (int x = x1; x <= x2; x++, i++) {
+      vekColor v = row[col];
+      d->r[i] = (v >> 16) & 255, d->g[i] = (v >> 8) & 255, d->b[i] = v & 255;
+      if (++col == rw) col = 0;
+    }
+    return;
+  }
+  for (int x = x1; x <= x2; x++, i++) {
+    putColor(d, i, row[col], mode);
     if (++col == rw) col = 0;
   }
 }
@@ -117,14 +126,18 @@ void hatchSpan(int x1, int x2, int y, unsigned char row) {
   if (!d || !spanLimits(d, &x1, &x2, y)) return;
   const vekPrivateCanvas* c = d->canvas;
   bool opaque = c->back_opacity == VEK_OPAQUE;
-  for (int x = x1; x <= x2; x++) {
+  int mode = c->write_mode;
+  int bit = static_cast<int>(vekMod(x1, 8));
+  size_t i = at(d, x1, y);
+  for (int x = x1; x <= x2; x++, i++) {
     // After the row is rotated left by x1 mod 8 its bit 7 belongs to x1: pixel x takes the
     // original bit 7 - (x mod 8).
-    bool set = (row >> (7 - vekMod(x, 8))) & 1;
+    bool set = (row >> (7 - bit)) & 1;
+    if (++bit == 8) bit = 0;
     if (set)
-      putColor(d, at(d, x, y), c->foreground, c->write_mode);
+      putColor(d, i, c->foreground, mode);
     else if (opaque)
-      putColor(d, at(d, x, y), c->background, c->write_mode);
+      putColor(d, i, c->background, mode);
   }
 }
 
@@ -143,7 +156,13 @@ void rgbClear() {
 void rgbPixel(int x, int y, vekColor color) {
   vekImageRgbCanvas* d = gCurrent;
   if (!d || x < d->clip_xmin || x > d->clip_xmax || y < d->clip_ymin || y > d->clip_ymax) return;
-  putColor(d, at(d, x, y), color, d->canvas->write_mode);
+  size_t i = at(d, x, y);
+  int mode = d->canvas->write_mode;
+  if (mode == VEK_REPLACE) {
+    d->r[i] = (color >> 16) & 255, d->g[i] = (color >> 8) & 255, d->b[i] = color & 255;
+    return;
+  }
+  putColor(d, i, color, mode);
 }
 
 void wholePlanes(vekImageRgbCanvas* d) {
@@ -214,30 +233,71 @@ bool validSource(int iw, int ih, int xmin, int xmax, int ymin, int ymax) {
          ymax < ih;
 }
 
+// The clipped destination of a transfer with the source column and row of each of its
+// columns and rows; false when nothing is drawn.
+struct Plan {
+  Dest dst;
+  std::vector<int> cols, rows;
+};
+
+bool plan(const vekImageRgbCanvas* d, int iw, int ih, int x, int y, int w, int h, int xmin,
+          int xmax, int ymin, int ymax, Plan* p) {
+  if (!d || !validSource(iw, ih, xmin, xmax, ymin, ymax)) return false;
+  if (!clipTransfer(d, x, y, w, h, &p->dst)) return false;
+  return mapTable(&p->cols, p->dst.x0, p->dst.x1, x, xmin, xmax - xmin + 1, w) &&
+         mapTable(&p->rows, p->dst.y0, p->dst.y1, y, ymin, ymax - ymin + 1, h);
+}
+
 template <typename Pixel>
 void transfer(int iw, int ih, int x, int y, int w, int h, int xmin, int xmax, int ymin, int ymax,
               Pixel pixel) {
   vekImageRgbCanvas* d = gCurrent;
-  if (!d || !validSource(iw, ih, xmin, xmax, ymin, ymax)) return;
-  Dest dst;
-  if (!clipTransfer(d, x, y, w, h, &dst)) return;
-  std::vector<int> cols, rows;
-  if (!mapTable(&cols, dst.x0, dst.x1, x, xmin, xmax - xmin + 1, w) ||
-      !mapTable(&rows, dst.y0, dst.y1, y, ymin, ymax - ymin + 1, h))
-    return;
+  Plan p;
+  if (!plan(d, iw, ih, x, y, w, h, xmin, xmax, ymin, ymax, &p)) return;
   int mode = d->canvas->write_mode;
+  for (int yy = p.dst.y0; yy <= p.dst.y1; yy++) {
+    size_t srow = static_cast<size_t>(p.rows[static_cast<size_t>(yy - p.dst.y0)]) * iw;
+    size_t drow = at(d, 0, yy);
+    for (int xx = p.dst.x0; xx <= p.dst.x1; xx++)
+      pixel(d, drow + xx, srow + p.cols[static_cast<size_t>(xx - p.dst.x0)], mode);
+  }
+}
+
+// Replace mode, plane by plane and row by row.
+void putRgbReplace(int iw, int ih, const unsigned char* r, const unsigned char* g,
+                   const unsigned char* b, int x, int y, int w, int h, int xmin, int xmax,
+                   int ymin, int ymax) {
+  vekImageRgbCanvas* d = gCurrent;
+  Plan pl;
+  if (!plan(d, iw, ih, x, y, w, h, xmin, xmax, ymin, ymax, &pl)) return;
+  const Dest& dst = pl.dst;
+  const std::vector<int>& cols = pl.cols;
+  const std::vector<int>& rows = pl.rows;
+  size_t n = static_cast<size_t>(dst.x1 - dst.x0 + 1);
+  bool straight = w == xmax - xmin + 1;
+  const unsigned char* src[3] = {r, g, b};
+  unsigned char* out[3] = {d->r, d->g, d->b};
   for (int yy = dst.y0; yy <= dst.y1; yy++) {
     size_t srow = static_cast<size_t>(rows[static_cast<size_t>(yy - dst.y0)]) * iw;
-    size_t drow = at(d, 0, yy);
-    for (int xx = dst.x0; xx <= dst.x1; xx++)
-      pixel(d, drow + xx, srow + cols[static_cast<size_t>(xx - dst.x0)], mode);
+    size_t drow = at(d, dst.x0, yy);
+    for (int p = 0; p < 3; p++) {
+      const unsigned char* s = src[p] + srow;
+      unsigned char* o = out[p] + drow;
+      if (straight) {
+        std::memcpy(o, s + cols[0], n);
+      } else {
+        for (size_t k = 0; k < n; k++) o[k] = s[cols[k]];
+      }
+    }
   }
 }
 
 void rgbPutImageRgb(int iw, int ih, const unsigned char* r, const unsigned char* g,
                     const unsigned char* b, int x, int y, int w, int h, int xmin, int xmax,
                     int ymin, int ymax) {
-  if (!r || !g || !b) return;
+  if (!r || !g || !b || !gCurrent) return;
+  if (gCurrent->canvas->write_mode == VEK_REPLACE)
+    return putRgbReplace(iw, ih, r, g, b, x, y, w, h, xmin, xmax, ymin, ymax);
   transfer(iw, ih, x, y, w, h, xmin, xmax, ymin, ymax,
            [&](vekImageRgbCanvas* d, size_t di, size_t si, int mode) {
              put(d, di, r[si], g[si], b[si], mode);

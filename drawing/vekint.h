@@ -63,11 +63,13 @@ inline void vekFromDriver(const vekPrivateCanvas* c, int* x, int* y) {
 inline bool vekClipSimulated(const vekPrivateCanvas* c) {
   return (c->sim_bits & (VEK_SIM_CLIPAREA | VEK_SIM_CLIPPOLY)) != 0;
 }
+// Either clip bit switches the driver's clipping off, so the front end then clips in software in
+// both modes: the rectangle in mode 1, the polygon (when the simulation holds one) in mode 2.
 inline bool vekSimClipsArea(const vekPrivateCanvas* c) {
-  return (c->sim_bits & VEK_SIM_CLIPAREA) && c->clip_mode == VEK_CLIPAREA;
+  return vekClipSimulated(c) && c->clip_mode == VEK_CLIPAREA;
 }
 inline bool vekSimClipsPoly(const vekPrivateCanvas* c) {
-  return (c->sim_bits & VEK_SIM_CLIPPOLY) && c->clip_mode == VEK_CLIPPOLYGON && vekSimHasClipPoly();
+  return vekClipSimulated(c) && c->clip_mode == VEK_CLIPPOLYGON && vekSimHasClipPoly();
 }
 
 inline bool vekHasStipple(const vekPrivateCanvas* c) { return c->stipple && c->stipple_size > 0; }
@@ -93,3 +95,9 @@ void vekWorldVertex(double x, double y);
 // Sends every attribute, the stipple, the pattern and the font (native when set) to the slots of
 // the active canvas, as for a rebuilt driver record.
 void vekResendAttributes(vekPrivateCanvas* canvas);
+
+// A native font string that can be sent to a driver again: set, and not the font dialog request
+// (a cancelled dialog leaves "-d" in place, which must not pop the dialog up on a rebuild).
+inline bool vekNativeFontResendable(const vekPrivateCanvas* c) {
+  return c->native_font[0] && !(c->native_font[0] == '-' && c->native_font[1] == 'd');
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "vekint.h"
 
@@ -244,6 +245,9 @@ void vekEnd(void) {
 void vekClipArea(int xmin, int xmax, int ymin, int ymax) {
   vekPrivateCanvas* c = vekCurrentCanvas;
   if (!c || !vekCheckBox(xmin, xmax, ymin, ymax)) return;
+  // Limits given the wrong way round are exchanged, as the device regions take them.
+  if (xmin > xmax) std::swap(xmin, xmax);
+  if (ymin > ymax) std::swap(ymin, ymax);
   vekRectToDriver(c, &xmin, &xmax, &ymin, &ymax);
   if (xmin == c->clip_xmin && xmax == c->clip_xmax && ymin == c->clip_ymin && ymax == c->clip_ymax)
     return;

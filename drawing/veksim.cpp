@@ -98,6 +98,10 @@ void vekSimInstallSlots(vekPrivateCanvas* canvas, int bits) {
     vekSimEnsureTrueType(canvas);
   }
   if (bits & (VEK_SIM_POLYLINE | VEK_SIM_POLYGON | VEK_SIM_CLIPPOLY)) t.wpoly = nullptr;
+  if (!(bits & (VEK_SIM_CLIPAREA | VEK_SIM_CLIPPOLY)) && canvas->simulation) {
+    // The driver clips again: a polygon kept from an earlier simulation would clip twice.
+    freeClip(canvas->simulation);
+  }
   if (bits & (VEK_SIM_CLIPAREA | VEK_SIM_CLIPPOLY)) {
     t.clip = defaults.clip;
     t.cliparea = defaults.cliparea;

@@ -32,7 +32,7 @@ int vekSimulate(int bits) {
   if (bits & VEK_SIM_TEXT) {
     vekSimEnsureTrueType(c);
     c->slots.font(&c->typeface, &c->font_style, &c->font_size);
-  } else if (c->native_font[0]) {
+  } else if (vekNativeFontResendable(c)) {
     c->slots.nativefont(c->native_font);
     c->native_font[VEK_NATIVEFONT_SIZE - 1] = '\0';
   } else {

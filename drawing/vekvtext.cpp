@@ -114,9 +114,9 @@ void align(const vekVectorTextState* s, Pen<T>* p, const char* text) {
   double v = 0, h = 0;
   switch (gCanvas->text_alignment) {
     case VEK_NORTH: case VEK_NORTH_EAST: case VEK_NORTH_WEST: v = -s->height * s->scale_y; break;
-    case VEK_SOUTH: case VEK_SOUTH_EAST: case VEK_SOUTH_WEST: v = -s->bottom * s->scale_y; break;
+    case VEK_SOUTH: case VEK_SOUTH_EAST: case VEK_SOUTH_WEST: v = -static_cast<double>(s->bottom) * s->scale_y; break;
     case VEK_EAST: case VEK_WEST: case VEK_CENTER:
-      v = -(s->top + s->bottom) * 0.5 * s->scale_y;
+      v = -(static_cast<double>(s->top) + s->bottom) * 0.5 * s->scale_y;
       break;
     default: break;
   }
@@ -174,7 +174,7 @@ void drawLines(vekVectorTextState* s, T x, T y, const char* text) {
       lines.push_back(copy.substr(start, i - start));
       start = i + 1;
     }
-  double L = (s->height + s->line_spacing - s->bottom) * s->scale_y;
+  double L = (static_cast<double>(s->height) + s->line_spacing - s->bottom) * s->scale_y;
   double n = static_cast<double>(lines.size());
   Pen<T> pen = {x, y};
   switch (gCanvas->text_alignment) {

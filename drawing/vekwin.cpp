@@ -18,14 +18,17 @@ namespace {
 int platformId = -1;
 unsigned char userLineStyleResult[VEKWIN_MAX_DASHES + 1];
 
-HDC dcOf(const vekwinCanvas* w) { return w->dc; }
-
-bool tilingApplies(const vekwinCanvas* w, int style) {
+// Cells other than 8 x 8 are tiled by hand where brushes only paint 8 x 8 (not on NT).
+bool tilesCell(const vekwinCanvas* w, int cw, int ch) {
   if (w->sim_pattern_8x8[0] == '0' || vekwinPlatform() == 2 || w->kind == 2 || w->kind == 3)
     return false;
+  return !(cw == 8 && ch == 8);
+}
+
+bool tilingApplies(const vekwinCanvas* w, int style) {
   const vekPrivateCanvas* c = w->canvas;
-  if (style == VEK_STIPPLE) return !(c->stipple_w == 8 && c->stipple_h == 8);
-  if (style == VEK_PATTERN) return !(c->pattern_w == 8 && c->pattern_h == 8);
+  if (style == VEK_STIPPLE) return tilesCell(w, c->stipple_w, c->stipple_h);
+  if (style == VEK_PATTERN) return tilesCell(w, c->pattern_w, c->pattern_h);
   return false;
 }
 
@@ -68,7 +71,7 @@ void makePen(vekwinCanvas* w) {
 HRGN clipRegionCopy(vekwinCanvas* w) {
   const vekPrivateCanvas* c = w->canvas;
   if (c->clip_mode == VEK_CLIPAREA)
-    return CreateRectRgn(c->clip_xmin, c->clip_ymin, c->clip_xmax + 1, c->clip_ymax + 1);
+    return CreateRectRgn(c->clip_xmin, c->clip_ymin, vekwinAdd(c->clip_xmax, 1), vekwinAdd(c->clip_ymax, 1));
   if (c->clip_mode == VEK_CLIPPOLYGON && w->clip_poly_count > 0)
     return CreatePolygonRgn(w->clip_poly, w->clip_poly_count, ALTERNATE);
   return nullptr;
@@ -90,6 +93,16 @@ void tile(vekwinCanvas* w, HRGN shape, int style, int left, int top, int right, 
     DeleteObject(clip);
   }
   SelectClipRgn(w->dc, shape);
+  // Only the cells that can reach the device are blitted.
+  if (left < 0) left = 0;
+  if (top < 0) top = 0;
+  if (right > c->width) right = c->width;
+  if (bottom > c->height) bottom = c->height;
+  if (right <= left || bottom <= top) {
+    SelectClipRgn(w->dc, w->clip_region);
+    DeleteObject(shape);
+    return;
+  }
   int x0 = cw * (left / cw), y0 = ch * (top / ch);
   int nx = (right + cw - left - 1) / cw + 1, ny = (bottom + ch - top - 1) / ch + 1;
   for (int i = 0; i < ny; i++)
@@ -212,7 +225,7 @@ void rect(int xmin, int xmax, int ymin, int ymax) {
   if (!w) return;
   vekwinRefreshPen(w);
   HGDIOBJ old = SelectObject(w->dc, GetStockObject(NULL_BRUSH));
-  Rectangle(w->dc, xmin, ymin, xmax + 1, ymax + 1);
+  Rectangle(w->dc, xmin, ymin, vekwinAdd(xmax, 1), vekwinAdd(ymax, 1));
   SelectObject(w->dc, w->brush ? static_cast<HGDIOBJ>(w->brush) : old);
 }
 
@@ -222,11 +235,12 @@ void box(int xmin, int xmax, int ymin, int ymax) {
   vekwinRefreshBrush(w);
   const int style = w->canvas->interior_style;
   if (tilingApplies(w, style)) {
-    tile(w, CreateRectRgn(xmin, ymin, xmax + 1, ymax + 1), style, xmin, ymin, xmax + 1, ymax + 1);
+    int r = vekwinAdd(xmax, 1), b = vekwinAdd(ymax, 1);
+    tile(w, CreateRectRgn(xmin, ymin, r, b), style, xmin, ymin, r, b);
     return;
   }
   SelectObject(w->dc, w->null_pen);
-  Rectangle(w->dc, xmin, ymin, xmax + 2, ymax + 2);
+  Rectangle(w->dc, xmin, ymin, vekwinAdd(xmax, 2), vekwinAdd(ymax, 2));
   SelectObject(w->dc, w->pen ? w->pen : w->null_pen);
 }
 
@@ -243,7 +257,8 @@ void arc(int xc, int yc, int w, int h, double a1, double a2) {
   if (!r) return;
   vekwinRefreshPen(r);
   POINT s = arcPoint(xc, yc, w, h, a1), e = arcPoint(xc, yc, w, h, a2);
-  Arc(r->dc, xc - w / 2, yc - h / 2, xc + w / 2 + 1, yc + h / 2 + 1, s.x, s.y, e.x, e.y);
+  Arc(r->dc, vekwinAdd(xc, -(w / 2)), vekwinAdd(yc, -(h / 2)), vekwinAdd(xc, int64_t(w / 2) + 1),
+      vekwinAdd(yc, int64_t(h / 2) + 1), s.x, s.y, e.x, e.y);
 }
 
 // The point where a ray from the centre at the given angle leaves the box.
@@ -251,20 +266,24 @@ POINT sidePoint(int xc, int yc, const RECT& b, double degrees) {
   double a = std::fmod(degrees, 360.0);
   if (a < 0) a += 360.0;
   double t = std::tan(a * M_PI / 180.0);
-  POINT p;
+  auto round = [](double v) { return int64_t(std::llround(v)); };
+  int64_t x, y;
   if (a < 45 || a > 315) {
-    p.x = b.right;
-    p.y = yc - int(std::lround((b.right - xc) * t));
+    x = b.right;
+    y = yc - round((double(b.right) - xc) * t);
   } else if (a <= 135) {
-    p.y = b.top;
-    p.x = xc + (t != 0 ? int(std::lround((yc - b.top) / t)) : 0);
+    y = b.top;
+    x = xc + (t != 0 ? round((double(yc) - b.top) / t) : 0);
   } else if (a < 225) {
-    p.x = b.left;
-    p.y = yc + int(std::lround((xc - b.left) * t));
+    x = b.left;
+    y = yc + round((double(xc) - b.left) * t);
   } else {
-    p.y = b.bottom;
-    p.x = xc - (t != 0 ? int(std::lround((b.bottom - yc) / t)) : 0);
+    y = b.bottom;
+    x = xc - (t != 0 ? round((double(b.bottom) - yc) / t) : 0);
   }
+  POINT p;
+  p.x = vekSat(x);
+  p.y = vekSat(y);
   return p;
 }
 
@@ -296,7 +315,8 @@ void sector(int xc, int yc, int w, int h, double a1, double a2) {
   if (!r) return;
   vekwinRefreshBrush(r);
   POINT s = arcPoint(xc, yc, w, h, a1), e = arcPoint(xc, yc, w, h, a2);
-  RECT b = {xc - w / 2, yc - h / 2, xc + w / 2 + 2, yc + h / 2 + 2};
+  RECT b = {vekwinAdd(xc, -(w / 2)), vekwinAdd(yc, -(h / 2)), vekwinAdd(xc, int64_t(w / 2) + 2),
+            vekwinAdd(yc, int64_t(h / 2) + 2)};
   const int style = r->canvas->interior_style;
   if (tilingApplies(r, style)) {
     tile(r, sectorRegion(xc, yc, b, a1, a2), style, b.left, b.top, b.right, b.bottom);
@@ -310,13 +330,13 @@ void sector(int xc, int yc, int w, int h, double a1, double a2) {
 void scrollArea(int xmin, int xmax, int ymin, int ymax, int dx, int dy) {
   vekwinCanvas* w = vekwinCur;
   if (!w) return;
-  RECT rc = {xmin, ymin, xmax + 1, ymax + 1};
+  RECT rc = {xmin, ymin, vekwinAdd(xmax, 1), vekwinAdd(ymax, 1)};
   ScrollDC(w->dc, dx, dy, &rc, nullptr, nullptr, nullptr);
 }
 
 void selectClipRect(vekwinCanvas* w) {
   const vekPrivateCanvas* c = w->canvas;
-  HRGN rgn = CreateRectRgn(c->clip_xmin, c->clip_ymin, c->clip_xmax + 1, c->clip_ymax + 1);
+  HRGN rgn = CreateRectRgn(c->clip_xmin, c->clip_ymin, vekwinAdd(c->clip_xmax, 1), vekwinAdd(c->clip_ymax, 1));
   SelectClipRgn(w->dc, rgn);
   if (w->clip_region) DeleteObject(w->clip_region);
   w->clip_region = rgn;
@@ -416,7 +436,9 @@ void releaseCell(HDC* dc, HBITMAP* previous, HBITMAP* bitmap) {
 void stipple(int sw, int sh, const unsigned char* bytes) {
   vekwinCanvas* w = vekwinCur;
   if (!w || sw <= 0 || sh <= 0 || !bytes) return;
-  // Monochrome rows, word-aligned, top row first: canvas row sh - 1 - i becomes bitmap row i.
+  // Monochrome rows, word-aligned, top row first: canvas row sh - 1 - i becomes bitmap row i, so
+  // that the cells line up with the simulation's on y-down devices. A monochrome pattern brush
+  // paints the zero bytes in the background colour whatever the back opacity.
   size_t line = size_t((sw + 15) / 16) * 2;
   auto* bits = static_cast<unsigned char*>(calloc(line * size_t(sh), 1));
   if (!bits) return;
@@ -432,11 +454,7 @@ void stipple(int sw, int sh, const unsigned char* bytes) {
   w->brush_description.lbColor = w->foreground;
   selectBrush(w, CreatePatternBrush(bm));
   releaseCell(&w->stipple_dc, &w->stipple_previous, &w->stipple_bitmap);
-  const vekPrivateCanvas* c = w->canvas;
-  bool tiled = w->sim_pattern_8x8[0] != '0' && vekwinPlatform() != 2 && w->kind != 2 && w->kind != 3 &&
-               !(sw == 8 && sh == 8);
-  (void)c;
-  if (tiled) {
+  if (tilesCell(w, sw, sh)) {
     w->stipple_dc = CreateCompatibleDC(w->dc);
     w->stipple_bitmap = bm;
     w->stipple_previous = static_cast<HBITMAP>(SelectObject(w->stipple_dc, bm));
@@ -465,9 +483,7 @@ void pattern(int pw, int ph, const vekColor* colors) {
   w->brush_description.lbColor = w->foreground;
   selectBrush(w, CreatePatternBrush(bm));
   releaseCell(&w->pattern_dc, &w->pattern_previous, &w->pattern_bitmap);
-  bool tiled = w->sim_pattern_8x8[0] != '0' && vekwinPlatform() != 2 && w->kind != 2 && w->kind != 3 &&
-               !(pw == 8 && ph == 8);
-  if (tiled) {
+  if (tilesCell(w, pw, ph)) {
     w->pattern_dc = mdc;
     w->pattern_bitmap = bm;
     w->pattern_previous = static_cast<HBITMAP>(SelectObject(mdc, bm));
@@ -758,7 +774,6 @@ void vekwinKillCanvas(vekwinCanvas* w) {
   w->dib_buffer = nullptr;
   // A freed record must not stay current.
   if (vekwinCur == w) vekwinCur = nullptr;
-  (void)dcOf;
 }
 
 void vekwinInitTable(vekPrivateCanvas* canvas) {

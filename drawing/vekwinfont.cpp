@@ -198,6 +198,8 @@ double textOrientation(double degrees) {
 // Text under the xor modes: composed in a bitmap holding the canvas pixels behind it.
 void xorText(vekwinCanvas* w, int x, int y, const char* text) {
   const vekPrivateCanvas* c = w->canvas;
+  x = vekwinNear(x);
+  y = vekwinNear(y);
   SIZE sz = extent(w, text);
   int tw = sz.cx, th = sz.cy;
   double theta = c->text_orientation, cs = std::cos(radians(theta)), sn = std::sin(radians(theta));
@@ -270,6 +272,8 @@ void text(int x, int y, const char* s) {
     xorText(w, x, y, s);
     return;
   }
+  x = vekwinNear(x);
+  y = vekwinNear(y);
   int a = c->text_alignment;
   if ((a == 8 || a == 2 || a == 3) && w->kind != 2) {
     int off = extent(w, s).cy / 2 - w->descent;

@@ -17,7 +17,7 @@ bool clipTransfer(const vekwinCanvas* w, int x, int y, int dw, int dh, int xmin,
                   int ymax, Transfer* t) {
   const vekPrivateCanvas* c = w->canvas;
   int sw = xmax - xmin + 1, sh = ymax - ymin + 1;
-  int top = dh > 0 ? y - dh + 1 : y - dh - 1;
+  int top = dh > 0 ? vekwinAdd(y, -int64_t(dh) + 1) : vekwinAdd(y, -int64_t(dh) - 1);
   if (!vekZoomClip(c->width, x, dw, &t->xd, &t->wd, xmin, sw, &t->xs, &t->ws, 1)) return false;
   if (!vekZoomClip(c->height, top, dh, &t->yd, &t->hd, ymin, sh, &t->ys, &t->hs, 0)) return false;
   // Keep the source inside the rectangle given.
@@ -96,7 +96,7 @@ void getImageRgb(unsigned char* red, unsigned char* green, unsigned char* blue, 
   vekwinCanvas* r = vekwinCur;
   if (!r || vekCells(w, h) == 0) return;
   vekwinDib dib = {};
-  if (!readDevice(r, x, y - h + 1, w, h, &dib)) return;
+  if (!readDevice(r, x, vekwinAdd(y, -int64_t(h) + 1), w, h, &dib)) return;
   vekwinDibDecodeRgb(&dib, red, green, blue);
   vekwinDibKill(&dib);
 }
@@ -132,7 +132,7 @@ void imageGet(void* image, int x, int y) {
   vekwinCanvas* r = vekwinCur;
   auto* img = static_cast<vekwinImage*>(image);
   if (!r || !img) return;
-  BitBlt(img->dc, 0, 0, img->width, img->height, r->dc, x, y - img->height + 1, SRCCOPY);
+  BitBlt(img->dc, 0, 0, img->width, img->height, r->dc, x, vekwinAdd(y, -int64_t(img->height) + 1), SRCCOPY);
 }
 
 void imagePut(void* image, int x, int y, int xmin, int xmax, int ymin, int ymax) {
@@ -140,7 +140,7 @@ void imagePut(void* image, int x, int y, int xmin, int xmax, int ymin, int ymax)
   auto* img = static_cast<vekwinImage*>(image);
   if (!r || !img) return;
   int width = xmax - xmin + 1, height = ymax - ymin + 1;
-  int top = y - (ymax - ymin), sx = xmin, sy = img->height - ymax - 1;
+  int top = vekwinAdd(y, -(int64_t(ymax) - ymin)), sx = xmin, sy = img->height - ymax - 1;
   if (vekwinPlatform() == 2) {
     if (r->image_points_set) {
       PlgBlt(r->dc, r->image_points, img->dc, sx, sy, width, height, r->image_mask, 0, 0);

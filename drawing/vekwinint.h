@@ -17,3 +17,8 @@ void vekwinMakeFont(vekwinCanvas* w, int* typeface, int* style, int* size);
 // Slot groups filled by the font and image files.
 void vekwinFontSlots(vekCanvasSlots* slots);
 void vekwinImageSlots(vekCanvasSlots* slots, int kind);
+
+// a + b saturated to int (device coordinates near the int limits).
+inline int vekwinAdd(int a, int64_t b) { return vekSat(int64_t(a) + b); }
+// Coordinates of text anchors are kept within +-2^28: farther text cannot reach the device.
+inline int vekwinNear(int v) { return v < -(1 << 28) ? -(1 << 28) : (v > (1 << 28) ? (1 << 28) : v); }

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 #include "kdebug.h"
 #include "kdo.h"
@@ -16,6 +18,12 @@ bool simulatedfailure() {
   if (failcountdown <= 0) return false;
   return --failcountdown == 0;
 }
+
+// Small blocks of a state come from the pool's block classes (see kuv_ObjectPool); whether a
+// block is one follows from its size alone.
+bool smallblock(size_t size);
+void freesmall(kuv_ObjectPool &pool, void *block, size_t size);
+void *movesmall(kuv_ObjectPool &pool, void *block, size_t oldsize, size_t newsize);
 }  // namespace
 
 void kuvmem_failafter(long n) { failcountdown = n; }
@@ -26,7 +34,8 @@ void kuvmem_setleftatclose(long n) { leftatclose = n; }
 void *kuvmem_realloc(kuv_State *L, void *block, size_t oldsize, size_t newsize) {
   if (newsize == 0) {
     if (block == nullptr) return nullptr;
-    std::free(block);
+    if (L && smallblock(oldsize)) freesmall(L->shared->pool, block, oldsize);
+    else std::free(block);
     totalbytes -= oldsize;
     if (L) L->shared->inuse -= oldsize;
     return nullptr;
@@ -36,7 +45,12 @@ void *kuvmem_realloc(kuv_State *L, void *block, size_t oldsize, size_t newsize) 
     return nullptr;
   }
   void *p = nullptr;
-  if (!(newsize > oldsize && simulatedfailure())) p = std::realloc(block, newsize);
+  if (!(newsize > oldsize && simulatedfailure())) {
+    if (L && (smallblock(newsize) || (block && smallblock(oldsize))))
+      p = movesmall(L->shared->pool, block, oldsize, newsize);
+    else
+      p = std::realloc(block, newsize);
+  }
   if (p == nullptr && newsize < oldsize) p = block;  // a failed shrink keeps the larger block
   if (p == nullptr) {
     if (L) kuvdo_throw(L, KUV_STATUS_MEMORY);
@@ -110,6 +124,45 @@ void pushfree(kuv_ObjectPool &pool, size_t c, void *block) {
   pool.free[c] = block;
 }
 
+bool smallblock(size_t size) { return pooled(size); }
+
+void freesmall(kuv_ObjectPool &pool, void *block, size_t size) {
+  size_t c = poolclass(size);
+  *static_cast<void **>(block) = pool.blockfree[c];
+  pool.blockfree[c] = block;
+}
+
+// A block of newsize bytes holding the first bytes of block (NULL when the system has no
+// memory; block is then untouched); block, when given, is released.
+void *movesmall(kuv_ObjectPool &pool, void *block, size_t oldsize, size_t newsize) {
+  void *p;
+  if (!smallblock(newsize)) {
+    p = std::malloc(newsize);
+  } else if (size_t c = poolclass(newsize); pool.blockfree[c] != nullptr) {
+    if (block && smallblock(oldsize) && poolclass(oldsize) == c) return block;
+    p = pool.blockfree[c];
+    pool.blockfree[c] = *static_cast<void **>(p);
+  } else {
+    if (block && smallblock(oldsize) && poolclass(oldsize) == c) return block;
+    size_t rounded = classsize(c);
+    if (static_cast<size_t>(pool.blockbumpend - pool.blockbump) < rounded) {
+      char *slab = static_cast<char *>(std::malloc(SLAB_SIZE));
+      if (slab == nullptr) return nullptr;
+      header(slab)->next = pool.blockslabs;
+      pool.blockslabs = slab;
+      pool.blockbump = firstblock(slab);
+      pool.blockbumpend = slab + SLAB_SIZE;
+    }
+    p = pool.blockbump;
+    pool.blockbump += rounded;
+  }
+  if (p == nullptr || block == nullptr) return p;
+  std::memcpy(p, block, oldsize < newsize ? oldsize : newsize);
+  if (smallblock(oldsize)) freesmall(pool, block, oldsize);
+  else std::free(block);
+  return p;
+}
+
 // End of the carved part of a slab.
 char *carvedend(const kuv_ObjectPool *pool, char *slab) {
   size_t c = header(slab)->cls;
@@ -126,13 +179,17 @@ void kuvmem_initpool(kuv_ObjectPool *pool) {
   }
   pool->slabs = nullptr;
   pool->big.prev = pool->big.next = &pool->big;
+  for (auto &f : pool->blockfree) f = nullptr;
+  pool->blockslabs = pool->blockbump = pool->blockbumpend = nullptr;
 }
 
 void kuvmem_releasepool(kuv_ObjectPool *pool) {
-  while (pool->slabs) {
-    char *next = header(pool->slabs)->next;
-    std::free(pool->slabs);
-    pool->slabs = next;
+  for (char **list : {&pool->slabs, &pool->blockslabs}) {
+    while (*list) {
+      char *next = header(*list)->next;
+      std::free(*list);
+      *list = next;
+    }
   }
   kuvmem_initpool(pool);
 }

@@ -158,8 +158,7 @@ const kuv_TaggedValue *kuvmeta_rawchain(kuv_State *L, kuv_TableObj *t, const kuv
     if (tm == nullptr) return &kuv_nilobject;
     if (!kuv_istable(tm)) return nullptr;
     t = kuv_tabval(tm);
-    const kuv_TaggedValue *v =
-        kuv_isstring(key) ? kuvtab_getstr(t, kuv_strval(key)) : kuvtab_get(t, key);
+    const kuv_TaggedValue *v = kuvtab_getfast(t, key);
     if (!kuv_isnil(v)) return v;
   }
   return nullptr;

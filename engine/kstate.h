@@ -77,6 +77,12 @@ struct kuv_ObjectPool {
   char *bump[KUV_POOL_CLASSES];    // uncarved part of each class's newest slab
   char *bumpend[KUV_POOL_CLASSES];
   kuv_BigBlock big;                // list head of the separate blocks
+  // Small blocks that are not objects (arrays and hash parts of tables, buffers): size
+  // classes carved from slabs of their own, never walked, kept until the interpreter closes.
+  void *blockfree[KUV_POOL_CLASSES];
+  char *blockslabs;
+  char *blockbump;
+  char *blockbumpend;
 };
 
 // A link of a string chain (see kstring.h); 0 ends the chain.
@@ -84,8 +90,8 @@ using kuv_StringRef = uintptr_t;
 
 // Recently pushed short strings, by hash: pushing the same bytes again gives the same object
 // without a new one or a table lookup. Emptied before every sweep.
-inline constexpr size_t KUV_RECENT_STRINGS = 256;
-inline constexpr size_t KUV_RECENT_MAXLEN = 40;
+inline constexpr size_t KUV_RECENT_STRINGS = 1024;
+inline constexpr size_t KUV_RECENT_MAXLEN = 16;
 
 struct kuv_StringTable {
   kuv_StringRef *buckets;

@@ -26,6 +26,20 @@ inline const kuv_TaggedValue *kuvtab_getstr(kuv_TableObj *t, kuv_StringObj *key)
   return &kuv_nilobject;
 }
 
+// The machine's lookup: interned strings and array indices inline, the rest through Get.
+inline const kuv_TaggedValue *kuvtab_getfast(kuv_TableObj *t, const kuv_TaggedValue *key) {
+  if (key->tag == KUV_TYPE_NUMBER) {
+    kuv_Num n = key->v.num;
+    if (n >= 1 && n <= t->arraysize) {
+      int k = static_cast<int>(n);
+      if (static_cast<kuv_Num>(k) == n) return &t->array[k - 1];
+    }
+  } else if (key->tag == KUV_TYPE_STRING) {
+    return kuvtab_getstr(t, kuv_strval(key));
+  }
+  return kuvtab_get(t, key);
+}
+
 // The general raw set: the value slot of key, created with nil when absent; raises
 // "table index is nil" / "table index is NaN"; resets the absent-metamethod cache.
 kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key);

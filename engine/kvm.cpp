@@ -91,8 +91,7 @@ reentry:
         const kuv_TaggedValue *rc = RKC();
         if (kuv_istable(rb)) {
           kuv_TableObj *t = kuv_tabval(rb);
-          const kuv_TaggedValue *v =
-              kuv_isstring(rc) ? kuvtab_getstr(t, kuv_strval(rc)) : kuvtab_get(t, rc);
+          const kuv_TaggedValue *v = kuvtab_getfast(t, rc);
           if (kuv_isnil(v)) v = kuvmeta_rawchain(L, t, rc);
           if (v) {
             *ra = *v;
@@ -115,8 +114,7 @@ reentry:
         const kuv_TaggedValue *rc = RKC();
         if (kuv_istable(ra)) {
           kuv_TableObj *t = kuv_tabval(ra);
-          kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(
-              kuv_isstring(rb) ? kuvtab_getstr(t, kuv_strval(rb)) : kuvtab_get(t, rb));
+          kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(kuvtab_getfast(t, rb));
           if (!kuv_isnil(slot)) {
             *slot = *rc;
             break;
@@ -361,8 +359,8 @@ reentry:
         base = L->base;
         break;
       }
-      default:
-        break;
+      default:  // the verifier admits no other opcode
+        __builtin_unreachable();
     }
 #undef RKB
 #undef RKC

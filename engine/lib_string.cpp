@@ -400,8 +400,12 @@ int str_format(kuv_State *L) {
       case 'e': case 'E': case 'f': case 'g': case 'G': {
         checkgiven(L, arg, nargs, "number");
         double v = kuvL_check_number(L, arg);
-        kuv_CNumericScope cnum;
-        addformatted(&b, buff, std::snprintf(buff, sizeof buff, form, v));
+        int n = conv == 'f' ? kuv_formatfixed(buff, sizeof buff, form, v) : -1;
+        if (n < 0) {
+          kuv_CNumericScope cnum;
+          n = std::snprintf(buff, sizeof buff, form, v);
+        }
+        addformatted(&b, buff, n);
         break;
       }
       case 'q':

@@ -52,22 +52,33 @@ const char *classend(kuv_MatchState *ms, const char *p) {
   }
 }
 
-bool matchclass(int c, int cl) {
+// The C library's classification of byte c under the current locale: its table when it is
+// glibc's (what the ctype macros read), else its functions.
+#if defined(__GLIBC__)
+inline bool ctypeis(int c, unsigned short bit) { return ((*__ctype_b_loc())[c] & bit) != 0; }
+#define KUV_CTYPE(c, glibcbit, fn) ctypeis(c, static_cast<unsigned short>(glibcbit))
+#else
+#define KUV_CTYPE(c, glibcbit, fn) (fn(c) != 0)
+#endif
+
+// The class letters are ASCII, which every locale lowers alike.
+inline bool matchclass(int c, int cl) {
   bool res;
-  switch (std::tolower(cl)) {
-    case 'a': res = std::isalpha(c); break;
-    case 'c': res = std::iscntrl(c); break;
-    case 'd': res = std::isdigit(c); break;
-    case 'l': res = std::islower(c); break;
-    case 'p': res = std::ispunct(c); break;
-    case 's': res = std::isspace(c); break;
-    case 'u': res = std::isupper(c); break;
-    case 'w': res = std::isalnum(c); break;
-    case 'x': res = std::isxdigit(c); break;
+  int lower = (cl >= 'A' && cl <= 'Z') ? cl + ('a' - 'A') : cl;
+  switch (lower) {
+    case 'a': res = KUV_CTYPE(c, _ISalpha, std::isalpha); break;
+    case 'c': res = KUV_CTYPE(c, _IScntrl, std::iscntrl); break;
+    case 'd': res = KUV_CTYPE(c, _ISdigit, std::isdigit); break;
+    case 'l': res = KUV_CTYPE(c, _ISlower, std::islower); break;
+    case 'p': res = KUV_CTYPE(c, _ISpunct, std::ispunct); break;
+    case 's': res = KUV_CTYPE(c, _ISspace, std::isspace); break;
+    case 'u': res = KUV_CTYPE(c, _ISupper, std::isupper); break;
+    case 'w': res = KUV_CTYPE(c, _ISalnum, std::isalnum); break;
+    case 'x': res = KUV_CTYPE(c, _ISxdigit, std::isxdigit); break;
     case 'z': res = (c == 0); break;
     default: return cl == c;
   }
-  return std::isupper(cl) ? !res : res;
+  return lower != cl ? !res : res;
 }
 
 // p points at '[' and ec at the closing ']'.
@@ -120,9 +131,52 @@ const char *matchbalance(kuv_MatchState *ms, const char *s, const char *p) {
   return nullptr;
 }
 
+// Length of the run of bytes from s that the single class p .. ep matches.
+std::ptrdiff_t classrun(const kuv_MatchState *ms, const char *s, const char *p, const char *ep) {
+  const char *q = s;
+  const char *end = ms->src_end;
+  switch (*p) {
+    case '.':
+      return end - s;
+    case ESC: {
+      int cl = static_cast<unsigned char>(p[1]);
+#if defined(__GLIBC__)
+      unsigned short bit = 0;
+      switch (cl | 0x20) {
+        case 'a': bit = _ISalpha; break;
+        case 'd': bit = _ISdigit; break;
+        case 's': bit = _ISspace; break;
+        case 'w': bit = _ISalnum; break;
+        default: break;
+      }
+      if (bit != 0 && ((cl >= 'a' && cl <= 'z') || (cl >= 'A' && cl <= 'Z'))) {
+        const unsigned short *table = *__ctype_b_loc();
+        bool want = cl >= 'a';  // an upper-case letter is the complement
+        while (q < end && ((table[static_cast<unsigned char>(*q)] & bit) != 0) == want) q++;
+        break;
+      }
+#endif
+      while (q < end && matchclass(static_cast<unsigned char>(*q), cl)) q++;
+      break;
+    }
+    case '[':
+      if (p[1] == '^' && ep - p == 4 && p[2] != ESC) {  // [^x]: up to the next x
+        const void *hit = std::memchr(q, p[2], static_cast<size_t>(end - q));
+        return (hit ? static_cast<const char *>(hit) : end) - s;
+      }
+      while (q < end && matchbracketclass(static_cast<unsigned char>(*q), p, ep - 1)) q++;
+      break;
+    default: {
+      char ch = *p;
+      while (q < end && *q == ch) q++;
+      break;
+    }
+  }
+  return q - s;
+}
+
 const char *maxexpand(kuv_MatchState *ms, const char *s, const char *p, const char *ep) {
-  std::ptrdiff_t i = 0;
-  while (classmatches(ms, s + i, p, ep)) i++;
+  std::ptrdiff_t i = classrun(ms, s, p, ep);
   while (i >= 0) {  // try the longest run first
     const char *res = kuv_match(ms, s + i, ep + 1);
     if (res) return res;

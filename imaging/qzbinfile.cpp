@@ -191,3 +191,36 @@ bool qzBinSkip(qzBinFile* file, int64_t count) {
   qzBinFileSeekOffset(file, count);
   return !qzBinFileError(file);
 }
+
+bool qzBinReader::fill() {
+  at = 0;
+  count = file->module->ReadBuf(buffer, sizeof buffer);
+  if (count < 0) count = 0;
+  return count > 0;
+}
+
+bool qzBinReader::Read(void* out, int n) {
+  auto* o = static_cast<unsigned char*>(out);
+  while (n > 0) {
+    if (at == count && !fill()) return false;
+    int take = count - at < n ? count - at : n;
+    std::memcpy(o, buffer + at, static_cast<size_t>(take));
+    at += take, o += take, n -= take;
+  }
+  return true;
+}
+
+bool qzBinReader::Skip(int64_t n) {
+  if (n < 0) return false;
+  while (n > 0) {
+    if (at == count && !fill()) return false;
+    int64_t take = count - at < n ? count - at : n;
+    at += static_cast<int>(take), n -= take;
+  }
+  return true;
+}
+
+void qzBinReader::Release() {
+  if (count > at) qzBinFileSeekOffset(file, -(count - at));
+  at = count = 0;
+}

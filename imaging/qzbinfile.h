@@ -88,4 +88,28 @@ bool qzBinWriteU32(qzBinFile* file, uint32_t value);
 bool qzBinWriteBytes(qzBinFile* file, const void* buffer, int count);
 bool qzBinSkip(qzBinFile* file, int64_t count);
 
+// Reads a binary file ahead in blocks for decoders that take one byte at a time; the bytes read
+// ahead and not taken are given back to the file (its position moved back) on Release and when
+// the reader goes away.
+class qzBinReader {
+  qzBinFile* file;
+  int at = 0, count = 0;
+  unsigned char buffer[16384];
+  bool fill();
+
+ public:
+  explicit qzBinReader(qzBinFile* f) : file(f) {}
+  ~qzBinReader() { Release(); }
+  qzBinReader(const qzBinReader&) = delete;
+  qzBinReader& operator=(const qzBinReader&) = delete;
+  bool Get(uint8_t& value) {
+    if (at == count && !fill()) return false;
+    value = buffer[at++];
+    return true;
+  }
+  bool Read(void* out, int n);
+  bool Skip(int64_t n);
+  void Release();
+};
+
 #endif

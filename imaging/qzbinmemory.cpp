@@ -1,6 +1,6 @@
 // The memory module: a block described by the caller's qzBinMemoryDescriptor, growing by its
 // reallocate factor when writes pass its end. Bytes between the data and a position sought past
-// it read as zeros.
+// it read as zeros; closing a created file leaves its length in the descriptor.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,6 +14,7 @@ class qzBinMemoryFile : public qzBinFileBase {
   int64_t offset = 0;
   int error = 0;
   float factor = 0;
+  int64_t step = 0;
   qzBinMemoryDescriptor* descriptor = nullptr;
 
   // Data length rises to `to`; the gap is zero-filled (it lies inside the capacity).
@@ -50,7 +51,11 @@ class qzBinMemoryFile : public qzBinFileBase {
     offset = 0;
     error = 0;
   }
-  void Close() override {}
+  // A created file leaves its data length in the descriptor, so that its owner knows the
+  // file's size (the capacity may be larger).
+  void Close() override {
+    if (mode == 1 && descriptor && start) descriptor->size = static_cast<int>(length);
+  }
   int ReadBuf(void* buffer, int count) override {
     error = 0;
     if (count <= 0) return 0;
@@ -63,31 +68,33 @@ class qzBinMemoryFile : public qzBinFileBase {
     offset += n;
     return static_cast<int>(n);
   }
-  // Growth: the step is capacity x factor + 0.5 but at least 1, so that every block can grow.
+  // Growth: the step is worked out once from the first capacity (its size x factor + 0.5, at
+  // least 1), so that a 100-byte block of factor 0.5 grows to 150, 200 ...
+  bool reserve(int64_t end) {
+    if (end <= capacity) return true;
+    if (factor == 0) return false;
+    if (step == 0) {
+      step = static_cast<int64_t>(capacity * double(factor) + 0.5);
+      if (step < 1) step = 1;
+    }
+    int64_t grown = capacity;
+    while (grown < end) grown += step;
+    void* block = grown <= INT32_MAX ? std::realloc(start, static_cast<size_t>(grown)) : nullptr;
+    if (!block) return false;
+    start = static_cast<unsigned char*>(block);
+    capacity = grown;
+    descriptor->buffer = block;
+    descriptor->size = static_cast<int>(grown);
+    return true;
+  }
+
   int WriteBuf(const void* buffer, int count) override {
     error = 0;
     if (count <= 0) return 0;
     int64_t n = count;
-    if (offset + n > capacity) {
-      if (factor == 0) {
-        error = 1;
-        n = capacity > offset ? capacity - offset : 0;
-      } else {
-        int64_t step = static_cast<int64_t>(capacity * double(factor) + 0.5);
-        if (step < 1) step = 1;
-        int64_t grown = capacity;
-        while (grown < offset + n) grown += step;
-        void* block = grown <= INT32_MAX ? std::realloc(start, static_cast<size_t>(grown)) : nullptr;
-        if (block) {
-          start = static_cast<unsigned char*>(block);
-          capacity = grown;
-          descriptor->buffer = block;
-          descriptor->size = static_cast<int>(grown);
-        } else {
-          error = 1;
-          n = capacity > offset ? capacity - offset : 0;
-        }
-      }
+    if (!reserve(offset + n)) {
+      error = 1;
+      n = capacity > offset ? capacity - offset : 0;
     }
     if (offset > length) extend(offset);
     if (n) std::memcpy(start + offset, buffer, static_cast<size_t>(n));
@@ -97,8 +104,13 @@ class qzBinMemoryFile : public qzBinFileBase {
   }
   int64_t FileSize() override { return length; }
   int HasError() override { return start ? error : 1; }
+  // A created file grows when a seek passes its capacity, as a file on disk would.
   int64_t SeekTo(int64_t position) override {
     error = 0;
+    if (mode == 1 && position >= 0 && !reserve(position)) {
+      error = 1;
+      return -1;
+    }
     if (position < 0 || position > capacity) {
       error = 1;
       return -1;
@@ -109,6 +121,10 @@ class qzBinMemoryFile : public qzBinFileBase {
   }
   int64_t SeekOffset(int64_t d) override {
     error = 0;
+    if (mode == 1 && offset + d >= 0 && !reserve(offset + d)) {
+      error = 1;
+      return -1;
+    }
     if (offset + d < 0 || offset + d > capacity) {
       error = 1;
       return -1;

@@ -71,6 +71,24 @@ qzFile* qzFileOpen(const char* name, int* error) {
   return format;
 }
 
+qzFile* qzFileOpenFormat(const char* name, const char* formatName, int* error) {
+  int code = QZ_ERR_FORMAT;
+  qzFileFormatBase* format = qzFormatCreate(formatName);
+  if (format) {
+    code = format->Open(name);
+    if (code != QZ_ERR_NONE) {
+      delete format;
+      format = nullptr;
+    } else if (!startHandle(format, 599, name)) {
+      dropFormat(format);
+      format = nullptr;
+      code = QZ_ERR_MEM;
+    }
+  }
+  if (error) *error = code;
+  return format;
+}
+
 qzFile* qzFileNew(const char* name, const char* formatName, int* error) {
   int code = QZ_ERR_NONE;
   qzFileFormatBase* format = qzFormatNewFile(name, formatName, &code);
@@ -255,7 +273,9 @@ int qzFileWriteImageInfo(qzFile* file, int width, int height, int colorMode, int
   file->userColorMode = colorMode;
   file->userDataType = dataType;
   file->convertBits = file->switchType = 0;
+  // Gray levels are written with the gray ramp, whatever palette the handle holds.
   if (qzColorSpace(colorMode) == QZ_BINARY) setBinaryPalette(file);
+  if (qzColorSpace(colorMode) == QZ_GRAY) setGrayRamp(file);
   return format->WriteImageInfo();
 }
 

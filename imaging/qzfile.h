@@ -66,6 +66,8 @@ typedef qzFileFormatBase* (*qzFormatFactory)();
 void qzFileInit(qzFile* file);
 qzFile* qzFileOpen(const char* name, int* error);
 qzFile* qzFileNew(const char* name, const char* format, int* error);
+// Opens an existing file with the named format only, without probing.
+qzFile* qzFileOpenFormat(const char* name, const char* format, int* error);
 void qzFileClose(qzFile* file);
 void* qzFileHandle(qzFile* file);
 void qzFileGetInfo(qzFile* file, char* format, char* compression, int* imageCount);

@@ -111,10 +111,11 @@ class qzFileFormatBMP : public qzFileFormatBinary {
     qzBinFileSeekTo(bin, dataOffset);
     if (qzBinFileError(bin)) return QZ_ERR_ACCESS;
     bitmapEnded = false;
+    qzBinReader reader(bin);
     for (int i = 0; i < height; ++i) {
       if (compressionCode == 1) {
-        if (!decodeLine()) return QZ_ERR_ACCESS;
-      } else if (!qzBinReadBytes(bin, lineBuffer, storedLineSize)) {
+        if (!decodeLine(reader)) return QZ_ERR_ACCESS;
+      } else if (!reader.Read(lineBuffer, storedLineSize)) {
         return QZ_ERR_ACCESS;
       }
       if (bitsPerPixel > 8) convertLine(true);
@@ -239,14 +240,14 @@ class qzFileFormatBMP : public qzFileFormatBinary {
   }
 
   // One RLE8 line of width bytes; after an end of bitmap every further byte is 0.
-  bool decodeLine() {
+  bool decodeLine(qzBinReader& reader) {
     unsigned char* line = lineBuffer;
     std::memset(line, 0, static_cast<size_t>(width));
     if (bitmapEnded) return true;
     int at = 0;
     for (;;) {
       unsigned char pair[2];
-      if (!qzBinReadBytes(bin, pair, 2)) return false;
+      if (!reader.Read(pair, 2)) return false;
       const int count = pair[0], value = pair[1];
       if (count > 0) {
         for (int k = 0; k < count && at < width; ++k) line[at++] = static_cast<unsigned char>(value);
@@ -256,12 +257,12 @@ class qzFileFormatBMP : public qzFileFormatBinary {
         bitmapEnded = true;
         return true;
       } else if (value == 2) {
-        if (!qzBinSkip(bin, 2)) return false;
+        if (!reader.Skip(2)) return false;
       } else {
         int take = value < width - at ? value : width - at;
-        if (!qzBinReadBytes(bin, line + at, take)) return false;
+        if (!reader.Read(line + at, take)) return false;
         at += take;
-        if (!qzBinSkip(bin, (value - take) + (value & 1))) return false;
+        if (!reader.Skip((value - take) + (value & 1))) return false;
       }
     }
   }

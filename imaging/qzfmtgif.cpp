@@ -37,6 +37,7 @@ class qzFileFormatGIF : public qzFileFormatBinary {
   unsigned char suffix[4096] = {};
   int prefix[4096] = {};
   std::vector<uint32_t> hash;
+  qzBinReader* reader = nullptr;  // the read-ahead of ReadImageData
 
  public:
   qzFileFormatGIF()
@@ -111,16 +112,24 @@ class qzFileFormatGIF : public qzFileFormatBinary {
     qzCounterTotal(counter, height, "Reading GIF...");
     qzBinFileSeekTo(bin, dataStart);
     startDecoder();
-    int row = 0;
+    qzBinReader in(bin);
+    reader = &in;
+    int row = 0, code = QZ_ERR_NONE;
     pass = 0;
-    for (int n = 0; n < height; ++n) {
-      if (!decodeLine(lineBuffer, width)) return QZ_ERR_ACCESS;
+    for (int n = 0; n < height && code == QZ_ERR_NONE; ++n) {
+      if (!decodeLine(lineBuffer, width)) {
+        code = QZ_ERR_ACCESS;
+        break;
+      }
       qzFileLineBufferRead(this, data, row, 0);
-      if (!Step()) return QZ_ERR_COUNTER;
+      if (!Step()) code = QZ_ERR_COUNTER;
       row = nextRow(row);
     }
-    if (!sawTerminator && !skipSubBlocks()) return QZ_ERR_ACCESS;
-    return QZ_ERR_NONE;
+    // The rest of the image's sub-blocks, up to and with the terminator.
+    for (uint8_t size = 1; code == QZ_ERR_NONE && !sawTerminator && size;)
+      if (!in.Get(size) || !in.Skip(size)) code = QZ_ERR_ACCESS;
+    reader = nullptr;
+    return code;
   }
 
   int WriteImageInfo() override {
@@ -372,12 +381,12 @@ class qzFileFormatGIF : public qzFileFormatBinary {
     while (bitCount < codeSize) {
       if (blockIndex >= block[0]) {
         uint8_t size;
-        if (sawTerminator || !qzBinReadU8(bin, size)) return false;
+        if (sawTerminator || !reader->Get(size)) return false;
         if (size == 0) {
           sawTerminator = true;
           return false;
         }
-        if (!qzBinReadBytes(bin, block + 1, size)) return false;
+        if (!reader->Read(block + 1, size)) return false;
         block[0] = size;
         blockIndex = 0;
       }

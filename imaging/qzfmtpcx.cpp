@@ -82,7 +82,8 @@ class qzFileFormatPCX : public qzFileFormatBinary {
     fileColorMode |= QZ_TOPDOWN;
     if (totalBits > 8) return QZ_ERR_NONE;
     unsigned char bytes[768] = {};
-    if (version == 5 && totalBits == 1) {
+    // One-bit images are black and white whatever the version: peers leave their palette unset.
+    if (totalBits == 1) {
       palette[0] = qzColorEncode(0, 0, 0);
       palette[1] = qzColorEncode(255, 255, 255);
       return QZ_ERR_NONE;
@@ -110,10 +111,11 @@ class qzFileFormatPCX : public qzFileFormatBinary {
     qzBinFileSeekTo(bin, 128);
     pendingCount = 0;
     unsigned char* stored = lineBuffer + lineSize;
+    qzBinReader reader(bin);
     for (int i = 0; i < height; ++i) {
       if (encoding) {
-        if (!decodeLine(stored)) return QZ_ERR_ACCESS;
-      } else if (!qzBinReadBytes(bin, stored, storedLineSize)) {
+        if (!decodeLine(reader, stored)) return QZ_ERR_ACCESS;
+      } else if (!reader.Read(stored, storedLineSize)) {
         return QZ_ERR_ACCESS;
       }
       unsigned char* out = lineBuffer;
@@ -183,7 +185,9 @@ class qzFileFormatPCX : public qzFileFormatBinary {
     put16(4, unsigned(xmin)), put16(6, unsigned(ymin));
     put16(8, unsigned(xmin + width - 1)), put16(10, unsigned(ymin + height - 1));
     put16(12, hres), put16(14, vres);
+    // One-bit files carry black and white in the header palette, where peers read their colours.
     std::memcpy(header + 16, kDefaultPalette, 48);
+    if (totalBits == 1) std::memset(header + 19, 255, 3);
     header[65] = static_cast<unsigned char>(planes);
     put16(66, unsigned(bytesPerPlane));
     return qzBinWriteBytes(bin, header, 128) ? QZ_ERR_NONE : QZ_ERR_ACCESS;
@@ -227,7 +231,7 @@ class qzFileFormatPCX : public qzFileFormatBinary {
   }
 
  private:
-  bool decodeLine(unsigned char* line) {
+  bool decodeLine(qzBinReader& reader, unsigned char* line) {
     int at = 0;
     while (at < storedLineSize) {
       if (pendingCount > 0) {
@@ -236,9 +240,9 @@ class qzFileFormatPCX : public qzFileFormatBinary {
         continue;
       }
       uint8_t b;
-      if (!qzBinReadU8(bin, b)) return false;
+      if (!reader.Get(b)) return false;
       if ((b & 0xC0) == 0xC0) {
-        if (!qzBinReadU8(bin, pendingValue)) return false;
+        if (!reader.Get(pendingValue)) return false;
         pendingCount = b & 0x3F;
       } else {
         line[at++] = b;

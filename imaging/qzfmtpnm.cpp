@@ -102,9 +102,18 @@ class qzFileFormatPNM : public qzFileFormatBinary {
       if (isText(kind)) {
         for (int k = 0; k < values; ++k) {
           int64_t v;
-          if (!text.ReadInt(v, false, 0, INT32_MAX)) return QZ_ERR_ACCESS;
-          if (kind == '1') v = v ? 0 : 1;
-          else v = scale(v, full);
+          if (kind == '1') {
+            // Plain bitmaps may run their digits together: each value is one digit.
+            int c;
+            do {
+              c = text.Get();
+              if (c < 0) return QZ_ERR_ACCESS;
+            } while (c != '0' && c != '1');
+            v = c == '1' ? 0 : 1;
+          } else {
+            if (!text.ReadInt(v, false, 0, INT32_MAX)) return QZ_ERR_ACCESS;
+            v = scale(v, full);
+          }
           if (wide)
             reinterpret_cast<uint16_t*>(lineBuffer)[k] = static_cast<uint16_t>(v);
           else

@@ -15,6 +15,7 @@ class qzFileFormatRAS : public qzFileFormatBinary {
   uint32_t depth = 0, rasterType = 0, mapType = 0;
   int storedLineSize = 0;
   int64_t dataStart = 32;
+  bool invertBits = false;
   // A run that continues into the next line.
   int pendingCount = 0;
   unsigned char pendingValue = 0;
@@ -79,9 +80,11 @@ class qzFileFormatRAS : public qzFileFormatBinary {
       }
       for (int k = 0; k < n; ++k) palette[k] = qzColorEncode(rgb[0][k], rgb[1][k], rgb[2][k]);
     } else {
+      // Without a map a set bit is black, as the peers read it: the bits are inverted on reading.
       fileColorMode = (depth == 1 ? QZ_BINARY : QZ_GRAY) | QZ_TOPDOWN;
       if (depth == 1) paletteCount = 2;
     }
+    invertBits = depth == 1 && mapType == 0;
     dataStart = qzBinFileTell(bin);
     return QZ_ERR_NONE;
   }
@@ -90,13 +93,16 @@ class qzFileFormatRAS : public qzFileFormatBinary {
     qzCounterTotal(counter, height, "Reading RAS...");
     qzBinFileSeekTo(bin, dataStart);
     pendingCount = 0;
+    qzBinReader reader(bin);
     for (int i = 0; i < height; ++i) {
       if (rasterType == 2) {
-        if (!decodeLine()) return QZ_ERR_ACCESS;
-      } else if (!qzBinReadBytes(bin, lineBuffer, storedLineSize)) {
+        if (!decodeLine(reader)) return QZ_ERR_ACCESS;
+      } else if (!reader.Read(lineBuffer, storedLineSize)) {
         return QZ_ERR_ACCESS;
       }
       convertLine();
+      if (invertBits)
+        for (int k = 0; k < storedLineSize; ++k) lineBuffer[k] = static_cast<unsigned char>(~lineBuffer[k]);
       qzFileLineBufferRead(this, data, i, 0);
       if (!Step()) return QZ_ERR_COUNTER;
     }
@@ -139,6 +145,7 @@ class qzFileFormatRAS : public qzFileFormatBinary {
   int WriteImageData(void* data) override {
     qzCounterTotal(counter, height, "Writing RAS...");
     const int used = qzFileLineSizeAligned(width, int(depth), 1);
+    int64_t encodedLength = 0;
     for (int i = 0; i < height; ++i) {
       qzFileLineBufferWrite(this, data, i, 0);
       convertLine();
@@ -146,12 +153,21 @@ class qzFileFormatRAS : public qzFileFormatBinary {
       bool ok;
       if (rasterType == 2) {
         unsigned char* out = lineBuffer + storedLineSize;
-        ok = qzBinWriteBytes(bin, out, encodeLine(lineBuffer, storedLineSize, out));
+        const int n = encodeLine(lineBuffer, storedLineSize, out);
+        encodedLength += n;
+        ok = qzBinWriteBytes(bin, out, n);
       } else {
         ok = qzBinWriteBytes(bin, lineBuffer, storedLineSize);
       }
       if (!ok) return QZ_ERR_ACCESS;
       if (!Step()) return QZ_ERR_COUNTER;
+    }
+    // RLE files carry the length of their encoded data, which the peers read by.
+    if (rasterType == 2) {
+      const int64_t end = qzBinFileTell(bin);
+      qzBinFileSeekTo(bin, 16);
+      if (!qzBinWriteU32(bin, static_cast<uint32_t>(encodedLength))) return QZ_ERR_ACCESS;
+      qzBinFileSeekTo(bin, end);
     }
     return QZ_ERR_NONE;
   }
@@ -174,7 +190,7 @@ class qzFileFormatRAS : public qzFileFormatBinary {
     }
   }
 
-  bool decodeLine() {
+  bool decodeLine(qzBinReader& reader) {
     int at = 0;
     while (at < storedLineSize) {
       if (pendingCount > 0) {
@@ -183,17 +199,17 @@ class qzFileFormatRAS : public qzFileFormatBinary {
         continue;
       }
       uint8_t b;
-      if (!qzBinReadU8(bin, b)) return false;
+      if (!reader.Get(b)) return false;
       if (b != 0x80) {
         lineBuffer[at++] = b;
         continue;
       }
       uint8_t count;
-      if (!qzBinReadU8(bin, count)) return false;
+      if (!reader.Get(count)) return false;
       if (count == 0) {
         lineBuffer[at++] = 0x80;
       } else {
-        if (!qzBinReadU8(bin, pendingValue)) return false;
+        if (!reader.Get(pendingValue)) return false;
         pendingCount = count + 1;
       }
     }

@@ -95,7 +95,7 @@ class qzFileFormatSGI : public qzFileFormatBinary {
         if (qzBinFileRead(bin, lengths.data() + size_t(c) * height, height, 4) != height)
           return QZ_ERR_ACCESS;
       }
-      extraSize = 2 * qzImageLineSize(width, fileColorMode, fileDataType);
+      extraSize = 2 * qzImageLineSize(width, fileColorMode, fileDataType) + 8;
     }
     dataStart = 512;
     if (kind == 1) {

@@ -114,10 +114,11 @@ class qzFileFormatTGA : public qzFileFormatBinary {
     pendingRepeat = pendingLiteral = 0;
     const int size = depth / 8;
     const int stored = width * size;
+    qzBinReader reader(bin);
     for (int i = 0; i < height; ++i) {
       if (imageType >= 9) {
-        if (!decodeLine(size)) return QZ_ERR_ACCESS;
-      } else if (!qzBinReadBytes(bin, lineBuffer, stored)) {
+        if (!decodeLine(reader, size)) return QZ_ERR_ACCESS;
+      } else if (!reader.Read(lineBuffer, stored)) {
         return QZ_ERR_ACCESS;
       }
       unsigned char* b = lineBuffer;
@@ -215,7 +216,7 @@ class qzFileFormatTGA : public qzFileFormatBinary {
 
  private:
   // Packets that pass the end of a line continue on the next one.
-  bool decodeLine(int size) {
+  bool decodeLine(qzBinReader& reader, int size) {
     int at = 0;
     unsigned char* line = lineBuffer;
     while (at < width) {
@@ -225,14 +226,14 @@ class qzFileFormatTGA : public qzFileFormatBinary {
         continue;
       }
       if (pendingLiteral > 0) {
-        if (!qzBinReadBytes(bin, line + at * size, size)) return false;
+        if (!reader.Read(line + at * size, size)) return false;
         ++at, --pendingLiteral;
         continue;
       }
       uint8_t header;
-      if (!qzBinReadU8(bin, header)) return false;
+      if (!reader.Get(header)) return false;
       if (header & 0x80) {
-        if (!qzBinReadBytes(bin, pendingPixel, size)) return false;
+        if (!reader.Read(pendingPixel, size)) return false;
         pendingRepeat = (header & 0x7F) + 1;
       } else {
         pendingLiteral = header + 1;

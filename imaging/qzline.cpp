@@ -19,9 +19,11 @@ int64_t adjustCount(const qzFile* f) {
   return f->fileDataType == QZ_CFLOAT ? 2 * n : n;
 }
 
-void switchOnRead(qzFile* f) {
+// Reading turns the file's representation into the data type (signed to unsigned, doubles to
+// floats first to last); writing the opposite (floats to doubles last to first).
+void switchType(qzFile* f, bool reading) {
   unsigned char* buf = f->lineBuffer;
-  int64_t n = adjustCount(f);
+  const int64_t n = adjustCount(f);
   switch (f->fileDataType) {
     case QZ_BYTE:
       for (int64_t i = 0; i < n; ++i) buf[i] = static_cast<unsigned char>(buf[i] + 128);
@@ -33,43 +35,25 @@ void switchOnRead(qzFile* f) {
     }
     case QZ_INT: {
       auto* p = reinterpret_cast<uint32_t*>(buf);
-      for (int64_t i = 0; i < n; ++i) p[i] -= 8388608u;
+      const uint32_t shift = reading ? 0u - 8388608u : 8388608u;
+      for (int64_t i = 0; i < n; ++i) p[i] += shift;
       break;
     }
-    default: {  // doubles narrowed to floats, first to last
-      for (int64_t i = 0; i < n; ++i) {
-        double d;
-        std::memcpy(&d, buf + 8 * i, 8);
-        float v = static_cast<float>(d);
-        std::memcpy(buf + 4 * i, &v, 4);
-      }
-    }
-  }
-}
-
-void switchOnWrite(qzFile* f) {
-  unsigned char* buf = f->lineBuffer;
-  int64_t n = adjustCount(f);
-  switch (f->fileDataType) {
-    case QZ_BYTE:
-      for (int64_t i = 0; i < n; ++i) buf[i] = static_cast<unsigned char>(buf[i] + 128);
-      break;
-    case QZ_USHORT: {
-      auto* p = reinterpret_cast<uint16_t*>(buf);
-      for (int64_t i = 0; i < n; ++i) p[i] = static_cast<uint16_t>(p[i] + 32768);
-      break;
-    }
-    case QZ_INT: {
-      auto* p = reinterpret_cast<uint32_t*>(buf);
-      for (int64_t i = 0; i < n; ++i) p[i] += 8388608u;
-      break;
-    }
-    default:  // floats widened to doubles, last to first
-      for (int64_t i = n; i-- > 0;) {
-        float v;
-        std::memcpy(&v, buf + 4 * i, 4);
-        double d = v;
-        std::memcpy(buf + 8 * i, &d, 8);
+    default:
+      if (reading) {
+        for (int64_t i = 0; i < n; ++i) {
+          double d;
+          std::memcpy(&d, buf + 8 * i, 8);
+          float v = static_cast<float>(d);
+          std::memcpy(buf + 4 * i, &v, 4);
+        }
+      } else {
+        for (int64_t i = n; i-- > 0;) {
+          float v;
+          std::memcpy(&v, buf + 4 * i, 4);
+          double d = v;
+          std::memcpy(buf + 8 * i, &d, 8);
+        }
       }
   }
 }
@@ -168,7 +152,7 @@ void qzFileLineBufferRead(qzFile* f, void* data, int line, int plane) {
   if ((fm ^ um) & QZ_TOPDOWN) line = f->height - 1 - line;
   if (line < 0 || line >= f->height || plane < 0) return;
   if (f->convertBits) unpackBits(f);
-  if (f->switchType) switchOnRead(f);
+  if (f->switchType) switchType(f, true);
   unsigned char* buf = f->lineBuffer;
   auto* out = static_cast<unsigned char*>(data);
   const int64_t W = f->width, H = f->height;
@@ -182,13 +166,25 @@ void qzFileLineBufferRead(qzFile* f, void* data, int line, int plane) {
   const bool filePacked = (fm & QZ_PACKED) != 0;
   if (qzColorSpace(fm) == qzColorSpace(um) && ft == f->userDataType) {
     if (filePacked) {
-      int common = nf < nc ? nf : nc;
-      for (int64_t i = 0; i < W; ++i)
-        for (int k = 0; k < common; ++k)
-          std::memcpy(out + t.at(i, k) * s, buf + (nf * i + k) * s, static_cast<size_t>(s));
+      const int common = nf < nc ? nf : nc;
+      if (s == 1 && !t.packed) {  // the usual case: packed bytes into planes
+        for (int k = 0; k < common; ++k) {
+          unsigned char* plane = out + t.at(0, k);
+          const unsigned char* from = buf + k;
+          for (int64_t i = 0; i < W; ++i) plane[i] = from[nf * i];
+        }
+      } else {
+        for (int64_t i = 0; i < W; ++i)
+          for (int k = 0; k < common; ++k)
+            std::memcpy(out + t.at(i, k) * s, buf + (nf * i + k) * s, static_cast<size_t>(s));
+      }
     } else if (plane < nc) {
-      for (int64_t i = 0; i < W; ++i)
-        std::memcpy(out + t.at(i, plane) * s, buf + i * s, static_cast<size_t>(s));
+      if (!t.packed) {
+        std::memcpy(out + t.at(0, plane) * s, buf, static_cast<size_t>(W * s));
+      } else {
+        for (int64_t i = 0; i < W; ++i)
+          std::memcpy(out + t.at(i, plane) * s, buf + i * s, static_cast<size_t>(s));
+      }
     }
     return;
   }
@@ -230,10 +226,18 @@ void qzFileLineBufferWrite(qzFile* f, const void* data, int line, int plane) {
     const int s = qzDataTypeSize(ft);
     const Target t{const_cast<unsigned char*>(in), W, H, nc, (um & QZ_PACKED) != 0, line};
     if (fm & QZ_PACKED) {
-      int common = nf < nc ? nf : nc;
-      for (int64_t i = 0; i < W; ++i)
-        for (int k = 0; k < common; ++k)
-          std::memcpy(buf + (nf * i + k) * s, in + t.at(i, k) * s, static_cast<size_t>(s));
+      const int common = nf < nc ? nf : nc;
+      if (s == 1 && !t.packed) {  // the usual case: planes into packed bytes
+        for (int k = 0; k < common; ++k) {
+          const unsigned char* plane = in + t.at(0, k);
+          unsigned char* to = buf + k;
+          for (int64_t i = 0; i < W; ++i) to[nf * i] = plane[i];
+        }
+      } else {
+        for (int64_t i = 0; i < W; ++i)
+          for (int k = 0; k < common; ++k)
+            std::memcpy(buf + (nf * i + k) * s, in + t.at(i, k) * s, static_cast<size_t>(s));
+      }
     } else if (plane < nc) {
       for (int64_t i = 0; i < W; ++i)
         std::memcpy(buf + i * s, in + t.at(i, plane) * s, static_cast<size_t>(s));
@@ -251,5 +255,5 @@ void qzFileLineBufferWrite(qzFile* f, const void* data, int line, int plane) {
     for (int64_t i = 0; i < W; ++i)
       if (buf[i]) buf[i] = 255;
   }
-  if (f->switchType) switchOnWrite(f);
+  if (f->switchType) switchType(f, false);
 }

@@ -12,8 +12,10 @@
 #include "kuvaux.h"
 #include "kuvcontrols5.h"
 #include "kuvlib.h"
+#include "win/zopgl.h"
 #include "win/zopwin.h"
 #include "zk.h"
+#include "zk_glcanvas.h"
 #include "zopcontrols.h"
 #include "zopimagefile.h"
 
@@ -40,11 +42,13 @@ void fe_openall(kuv_State* L) {
     kuv_settopindex(L, 0);
   }
   ZopOpen();
+  ZopGLCanvasOpen();
   ZopControlsOpen();
   zk_open(L);
   zk_keyopen(L);
   zk_controlsopen(L);
   kuv_settopindex(L, 0);
+  zk_glcanvasopen(L);
   zk_imagefileopen(L);  // last of the openers
 }
 
@@ -158,8 +162,9 @@ void fe_showversion() {
   std::fflush(stdout);
 }
 
-// The console comes with its own chunk; until it is embedded there is nothing to run.
-void fe_runconsole() {}
+// The console is a precompiled script embedded in the program; its status is ignored (its own
+// errors are reported as it runs).
+void fe_runconsole() { zk_runembedded(state, "console"); }
 
 int fe_runinit() {
   const char* init = std::getenv("KUV_INIT");

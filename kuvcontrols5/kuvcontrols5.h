@@ -10,5 +10,8 @@ int zk_controlsopen(kuv_State* L);
 
 // The global input-mask functions maskSet, maskCheck and the rest.
 void zk_maskopen(kuv_State* L);
+// One control's binding each: its native constructor, table constructor and trampolines.
+void zk_valopen(kuv_State* L);
+void zk_gaugeopen(kuv_State* L);
 
 #endif

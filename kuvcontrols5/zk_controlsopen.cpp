@@ -1,7 +1,11 @@
 // Opens the controls' script bindings in their order; each control's binding joins as it is built.
 #include "kuvcontrols5.h"
 
+// The order: val, gauge, tree, matrix, tabs, the mask functions, dial, colorbrowser, gc, sbox,
+// spin, spinbox.
 int zk_controlsopen(kuv_State* L) {
+  zk_valopen(L);
+  zk_gaugeopen(L);
   zk_maskopen(L);
   return 0;
 }

@@ -4,7 +4,9 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config clang libgtest-dev
       libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev libpng-dev
       libjpeg-dev libtiff-dev libexif-dev libsdl2-dev
-      xvfb xdotool x11-apps imagemagick)
+      libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+      # peers and helpers of the tests: a display server, input, screen grabs, image tools
+      xvfb xdotool x11-apps imagemagick python3-pil netpbm)
 # One query for all: the installed ones are listed, the others are missing.
 installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${pkgs[@]}" 2>/dev/null |
             awk '$1 == "installed" { print $2 }' || true)

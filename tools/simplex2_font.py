@@ -235,11 +235,16 @@ def accented(code, base, accent):
     adv, paths = G[ord(base)]
     if base == 'i':
         paths = [[(0, 14), (0, 0)]]  # the dotless stem
+    cx, dx = CENTRE[base], 0
+    if base in 'iI':
+        # A stem is narrower than its accents: both move right and the advance grows.
+        cx, dx, adv = 3, 3, adv + 6
+        paths = shift(paths, dx)
     if accent == 'cedilla':
-        extra = cedilla(CENTRE[base])
+        extra = cedilla(cx)
     else:
         y0 = 23 if base.isupper() else 16
-        extra = ACC[accent](CENTRE[base], y0)
+        extra = ACC[accent](cx, y0)
     G[code] = (adv, [list(p) for p in paths] + extra)
 
 

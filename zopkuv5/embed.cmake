@@ -1,4 +1,8 @@
-# Turns precompiled chunks into one C++ source: cmake -DOUT=file.cpp -DCHUNKS="a.lo|b.lo" -P embed.cmake
+# Turns precompiled chunks into one C++ source: cmake -DOUT=file.cpp -DCHUNKS="a.lo|b.lo"
+# [-DFUNC=name] -P embed.cmake (FUNC, the lookup function's name, defaults to zk_findchunk).
+if(NOT FUNC)
+  set(FUNC zk_findchunk)
+endif()
 string(REPLACE "|" ";" CHUNKS "${CHUNKS}")
 set(body "// Generated from the precompiled binding scripts; do not edit.\n#include \"zk_chunks.h\"\n\n#include <cstring>\n\nnamespace {\n")
 set(table "")
@@ -13,6 +17,6 @@ foreach(chunk IN LISTS CHUNKS)
   string(APPEND table "    {\"${nick}\", chunk_${nick}, ${size}},\n")
 endforeach()
 string(APPEND body "const ZkChunk chunks[] = {\n${table}};\n}  // namespace\n\n")
-string(APPEND body "const ZkChunk* zk_findchunk(const char* nick) {\n  for (const ZkChunk& c : chunks)\n    if (std::strcmp(c.nick, nick) == 0) return &c;\n  return nullptr;\n}\n")
+string(APPEND body "const ZkChunk* ${FUNC}(const char* nick) {\n  for (const ZkChunk& c : chunks)\n    if (std::strcmp(c.nick, nick) == 0) return &c;\n  return nullptr;\n}\n")
 file(WRITE ${OUT}.tmp "${body}")
 file(RENAME ${OUT}.tmp ${OUT})

@@ -64,6 +64,8 @@ void zk_freestringvector(char** vector, int count);
 // The idle trampoline and zop.SetIdle.
 int zk_idletrampoline(Zhandle*);
 int zk_setidle(kuv_State* L);
+// zop.Scanf: the data-entry dialog of a printf-like format.
+int zk_scanf(kuv_State* L);
 
 // Class functions of the zop table.
 int zk_zopSetTable(kuv_State* L);

@@ -28,6 +28,21 @@
   X(canvas, k_any, 'n')                                  \
   X(canvas, wheel_cb, 'f', 'n', 'n', 's')                \
   X(canvas, dropfiles_cb, 's', 'n', 'n', 'n')            \
+  X(glcanvas, help_cb)                                   \
+  X(glcanvas, action, 'd', 'd')                          \
+  X(glcanvas, wheel_cb, 'f', 'n', 'n', 's')              \
+  X(glcanvas, leavewindow_cb)                            \
+  X(glcanvas, resize_cb, 'n', 'n')                       \
+  X(glcanvas, button_cb, 'n', 'n', 'n', 'n', 's')        \
+  X(glcanvas, killfocus_cb, 'e')                         \
+  X(glcanvas, motion_cb, 'n', 'n', 's')                  \
+  X(glcanvas, wom_cb, 'n')                               \
+  X(glcanvas, enterwindow_cb)                            \
+  X(glcanvas, map_cb)                                    \
+  X(glcanvas, keypress_cb, 'n', 'n')                     \
+  X(glcanvas, k_any, 'n')                                \
+  X(glcanvas, getfocus_cb)                               \
+  X(glcanvas, scroll_cb, 'n', 'f', 'f')                  \
   X(dialog, help_cb)                                     \
   X(dialog, dropfiles_cb, 's', 'n', 'n', 'n')            \
   X(dialog, map_cb)                                      \

@@ -13,4 +13,8 @@ struct ZkChunk {
 // The chunk of a nick ("zopkuv", "constants", "zopkey", "button", ...), or NULL.
 const ZkChunk* zk_findchunk(const char* nick);
 
+struct kuv_State;
+// Runs an embedded chunk as "../obj/<library>/<nick>.lo"; KUV_STATUS_FILE when there is none.
+int zk_runchunk(kuv_State* L, const ZkChunk* chunk, const char* library);
+
 #endif

@@ -92,8 +92,9 @@ int eImage(kuv_State* L) {
 int eLabel(kuv_State* L) { return made(L, ZopLabel(opt(L, 1))); }
 int eList(kuv_State* L) { return made(L, ZopList(nullptr)); }
 
-// ListDialog (type, title, size, items, default, columns, lines, marks). The dialog reads and
-// writes size entries, so size is clamped to what the tables hold.
+// ListDialog (type, title, size, items, default, columns, lines, marks). The dialog reads size
+// items, and a multiple choice reads and writes size marks, so size is clamped to what the
+// tables it uses hold.
 int eListDialog(kuv_State* L) {
   int type = kuvL_check_int(L, 1);
   const char* title = kuvL_check_string(L, 2, nullptr);
@@ -111,7 +112,7 @@ int eListDialog(kuv_State* L) {
   int markcount = 0;
   std::unique_ptr<int[]> marks(zk_intvectorfromtable(L, 8, &markcount));
   if (size > count) size = count;
-  if (size > markcount) size = markcount;
+  if (type == 2 && size > markcount) size = markcount;
   int result = size < 1 ? -1
                         : ZopListDialog(type, title, size, itemvector, count, def, columns, lines,
                                         marks.get(), markcount);

@@ -141,12 +141,15 @@ void zk_changeenv(kuv_State* L) {
 
 void zk_restoreenv(kuv_State* L) { kuv_replaceslot(L, KUV_GLOBALS_SLOT); }
 
-int zk_runembedded(kuv_State* L, const char* nick) {
-  const ZkChunk* chunk = zk_findchunk(nick);
+int zk_runchunk(kuv_State* L, const ZkChunk* chunk, const char* library) {
   if (!chunk) return KUV_STATUS_FILE;
-  std::string name = std::string("../obj/zopkuv5/") + nick + ".lo";
+  std::string name = std::string("../obj/") + library + "/" + chunk->nick + ".lo";
   return kuvL_runchunkbuffer(L, reinterpret_cast<const char*>(chunk->data), chunk->size,
                              name.c_str());
+}
+
+int zk_runembedded(kuv_State* L, const char* nick) {
+  return zk_runchunk(L, zk_findchunk(nick), "zopkuv5");
 }
 
 const char* zk_optstring(kuv_State* L, int n, const char* def) {

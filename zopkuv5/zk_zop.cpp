@@ -303,6 +303,7 @@ const kuvL_FuncEntry kFunctions[] = {
     {"PreviousField", zPreviousField},
     {"SetAttribute", zSetAttribute},
     {"SetAttributes", zSetAttributes},
+    {"Scanf", zk_scanf},
     {"isbutton1", zIsButton1},
     {"isbutton2", zIsButton2},
     {"isbutton3", zIsButton3},

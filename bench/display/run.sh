@@ -8,7 +8,7 @@ bench=${BENCH:-$here/../../build/bench/display_present_bench}
 [ -x "$bench" ] || { echo "no benchmark at $bench (build first, or set BENCH)" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed (tools/setup.sh installs it)" >&2; exit 2; }
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" >/dev/null 2>&1 &
 xpid=$!
 trap 'kill $xpid 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"' EXIT
 for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "zopcolor.h"
@@ -114,6 +115,103 @@ TEST(ColorRender, BarsAndTinySizes) {
       zopColorRenderSatBar(w, h, 0, 0.5f, t.r.data(), t.g.data(), t.b.data());
       zopColorRenderLumBar(w, h, 0, 0.5f, t.r.data(), t.g.data(), t.b.data());
     }
+}
+
+}  // namespace
+
+namespace {
+
+int mapOne(int r, int g, int b) {
+  unsigned char R = r, G = g, B = b, index = 99;
+  zopColorRgbToMap(1, 1, &R, &G, &B, &index);
+  return index;
+}
+
+TEST(ColorPalette, LevelsAndIndices) {
+  zopColorSelectPalette(216);
+  EXPECT_EQ(mapOne(25, 0, 0), 0);
+  EXPECT_EQ(mapOne(26, 0, 0), 1);
+  EXPECT_EQ(mapOne(0, 26, 0), 6);
+  EXPECT_EQ(mapOne(0, 0, 26), 36);
+  EXPECT_EQ(mapOne(255, 255, 255), 215);
+  vekColor* colors;
+  int count;
+  zopColorGetPalette(&colors, &count);
+  EXPECT_EQ(count, 220);
+  EXPECT_EQ(colors[215], vekEncodeColor(255, 255, 255));
+  EXPECT_EQ(colors[1 + 6 * 2 + 36 * 3], vekEncodeColor(51, 102, 153));
+  zopColorSelectPalette(125);
+  EXPECT_EQ(mapOne(31, 0, 0), 0);
+  EXPECT_EQ(mapOne(32, 0, 0), 1);
+  EXPECT_EQ(mapOne(96, 0, 0), 2);
+  EXPECT_EQ(mapOne(255, 255, 255), 124);
+  zopColorGetPalette(&colors, &count);
+  EXPECT_EQ(count, 129);
+  EXPECT_EQ(colors[2], vekEncodeColor(127, 0, 0));
+  zopColorSelectPalette(216);
+}
+
+TEST(ColorPalette, ExtraColoursWinOverDithering) {
+  zopColorSelectPalette(125);
+  vekColor extra[5] = {vekEncodeColor(192, 192, 192), vekEncodeColor(10, 20, 30),
+                       vekEncodeColor(1, 2, 3), vekEncodeColor(4, 5, 6), vekEncodeColor(7, 8, 9)};
+  zopColorSetExtraColors(extra, 5);
+  vekColor* got;
+  int count;
+  zopColorGetExtraColors(&got, &count);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(got[1], extra[1]);
+  int palette;
+  zopColorGetPalette(nullptr, &palette);
+  EXPECT_EQ(palette, 129);
+  const int w = 16, h = 8;
+  std::vector<unsigned char> r(w * h), g(w * h), b(w * h), index(w * h);
+  for (int i = 0; i < w * h; ++i) r[i] = g[i] = b[i] = static_cast<unsigned char>(i * 7);
+  r[20] = 10, g[20] = 20, b[20] = 30;
+  zopColorRgbToMap(w, h, r.data(), g.data(), b.data(), index.data());
+  EXPECT_EQ(index[20], 125 + 1);
+  zopColorSetExtraColors(extra, 0);
+  zopColorRgbToMap(w, h, r.data(), g.data(), b.data(), index.data());
+  for (unsigned char i : index) EXPECT_LT(i, 125);
+  zopColorSelectPalette(216);
+}
+
+TEST(ColorPalette, DitheringKeepsTheAverage) {
+  zopColorSelectPalette(216);
+  const int w = 40, h = 40;
+  std::vector<unsigned char> r(w * h, 100), g(w * h, 0), b(w * h, 255);
+  zopColorDitherRgb(w, h, r.data(), g.data(), b.data());
+  double sum = 0;
+  for (unsigned char v : r) {
+    EXPECT_TRUE(v == 51 || v == 102 || v == 153) << int(v);
+    sum += v;
+  }
+  EXPECT_NEAR(sum / (w * h), 100, 3);
+  for (unsigned char v : b) EXPECT_EQ(v, 255);
+  std::vector<unsigned char> one(1, 130), two(1, 0), three(1, 0), index(1);
+  zopColorRgbToMap(1, 1, one.data(), two.data(), three.data(), index.data());
+  EXPECT_EQ(index[0], 3);  // a one-pixel image is quantised once
+}
+
+TEST(ColorRender, RingOfTheBrowser) {
+  zopColorSetShades(192, 192, 192, 255, 255, 255, 128, 128, 128);
+  Image img(181, 181);
+  zopColorRenderRing(181, 181, 18, img.r.data(), img.g.data(), img.b.data());
+  Rgb right = img.at(90 + 80, 90);
+  EXPECT_GT(right.r, 250);
+  EXPECT_LT(right.g, 10);
+  EXPECT_LT(right.b, 10);
+  Rgb top = img.at(90, 90 + 80);  // hue 90: yellow-green, rows grow upwards
+  EXPECT_GT(top.g, 250);
+  EXPECT_LT(top.b, 10);
+  for (auto [x, y] : {std::pair{90, 90}, {0, 0}, {180, 180}, {0, 180}})
+    expectRgb(img.at(x, y), {192, 192, 192}, "face");
+  int shades = 0;  // the arcs and ticks drew frame colours on the ring's edges
+  for (int x = 0; x < 181; ++x) {
+    Rgb c = img.at(x, 90);
+    if ((c.r == 128 && c.g == 128) || (c.r == 255 && c.g == 255 && c.b == 255)) ++shades;
+  }
+  EXPECT_GE(shades, 4);
 }
 
 }  // namespace

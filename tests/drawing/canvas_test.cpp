@@ -354,6 +354,29 @@ TEST_F(CanvasTest, SimulateQueriesAndBitsZeroRestoresTheDriversClipping) {
   EXPECT_EQ(rec::calls("line"), Strings({"line -5 5 50 5"}));
 }
 
+TEST_F(CanvasTest, EitherClipBitClipsTheRectangleInSoftware) {
+  open();
+  vekClipArea(0, 10, 0, 10);
+  vekClip(VEK_CLIPAREA);
+  vekSimulate(VEK_SIM_CLIPPOLY);  // the driver's clipping is off now
+  rec::log().clear();
+  vekLine(-5, 5, 50, 5);
+  vekBox(5, 50, 5, 50);
+  EXPECT_EQ(rec::calls("line"), Strings({"line 0 5 10 5"}));
+  EXPECT_EQ(rec::calls("box"), Strings({"box 5 10 5 10"}));
+}
+
+TEST_F(CanvasTest, ClipAreaLimitsGivenTheWrongWayRoundAreExchanged) {
+  open();
+  vekClipArea(30, 10, 25, 5);
+  int a, b, c, d;
+  vekGetClipArea(&a, &b, &c, &d);
+  EXPECT_EQ(a, 10);
+  EXPECT_EQ(b, 30);
+  EXPECT_EQ(c, 5);
+  EXPECT_EQ(d, 25);
+}
+
 TEST_F(CanvasTest, SaveAndRestoreKeepClippingAndAttributes) {
   open();
   vekClipArea(2, 30, 3, 40);
@@ -404,6 +427,68 @@ TEST_F(CanvasTest, NativeFontReturnsThePreviousString) {
   EXPECT_EQ(std::strlen(vekNativeFont("")), 511u);
   vekFont(1, 0, 10);
   EXPECT_STREQ(vekNativeFont(nullptr), "");
+}
+
+// A driver that can read its pixels back (all 100) but has no alpha slot: blending is software.
+std::vector<unsigned char> blendedRed;
+void readBack(unsigned char* r, unsigned char* g, unsigned char* b, int, int, int w, int h) {
+  for (int i = 0; i < w * h; i++) r[i] = g[i] = b[i] = 100;
+}
+void captureRgb(int iw, int ih, const unsigned char* r, const unsigned char*, const unsigned char*, int, int,
+                int, int, int, int, int, int) {
+  blendedRed.assign(r, r + iw * ih);
+}
+void readBackInit(vekPrivateCanvas* c) {
+  rec::init(c);
+  c->slots.getimagergb = readBack;
+  c->slots.putimagergb = captureRgb;
+}
+
+TEST_F(CanvasTest, AlphaImagesBlendInSoftwareOverWhatTheDriverReadsBack) {
+  static vekContext reader = {0x8, rec::create, readBackInit, nullptr, nullptr};
+  static vekContext* pointer = &reader;
+  canvas = vekCreateCanvas(&pointer, "20x20");
+  ASSERT_NE(canvas, nullptr);
+  vekActivate(canvas);
+  const unsigned char r[2] = {200, 200}, a[2] = {255, 0};
+  vekPutImageRgba(2, 1, r, r, r, a, 0, 0, 4, 2);  // zoomed 2 x 1 to 4 x 2
+  EXPECT_EQ(blendedRed, std::vector<unsigned char>({200, 200, 100, 100, 200, 200, 100, 100}));
+}
+
+int playRect[4];
+int play(int xmin, int xmax, int ymin, int ymax, const char* data) {
+  playRect[0] = xmin;
+  playRect[1] = xmax;
+  playRect[2] = ymin;
+  playRect[3] = ymax;
+  return data && data[0] == 'x' ? 7 : 0;
+}
+int registered(int kind, vekCallbackFunc) { return kind * 2; }
+
+TEST_F(CanvasTest, PlayAndCallbacksGoToTheContextWhenItHasThem) {
+  EXPECT_EQ(vekPlay(rec::handle(), 0, 10, 0, 10, "x"), -1);
+  EXPECT_EQ(vekRegisterCallback(rec::handle(), 1, nullptr), -1);
+  static vekContext player = {0x4, rec::create, rec::init, play, registered};
+  static vekContext* pointer = &player;
+  EXPECT_EQ(vekPlay(&pointer, 1, 2, 3, 4, "x"), 7);
+  EXPECT_EQ(playRect[3], 4);
+  EXPECT_EQ(vekPlay(&pointer, -0x7FFFFFFF, 0x7FFFFFFF, 0, 1, "x"), -1);
+  EXPECT_EQ(vekRegisterCallback(&pointer, 3, nullptr), 6);
+}
+
+TEST_F(CanvasTest, AlternativeContextsReplaceTheGettersOnlyWhileSwitchedOn) {
+  vekContextHandle own = vekContextZopCanvas();
+  vekContextHandle table[8] = {};
+  table[7] = rec::handle();
+  vekSetAlternativeContexts(table);
+  EXPECT_EQ(vekGetAlternativeContext(7), rec::handle());
+  EXPECT_EQ(vekGetAlternativeContext(8), nullptr);
+  EXPECT_EQ(vekContextZopCanvas(), own);
+  EXPECT_EQ(vekUseAlternativeContexts(1), 0);
+  EXPECT_EQ(vekContextZopCanvas(), rec::handle());
+  EXPECT_NE(vekContextDoubleBuffer(), rec::handle());  // entry 2 is not set
+  EXPECT_EQ(vekUseAlternativeContexts(0), 1);
+  EXPECT_EQ(vekContextZopCanvas(), own);
 }
 
 TEST_F(CanvasTest, WithoutActiveCanvasCallsDoNothing) {

@@ -1,79 +1,18 @@
 // The binding in-process on the platform layer's test surface: callbacks fired by injected
 // clicks, trampoline results and errors, elements without engine state, the idle function's
 // errors and the loop state they leave, and the default error dialog.
-#include <gtest/gtest.h>
 #include <win32/kernel.h>
-#include <win32/testing.h>
 #include <win32/user.h>
 
 #include <string>
 #include <vector>
 
-#include "kuv.h"
-#include "kuvaux.h"
-#include "kuvlib.h"
-#include "win/zopwin.h"
-#include "zk.h"
-#include "zopattrib.h"
-#include "zophandle.h"
-#include "zopregistry.h"
+#include "binding_fixture.h"
 
 namespace {
 
-class BindingTest : public ::testing::Test {
+class BindingTest : public BindingFixture {
  protected:
-  kuv_State* L = nullptr;
-  std::vector<std::string> failures;
-
-  void SetUp() override {
-    plat_test_reset();
-    plat_test_set_failure_handler([this](const std::string& d) { failures.push_back(d); });
-    L = kuv_openstate();
-    ASSERT_NE(L, nullptr);
-    for (kuv_NativeFunc open : {kuvopen_base, kuvopen_table, kuvopen_io, kuvopen_string,
-                                kuvopen_math, kuvopen_debug, kuvopen_loadlib}) {
-      open(L);
-      kuv_settopindex(L, 0);
-    }
-    ASSERT_EQ(ZopOpen(), 0);
-    zk_open(L);
-    zk_keyopen(L);
-    ASSERT_EQ(kuv_topindex(L), 0);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = zopwinDialogProc;
-    wc.lpszClassName = "ZOP1";
-    RegisterClassA(&wc);
-    // Errors become text the tests read instead of dialogs.
-    run("default_display = zop._ERRORMESSAGE errors = {}\n"
-        "zop._ERRORMESSAGE = function(m) table.insert(errors, m) end");
-  }
-  void TearDown() override {
-    kuv_closestate(L);
-    while (Zhandle* e = zopHandleAnyRoot()) {
-      zopAttribSet(e, "NOT_WM_DESTROY", "YES");
-      ZopDestroy(e);
-    }
-    ZopClose();
-    while (zopDialogListPop()) {
-    }
-    plat_test_reset();
-    EXPECT_TRUE(failures.empty()) << failures.front();
-  }
-
-  // Runs a chunk in the protected frame of a native call, as a script would run.
-  void run(const std::string& code) {
-    ASSERT_EQ(kuvL_loadchunkbuffer(L, code.data(), code.size(), "=test"), 0) << kuv_tostring(L, -1);
-    int status = kuv_callprotected(L, 0, 0, 0);
-    ASSERT_EQ(status, 0) << kuv_tostring(L, -1);
-  }
-  std::string eval(const std::string& expression) {
-    std::string code = "return tostring(" + expression + ")";
-    EXPECT_EQ(kuvL_loadchunkbuffer(L, code.data(), code.size(), "=test"), 0);
-    EXPECT_EQ(kuv_callprotected(L, 0, 1, 0), 0) << kuv_tostring(L, -1);
-    std::string value = kuv_tostring(L, -1) ? kuv_tostring(L, -1) : "?";
-    kuv_pop(L, 1);
-    return value;
-  }
   Zhandle* element(const char* name) { return ZopGetHandle(name); }
 
   // Gives a dialog and one of its controls native windows, the way mapping does.
@@ -266,6 +205,44 @@ TEST_F(BindingTest, AlarmAndListDialogAnswerThroughTheBinding) {
   plat_test_script([] { plat_test_key(VK_ESCAPE); });
   EXPECT_EQ(eval("zop.ListDialog(1, 'pick', 9, {'x', 'y'}, 1, 1, 2, {0, 0})"), "-1");
   EXPECT_EQ(plat_test_pending_actions(), 0u);
+  // A single choice reads no marks: an empty marks table still shows the list.
+  plat_test_script([] { plat_test_key(VK_DOWN); plat_test_key(VK_RETURN); });
+  EXPECT_EQ(eval("zop.ListDialog(1, 'pick', 2, {'x', 'y'}, 1, 1, 2, {})"), "1");
+  EXPECT_EQ(plat_test_pending_actions(), 0u);
+}
+
+// zop.Scanf shows the data-entry dialog with each field formatted by its own conversion and
+// reads the edited texts back by kind.
+TEST_F(BindingTest, ScanfFillsTheFieldsAndReadsThemBack) {
+  std::string shown;
+  plat_test_script([&shown] {
+    HWND field = GetFocus();
+    char text[64] = "";
+    GetWindowTextA(field, text, sizeof text);
+    shown = text;
+    SetWindowTextA(field, "0x10");
+    plat_test_key(VK_RETURN);
+  });
+  run("a, b, c = zop.Scanf('Title\\nHex%5.5%x\\nName%10.10%s\\nReal%8.8%5.2f\\n', 255, 'hi', "
+      "3.14159)");
+  EXPECT_EQ(shown, "ff");
+  EXPECT_EQ(eval("a"), "16");
+  EXPECT_EQ(eval("b"), "hi");
+  EXPECT_EQ(eval("math.abs(c - 3.14) < 1e-6"), "true");
+  plat_test_script([] { plat_test_key(VK_ESCAPE); });
+  EXPECT_EQ(eval("table.getn({zop.Scanf('T\\nA%5.5%d\\n', 1)})"), "0");
+  EXPECT_EQ(plat_test_pending_actions(), 0u);
+}
+
+TEST_F(BindingTest, ScanfShowsNothingForABadFormat) {
+  const char* formats[] = {"'no newline'", "'title only\\n'", "'T\\nA%5.5%s%s%d\\n'",
+                           "'T\\nA%5.5%n%d\\n'", "'T\\nA%5.5%*d\\n'", "'T\\nA%0.5%d\\n'",
+                           "'T\\nA%99999.5%d\\n'", "'T\\nA%5.5%q\\n'"};
+  for (const char* format : formats)
+    EXPECT_EQ(eval(std::string("table.getn({zop.Scanf(") + format + ", 1, 2)})"), "0") << format;
+  // No dialog came up: a shown one would have waited with nothing scripted.
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(eval("(function() local ok, m = pcall(zop.Scanf, {}) return m end)()"), "ZopScanf: incorrect arguments to function");
 }
 
 }  // namespace

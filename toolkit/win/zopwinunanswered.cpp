@@ -47,11 +47,16 @@ void collect(HWND parent, std::string& shown, std::string& offered) {
 void zopwinReportUnanswered(Zhandle* dialog, int depth) {
   HWND window = dialog ? static_cast<HWND>(dialog->nativeHandle) : nullptr;
   if (!window || !IsWindow(window)) return;
-  std::string shown, offered;
-  collect(window, shown, offered);
-  if (!shown.empty()) PlatNotice(shown);
-  std::string line = "no display for dialog \"" + windowText(window) + "\"";
-  if (!offered.empty()) line += " [" + offered + "]";
-  line += ": closed unanswered (loop depth " + std::to_string(depth) + ")";
-  PlatNotice(line);
+  try {
+    std::string shown, offered;
+    collect(window, shown, offered);
+    if (!shown.empty()) PlatNotice(shown);
+    std::string line = "no display for dialog \"" + windowText(window) + "\"";
+    if (!offered.empty()) line += " [" + offered + "]";
+    line += ": closed unanswered (loop depth " + std::to_string(depth) + ")";
+    PlatNotice(line);
+  } catch (...) {
+    // Out of memory while reporting: the loop still ends as if the dialog had been closed.
+    PlatNotice("no display for a dialog: closed unanswered");
+  }
 }

@@ -15,8 +15,9 @@ bool PlatNoDisplay();
 // before line feeds are dropped.
 std::string PlatConsoleText(std::string_view text);
 
-// Writes "<program>: <text>\n" on standard error, the text through PlatConsoleText, after
-// flushing standard output so that the notice comes after what the program printed before it.
+// Writes "<program>: <text>\n" on standard error (the text's own final line ends dropped), the
+// text through PlatConsoleText, after flushing standard output so that the notice comes after
+// what the program printed before it.
 void PlatNotice(std::string_view text);
 
 // With no display, a loop that would wait for ever (nothing posted, no timer, no input can come)

@@ -9,7 +9,10 @@
 
 #include "dialogs/answers.h"
 #include "dialogs/dialog_window.h"
+#include "display/display.h"
 
+#include <dirent.h>
+#include <fnmatch.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +34,8 @@ struct Session {
   HWND dialog = nullptr;
   HWND hook = nullptr;
   int filters = 0;
+  std::vector<std::pair<std::string, std::string>> filter_list;  // (description, pattern)
+  std::vector<std::pair<int, int>>* commands = nullptr;  // on the screen: (id, code) to handle
 };
 
 std::vector<Session*>& sessions() {
@@ -87,6 +92,10 @@ INT_PTR CALLBACK file_dialog_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return reply(hwnd, TRUE);
     case CDM_HIDECONTROL:
     case CDM_SETCONTROLTEXT: return reply(hwnd, TRUE);
+    case WM_COMMAND:
+      if (!s->commands) return FALSE;
+      s->commands->emplace_back(LOWORD(wp), HIWORD(wp));
+      return TRUE;
     case WM_SIZE:
       if (s->hook && IsWindow(s->hook)) {
         RECT hr;
@@ -201,6 +210,159 @@ bool play(Session& s, const PlatDialogStep& step, bool* ok) {
   return false;
 }
 
+// ---- on the screen ------------------------------------------------------------------------------
+// With a display and no scripted answer, the dialog shows its folder, a list of its subfolders
+// and of the files the current filter admits, the file name, the filters, OK and Cancel; what
+// the person does goes through the same steps a script plays.
+constexpr int kIdFolder = 1001, kIdList = 1002, kIdName = 1004, kIdFilter = 1005;
+
+bool admitted(const Session& s, const std::string& name) {
+  DWORD i = s.ofn->nFilterIndex;
+  if (i < 1 || i > s.filter_list.size()) return true;
+  const std::string& patterns = s.filter_list[i - 1].second;
+  for (size_t a = 0; a <= patterns.size();) {
+    size_t b = patterns.find(';', a);
+    if (b == std::string::npos) b = patterns.size();
+    std::string pat = patterns.substr(a, b - a);
+    if (pat == "*.*" || fnmatch(pat.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+    a = b + 1;
+  }
+  return false;
+}
+
+void fill_list(Session& s) {
+  SetDlgItemTextA(s.dialog, kIdFolder, s.folder.c_str());
+  HWND list = GetDlgItem(s.dialog, kIdList);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  std::vector<std::string> folders, files;
+  if (DIR* d = opendir(s.folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.empty() || name[0] == '.') continue;
+      if (is_directory(absolute_path(s.folder, name)))
+        folders.push_back("[" + name + "]");
+      else if (admitted(s, name))
+        files.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(folders.begin(), folders.end());
+  std::sort(files.begin(), files.end());
+  if (s.folder != "/") folders.insert(folders.begin(), "[..]");
+  for (const auto* group : {&folders, &files})
+    for (const std::string& n : *group) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+}
+
+void make_controls(Session& s) {
+  RECT c;
+  GetClientRect(s.dialog, &c);
+  int w = c.right, h = c.bottom - (s.hook ? [&] {
+    RECT hr;
+    GetWindowRect(s.hook, &hr);
+    return static_cast<int>(hr.bottom - hr.top);
+  }() : 0);
+  auto add = [&](const char* cls, const char* text, DWORD style, int id, int x, int y, int cx, int cy, DWORD ex = 0) {
+    HWND hwnd = CreateWindowExA(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, s.dialog,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return hwnd;
+  };
+  add("Static", "", SS_LEFT, kIdFolder, 10, 10, w - 20, 16);
+  add("ListBox", "", WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, kIdList, 10, 30, w - 20, h - 110, WS_EX_CLIENTEDGE);
+  add("Static", "File &name:", SS_LEFT, -1, 10, h - 70, 70, 16);
+  HWND name = add("Edit", "", WS_TABSTOP | ES_AUTOHSCROLL, kIdName, 90, h - 73, w - 200, 22, WS_EX_CLIENTEDGE);
+  add("Button", s.save ? "&Save" : "&Open", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, w - 100, h - 74, 90, 24);
+  if (!s.filter_list.empty()) {
+    add("Static", "Files of &type:", SS_LEFT, -1, 10, h - 40, 80, 16);
+    HWND f = add("ComboBox", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, kIdFilter, 90, h - 43, w - 200, 200);
+    for (const auto& [desc, pat] : s.filter_list) SendMessageA(f, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(desc.c_str()));
+    SendMessageA(f, CB_SETCURSEL, s.ofn->nFilterIndex ? s.ofn->nFilterIndex - 1 : 0, 0);
+  }
+  add("Button", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, w - 100, h - 44, 90, 24);
+  if (!s.selection.empty()) SetWindowTextA(name, name_of(s.selection.front()).c_str());
+  SendMessageA(s.dialog, DM_SETDEFID, IDOK, 0);
+  fill_list(s);
+  SetFocus(name);
+}
+
+std::string item_text(HWND list, int i) {
+  int n = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
+  if (n <= 0) return {};
+  std::string t(static_cast<size_t>(n) + 1, '\0');
+  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()));
+  t.resize(static_cast<size_t>(n));
+  return t;
+}
+
+// Plays what a command asks; true when the dialog closed.
+bool screen_command(Session& s, int id, int code, bool* ok) {
+  HWND list = GetDlgItem(s.dialog, kIdList);
+  if (id == IDCANCEL) return play(s, plat_step_cancel(), ok);
+  if (id == kIdFilter && code == CBN_SELCHANGE) {
+    int i = static_cast<int>(SendMessageA(GetDlgItem(s.dialog, kIdFilter), CB_GETCURSEL, 0, 0));
+    play(s, plat_step_filter(i + 1), ok);
+    fill_list(s);
+    return false;
+  }
+  if (id == kIdList && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
+    std::string t = item_text(list, static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0)));
+    if (t.empty()) return false;
+    bool folder = t.front() == '[' && t.back() == ']';
+    if (!folder) {
+      SetDlgItemTextA(s.dialog, kIdName, t.c_str());
+      play(s, plat_step_select({t}), ok);
+      return code == LBN_DBLCLK && play(s, plat_step_accept(), ok);
+    }
+    if (code != LBN_DBLCLK) return false;
+    std::string target = absolute_path(s.folder, t.substr(1, t.size() - 2));
+    if (!is_directory(target)) return false;
+    s.folder = target;
+    s.selection.clear();
+    notify(s, CDN_FOLDERCHANGE);
+    fill_list(s);
+    return false;
+  }
+  if (id == IDOK) {
+    char buf[MAX_PATH * 4];
+    GetDlgItemTextA(s.dialog, kIdName, buf, sizeof buf);
+    if (!*buf) return false;
+    std::string before = s.folder;
+    play(s, plat_step_select({buf}), ok);
+    if (play(s, plat_step_accept(), ok)) return true;
+    if (s.folder != before) {  // OK on a folder opened it
+      SetDlgItemTextA(s.dialog, kIdName, "");
+      fill_list(s);
+    }
+  }
+  return false;
+}
+
+void run_on_screen(Session& s, bool* ok) {
+  std::vector<std::pair<int, int>> commands;
+  make_controls(s);
+  s.commands = &commands;
+  bool closed = false;
+  while (!closed && IsWindow(s.dialog)) {
+    MSG msg;
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // for the caller's loop
+      *ok = false;
+      break;
+    }
+    if (!IsDialogMessageA(s.dialog, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    while (!closed && !commands.empty() && IsWindow(s.dialog)) {
+      auto [id, code] = commands.front();
+      commands.erase(commands.begin());
+      closed = screen_command(s, id, code, ok);
+    }
+  }
+  s.commands = nullptr;
+}
+
 std::vector<std::pair<std::string, std::string>> decode_filters(LPCSTR f) {
   std::vector<std::pair<std::string, std::string>> out;
   while (f && *f) {
@@ -313,6 +475,7 @@ BOOL run(OPENFILENAMEA* ofn, bool save) {
   s.title = call.title.empty() ? (save ? "Save As" : "Open") : call.title;
   s.def_ext = call.def_ext;
   s.filters = static_cast<int>(call.filters.size());
+  s.filter_list = call.filters;
   if (ofn->nFilterIndex == 0 && s.filters > 0) ofn->nFilterIndex = 1;
   std::string start = call.initial_dir.empty() ? current_directory() : absolute_path(current_directory(), call.initial_dir);
   s.folder = start;
@@ -357,13 +520,16 @@ BOOL run(OPENFILENAMEA* ofn, bool save) {
       ShowWindow(s.dialog, SW_SHOWNORMAL);
       notify(s, CDN_INITDONE);
       bool alive = pump_pending();
-      if (steps)
+      if (steps) {
         for (const PlatDialogStep& step : *steps) {
           if (!alive || !IsWindow(s.dialog)) break;
           bool closed = play(s, step, &ok);
           alive = pump_pending();
           if (closed) break;
         }
+      } else if (alive && display::on_screen()) {
+        run_on_screen(s, &ok);
+      }
     }
     modal.restore();
     if (s.dialog && IsWindow(s.dialog)) DestroyWindow(s.dialog);

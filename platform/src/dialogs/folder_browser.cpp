@@ -2,13 +2,16 @@
 // Its callback gets BFFM_INITIALIZED, then BFFM_SELCHANGED for each new selection (also one set
 // with BFFM_SETSELECTION); only an existing folder can be taken (BIF_VALIDATE reports others
 // with BFFM_VALIDATEFAILED). The result is an item id list of the POSIX path. With no display
-// and no answer it says so on standard error and cancels.
+// and no answer it says so on standard error and cancels; on the screen the person browses.
 #include <win32/headless.h>
 #include <win32/shell.h>
 
 #include "dialogs/answers.h"
 #include "dialogs/dialog_window.h"
+#include "display/display.h"
 #include "shell/pidl.h"
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +25,7 @@ struct Browser {
   std::string selection;
   bool ok_enabled = true;
   size_t log_index = 0;
+  std::vector<std::pair<int, int>>* commands = nullptr;  // on the screen: (id, code) to handle
 };
 
 int callback(Browser& b, UINT msg, LPARAM lp) {
@@ -56,6 +60,10 @@ INT_PTR CALLBACK browser_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case BFFM_ENABLEOK: b->ok_enabled = lp != 0; return TRUE;
     case BFFM_SETSTATUSTEXTA: return TRUE;
+    case WM_COMMAND:
+      if (!b->commands) return FALSE;
+      b->commands->emplace_back(LOWORD(wp), HIWORD(wp));
+      return TRUE;
     default: return FALSE;
   }
 }
@@ -86,6 +94,94 @@ bool play(Browser& b, const PlatDialogStep& step, bool* ok) {
     case PlatDialogStep::Filter: return false;
   }
   return false;
+}
+
+// ---- on the screen ------------------------------------------------------------------------------
+// With a display and no scripted answer: the title, the folder shown and its subfolders. A click
+// selects a subfolder, a double click opens it ("[..]" goes up), OK takes the selection (the
+// folder shown when nothing else is selected), through the same steps a script plays.
+constexpr int kIdFolder = 1001, kIdList = 1002;
+
+std::string folder_shown(const Browser& b) {
+  if (b.selection.empty() || !is_directory(b.selection)) return current_directory();
+  return b.selection;
+}
+
+void fill(HWND dialog, const std::string& folder) {
+  SetDlgItemTextA(dialog, kIdFolder, folder.c_str());
+  HWND list = GetDlgItem(dialog, kIdList);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.' && is_directory(absolute_path(folder, e->d_name))) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  if (folder != "/") names.insert(names.begin(), "..");
+  for (const std::string& n : names) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("[" + n + "]").c_str()));
+}
+
+void run_on_screen(Browser& b, bool* ok) {
+  RECT c;
+  GetClientRect(b.dialog, &c);
+  const int w = c.right, h = c.bottom;
+  auto add = [&](const char* cls, const char* text, DWORD style, int id, int x, int y, int cx, int cy, DWORD ex = 0) {
+    HWND hwnd = CreateWindowExA(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, b.dialog,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return hwnd;
+  };
+  add("Static", b.info->lpszTitle ? b.info->lpszTitle : "", SS_LEFT, -1, 10, 8, w - 20, 30);
+  add("Static", "", SS_LEFT, kIdFolder, 10, 40, w - 20, 16);
+  HWND list = add("ListBox", "", WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, kIdList, 10, 60, w - 20, h - 100, WS_EX_CLIENTEDGE);
+  add("Button", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, w - 180, h - 32, 80, 24);
+  add("Button", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, w - 90, h - 32, 80, 24);
+  SendMessageA(b.dialog, DM_SETDEFID, IDOK, 0);
+  std::string shown = folder_shown(b);
+  fill(b.dialog, shown);
+  SetFocus(list);
+  std::vector<std::pair<int, int>> commands;
+  b.commands = &commands;
+  bool closed = false;
+  while (!closed && IsWindow(b.dialog)) {
+    MSG msg;
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // for the caller's loop
+      *ok = false;
+      break;
+    }
+    if (!IsDialogMessageA(b.dialog, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    while (!closed && !commands.empty() && IsWindow(b.dialog)) {
+      auto [id, code] = commands.front();
+      commands.erase(commands.begin());
+      if (id == IDCANCEL) {
+        closed = play(b, plat_step_cancel(), ok);
+      } else if (id == IDOK) {
+        if (b.selection.empty()) select(b, shown);
+        closed = play(b, plat_step_accept(), ok);
+      } else if (id == kIdList && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
+        int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+        char buf[MAX_PATH * 4] = "";
+        if (i < 0 || SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= static_cast<LRESULT>(sizeof buf)) continue;
+        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+        std::string name(buf);
+        if (name.size() < 2) continue;
+        std::string path = absolute_path(shown, name.substr(1, name.size() - 2));
+        if (!is_directory(path)) continue;
+        select(b, path);
+        if (code == LBN_DBLCLK) {
+          shown = path;
+          fill(b.dialog, shown);
+        }
+      }
+    }
+  }
+  b.commands = nullptr;
 }
 
 }  // namespace
@@ -123,13 +219,16 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
       ShowWindow(b.dialog, SW_SHOWNORMAL);
       dialogs::callback(b, BFFM_INITIALIZED, 0);
       bool alive = dialogs::pump_pending();
-      if (steps)
+      if (steps) {
         for (const PlatDialogStep& step : *steps) {
           if (!alive || !IsWindow(b.dialog)) break;
           bool closed = dialogs::play(b, step, &ok);
           alive = dialogs::pump_pending();
           if (closed) break;
         }
+      } else if (alive && display::on_screen()) {
+        dialogs::run_on_screen(b, &ok);
+      }
     }
     modal.restore();
     if (b.dialog && IsWindow(b.dialog)) DestroyWindow(b.dialog);

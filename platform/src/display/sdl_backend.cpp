@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>  // program_invocation_short_name
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +52,16 @@ struct Shown {
   Expected moved, sized;
 };
 
+// The caret as the screen shows it: an inverted box drawn over the presented pixels. The layer
+// keeps the caret as a model only, so its surfaces and PNG dumps never hold it.
+struct CaretBox {
+  HWND root = nullptr;
+  RECT rc{};  // on the root's surface
+  bool operator==(const CaretBox& o) const { return root == o.root && EqualRect(&rc, &o.rc); }
+};
+
 struct State {
+  CaretBox caret;
   std::vector<Shown> shown;
   std::vector<HWND> order;  // shown windows, top first, as last stacked
   HWND active = nullptr;    // the layer's active window when last synchronised
@@ -195,6 +205,48 @@ void dump_top(HWND top) {
   if (plat_test_write_png(plat_test_window_pixels(top, true), tmp.c_str())) std::rename(tmp.c_str(), path);
 }
 
+CaretBox caret_now() {
+  HWND owner = nullptr;
+  POINT pos{};
+  SIZE size{};
+  bool visible = false;
+  if (!plat_test_caret(&owner, &pos, &size, &visible) || !visible) return {};
+  const user::Window* o = user::get(owner);
+  if (!o || !user::visible_chain(o)) return {};
+  HWND root = user::root_of(owner);
+  const user::Window* r = user::get(root);
+  if (!r) return {};
+  RECT c = user::screen_client(o);
+  RECT box{c.left + pos.x, c.top + pos.y, c.left + pos.x + std::max(LONG{1}, size.cx),
+           c.top + pos.y + std::max(LONG{1}, size.cy)};
+  if (!IntersectRect(&box, &box, &c)) return {};
+  OffsetRect(&box, -r->rect.left, -r->rect.top);
+  return CaretBox{root, box};
+}
+
+// A moved, shown or hidden caret has its old and new places presented again.
+void track_caret() {
+  CaretBox now = caret_now();
+  CaretBox& was = st().caret;
+  if (now == was) return;
+  for (const CaretBox* c : {&was, &now})
+    if (const user::Window* w = user::get(c->root); w && w->surface) gdi::surface_mark_dirty(w->surface.get(), c->rc);
+  was = now;
+}
+
+void draw_caret(SDL_Surface* ws, HWND hwnd, const std::vector<SDL_Rect>& rects) {
+  const CaretBox& c = st().caret;
+  if (c.root != hwnd || ws->format->BytesPerPixel != 4) return;
+  for (const SDL_Rect& r : rects) {
+    RECT area{r.x, r.y, r.x + r.w, r.y + r.h}, part;
+    if (!IntersectRect(&part, &area, &c.rc)) continue;
+    for (LONG y = part.top; y < part.bottom && y < ws->h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(ws->pixels) + static_cast<size_t>(y) * ws->pitch);
+      for (LONG x = part.left; x < part.right && x < ws->w; ++x) row[x] ^= 0x00FFFFFF;
+    }
+  }
+}
+
 bool show_pixels(Shown& s, const user::Window* w) {
   std::vector<RECT> dirty = gdi::surface_take_dirty(w->surface.get());
   const int sw = gdi::surface_width(w->surface.get()), sh = gdi::surface_height(w->surface.get());
@@ -207,6 +259,7 @@ bool show_pixels(Shown& s, const user::Window* w) {
   s.full = false;
   if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
   for (const SDL_Rect& r : rects) blit(ws, w->surface.get(), r);
+  draw_caret(ws, s.hwnd, rects);
   if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
   SDL_UpdateWindowSurfaceRects(s.win, rects.data(), static_cast<int>(rects.size()));
   return true;
@@ -258,6 +311,7 @@ void present() {
     S.active = a;
     if (Shown* s = by_hwnd(a)) SDL_RaiseWindow(s->win);
   }
+  track_caret();
   bool changed = false;
   for (Shown& s : S.shown)
     if (const user::Window* w = showable(s.hwnd)) changed |= show_pixels(s, w);
@@ -448,6 +502,17 @@ const Backend* sdl_start(ScreenInfo* screen, std::string* error) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A dialog program leaves the screen saver alone, and window managers know it by its name.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, program_invocation_short_name);
+  // Only a window system will do (not a console or off-screen driver): X11 where DISPLAY is set,
+  // then Wayland where WAYLAND_DISPLAY is, unless the user chose with SDL_VIDEODRIVER.
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    std::string drivers;
+    if (const char* d = std::getenv("DISPLAY"); d && *d) drivers = "x11";
+    if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers += drivers.empty() ? "wayland" : ",wayland";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
     return nullptr;
@@ -462,6 +527,13 @@ const Backend* sdl_start(ScreenInfo* screen, std::string* error) {
   screen->width = bounds.w;
   screen->height = bounds.h;
   screen->work = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+  // On X11, present through the server's own images (shared memory), which update only the
+  // rectangles given; SDL would otherwise redraw whole windows through an OpenGL texture. SDL
+  // decides at the first window surface, so the hint still counts here. Wayland has only the
+  // texture path.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_StopTextInput();  // keys go through the layer's layouts, never an input method
   watch_x_connection();
   return &kSdl;
 }

@@ -73,11 +73,16 @@ std::string PlatConsoleText(std::string_view text) {
 }
 
 void PlatNotice(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   std::fflush(stdout);
-  std::string line = program_invocation_name && *program_invocation_name ? program_invocation_name : "zopkuv5";
-  line += ": ";
-  line += PlatConsoleText(text);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  const char* program = program_invocation_name && *program_invocation_name ? program_invocation_name : "zopkuv5";
+  std::fprintf(stderr, "%s: ", program);
+  try {
+    std::string converted = PlatConsoleText(text);
+    std::fwrite(converted.data(), 1, converted.size(), stderr);
+  } catch (...) {
+    std::fwrite(text.data(), 1, text.size(), stderr);  // no memory to convert: the bytes as they are
+  }
+  std::fputc('\n', stderr);
   std::fflush(stderr);
 }

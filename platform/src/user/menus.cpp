@@ -7,9 +7,11 @@
 #include "menus/popup.h"
 #include "user/queue.h"
 
+#include <win32/headless.h>
 #include <win32/kernel.h>
 #include <win32/testing.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <deque>
@@ -177,6 +179,10 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, boo
     menus().answers.pop_front();
   } else {
     interactive = display::on_screen();
+    // The bar opened from the keyboard (F10, Alt) opens its first entry on the screen.
+    if (Menu* m = plat::handle_get<Menu>(top, plat::HandleKind::Menu); interactive && m && !popup && !sys && open < 0)
+      for (size_t i = 0; i < m->items.size() && open < 0; ++i)
+        if (m->items[i].flags & MF_POPUP) open = static_cast<int>(i);
   }
   if (notify) {
     send(owner, WM_ENTERMENULOOP, popup ? TRUE : FALSE, 0);
@@ -216,7 +222,17 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, boo
       std::vector<RECT> items = plat_test_menu_bar_items(owner);
       if (static_cast<size_t>(open) < items.size()) at = POINT{items[open].left, items[open].bottom};
     }
+    // The bar entry stays highlighted while its menu is open on the screen.
+    Menu* bar = !popup && !sys && first_open ? plat::handle_get<Menu>(top, plat::HandleKind::Menu) : nullptr;
+    auto hilite = [&](bool on) {
+      if (!bar || static_cast<size_t>(open) >= bar->items.size()) return;
+      UINT& f = bar->items[open].flags;
+      f = on ? (f | MF_HILITE) : (f & ~static_cast<UINT>(MF_HILITE));
+      DrawMenuBar(owner);
+    };
+    hilite(true);
     choice = shown ? menus::track_on_screen(shown, owner, at) : 0;
+    if ((bar = !popup && !sys && first_open ? plat::handle_get<Menu>(top, plat::HandleKind::Menu) : nullptr)) hilite(false);
   }
   std::vector<std::pair<HMENU, size_t>> path;
   if (choice && path_to(top, choice, path)) {
@@ -495,6 +511,17 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND
                     const RECT* /*rc*/) {
   if (!user::menu_of(menu)) return FALSE;
   if (!user::checked(owner)) return FALSE;
+  if (user::menus().answers.empty() && PlatNoDisplay()) {
+    // With no display nobody chooses: say what the menu offered (without the mnemonic marks).
+    std::string items;
+    for (const user::MenuItem& it : user::menu_of(menu)->items) {
+      if (it.flags & MF_SEPARATOR || it.text.empty()) continue;
+      std::string text = it.text.substr(0, it.text.find('\t'));
+      text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+      items += (items.empty() ? "" : " | ") + text;
+    }
+    PlatNotice("no display for popup menu [" + items + "]: nothing chosen");
+  }
   UINT chosen = user::run_menu(menu, owner, true, !(flags & TPM_NONOTIFY), -1, false, POINT{x, y});
   user::menus().log.push_back(PlatMenuCall{menu, owner, flags, chosen});
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);

@@ -70,12 +70,7 @@ int destroyOnPaint(Zhandle*, double, double) {
   return ZOP_DEFAULT;
 }
 
-template <typename F>
-void reg(const char* name, F f) {
-  ZopSetFunction(name, reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(f)));
-}
-
-class CanvasTest : public MappedTest {
+class CanvasProcTest : public MappedTest {
  protected:
   Zhandle* canvas = nullptr;
   Zhandle* dialog = nullptr;
@@ -83,15 +78,15 @@ class CanvasTest : public MappedTest {
   void SetUp() override {
     MappedTest::SetUp();
     log.clear();
-    reg("action", onAction);
-    reg("button", onButton);
-    reg("motion", onMotion);
-    reg("wheel", onWheel);
-    reg("scroll", onScroll);
-    reg("key", onKey);
-    reg("resize", onResize);
-    reg("enter", onEnter);
-    reg("leave", onLeave);
+    registerCallback("action", onAction);
+    registerCallback("button", onButton);
+    registerCallback("motion", onMotion);
+    registerCallback("wheel", onWheel);
+    registerCallback("scroll", onScroll);
+    registerCallback("key", onKey);
+    registerCallback("resize", onResize);
+    registerCallback("enter", onEnter);
+    registerCallback("leave", onLeave);
   }
   // A shown dialog around a 100x100 canvas with these attributes.
   HWND make(const char* attributes) {
@@ -117,13 +112,13 @@ class CanvasTest : public MappedTest {
   }
 };
 
-TEST_F(CanvasTest, StatusTextMarksKeysButtonsAndDoubleClicks) {
+TEST_F(CanvasProcTest, StatusTextMarksKeysButtonsAndDoubleClicks) {
   EXPECT_STREQ(zopwinMouseStatus(MK_CONTROL | MK_LBUTTON, 0, 1), " C1  D");
   EXPECT_STREQ(zopwinMouseStatus(MK_SHIFT | MK_RBUTTON | MK_MBUTTON, 0, 0), "S  23");
   EXPECT_STREQ(zopwinMouseStatus(0, '2', 0), "   2 ");
 }
 
-TEST_F(CanvasTest, PaintPassesPositionsAsDoublesWithThePaintDc) {
+TEST_F(CanvasProcTest, PaintPassesPositionsAsDoublesWithThePaintDc) {
   HWND w = make("ACTION=action, SCROLLBAR=YES, POSX=0.25, POSY=0.5");
   InvalidateRect(w, nullptr, TRUE);
   UpdateWindow(w);
@@ -133,7 +128,7 @@ TEST_F(CanvasTest, PaintPassesPositionsAsDoublesWithThePaintDc) {
   EXPECT_EQ(zopAttribGetLocal(canvas, "HDC_WMPAINT"), nullptr);
 }
 
-TEST_F(CanvasTest, OnlyTheBindingsOwnActionHasItsBackgroundErased) {
+TEST_F(CanvasProcTest, OnlyTheBindingsOwnActionHasItsBackgroundErased) {
   for (const char* action : {"zopkuv3_canvas_action", "action"}) {
     HWND w = make("");
     ZopSetAttribute(canvas, "BGCOLOR", "255 0 0");
@@ -153,7 +148,7 @@ TEST_F(CanvasTest, OnlyTheBindingsOwnActionHasItsBackgroundErased) {
   }
 }
 
-TEST_F(CanvasTest, ButtonsTakeTheCaptureUntilReleasedAndMarkDoubleClicks) {
+TEST_F(CanvasProcTest, ButtonsTakeTheCaptureUntilReleasedAndMarkDoubleClicks) {
   HWND w = make("BUTTON_CB=button");
   POINT p = at(w, 20, 30);
   plat_test_mouse_down(0, p.x, p.y);
@@ -174,7 +169,7 @@ TEST_F(CanvasTest, ButtonsTakeTheCaptureUntilReleasedAndMarkDoubleClicks) {
   EXPECT_EQ(log, expected);
 }
 
-TEST_F(CanvasTest, MotionReportsEnterOnceAndLeaveAfterwards) {
+TEST_F(CanvasProcTest, MotionReportsEnterOnceAndLeaveAfterwards) {
   HWND w = make("MOTION_CB=motion, ENTERWINDOW_CB=enter, LEAVEWINDOW_CB=leave");
   POINT a = at(w, 5, 6), b = at(w, 7, 8);
   plat_test_mouse_move(a.x, a.y);
@@ -189,7 +184,7 @@ TEST_F(CanvasTest, MotionReportsEnterOnceAndLeaveAfterwards) {
   EXPECT_EQ(log.back(), "leave");
 }
 
-TEST_F(CanvasTest, KeysGoToKeypressAndSizeToResize) {
+TEST_F(CanvasProcTest, KeysGoToKeypressAndSizeToResize) {
   HWND w = make("KEYPRESS_CB=key, RESIZE_CB=resize");
   SetFocus(w);
   plat_test_key(VK_F2);
@@ -202,7 +197,7 @@ TEST_F(CanvasTest, KeysGoToKeypressAndSizeToResize) {
   EXPECT_EQ(log.back(), "resize 60 40");
 }
 
-TEST_F(CanvasTest, WheelGivesNotchesToWheelCb) {
+TEST_F(CanvasProcTest, WheelGivesNotchesToWheelCb) {
   HWND w = make("WHEEL_CB=wheel");
   SetFocus(w);
   POINT p = at(w, 10, 10);
@@ -212,7 +207,7 @@ TEST_F(CanvasTest, WheelGivesNotchesToWheelCb) {
   EXPECT_EQ(log[0], "wheel -2 [     ]");
 }
 
-TEST_F(CanvasTest, WheelWithoutWheelCbScrollsAndStoresPosy) {
+TEST_F(CanvasProcTest, WheelWithoutWheelCbScrollsAndStoresPosy) {
   HWND w = make("SCROLLBAR=VERTICAL, YMIN=0, YMAX=2, DY=1, POSY=0");
   SetFocus(w);
   EXPECT_EQ(page(SB_VERT), 15000);
@@ -225,7 +220,7 @@ TEST_F(CanvasTest, WheelWithoutWheelCbScrollsAndStoresPosy) {
   EXPECT_NEAR(ZopGetFloat(canvas, "POSY"), 2.0 * (before + 1500) / 30000, 1e-5);
 }
 
-TEST_F(CanvasTest, DraggingTheThumbReportsWorldPositionsAndTheBarStaysPut) {
+TEST_F(CanvasProcTest, DraggingTheThumbReportsWorldPositionsAndTheBarStaysPut) {
   HWND w = make("SCROLL_CB=scroll, SCROLLBAR=VERTICAL, YMIN=0, YMAX=1, DY=0.1, POSY=0");
   ASSERT_TRUE(plat_test_scroll_drag(w, SB_VERT, {27000}));
   ASSERT_GE(log.size(), 2u);
@@ -239,7 +234,7 @@ TEST_F(CanvasTest, DraggingTheThumbReportsWorldPositionsAndTheBarStaysPut) {
   EXPECT_EQ(thumb(SB_VERT), 300);
 }
 
-TEST_F(CanvasTest, ArrowsMoveByATenthOfThePageAndStoreOnlyAtTheEnd) {
+TEST_F(CanvasProcTest, ArrowsMoveByATenthOfThePageAndStoreOnlyAtTheEnd) {
   HWND w = make("SCROLL_CB=scroll, SCROLLBAR=VERTICAL, YMIN=0, YMAX=1, DY=0.1, POSY=0");
   int start = thumb(SB_VERT);
   ASSERT_TRUE(plat_test_scroll_arrow(w, SB_VERT, 1));
@@ -252,7 +247,7 @@ TEST_F(CanvasTest, ArrowsMoveByATenthOfThePageAndStoreOnlyAtTheEnd) {
   EXPECT_NEAR(ZopGetFloat(canvas, "POSY"), (start + 300) / 30000.0, 1e-6);
 }
 
-TEST_F(CanvasTest, HostileRangesKeepTheBarAndPositionsInBounds) {
+TEST_F(CanvasProcTest, HostileRangesKeepTheBarAndPositionsInBounds) {
   const char* cases[] = {"YMIN=0, YMAX=1, DY=1.5",  "YMIN=0, YMAX=1, DY=3",
                          "YMIN=1, YMAX=1, DY=0.1",  "YMIN=0, YMAX=nan, DY=0.1",
                          "YMIN=0, YMAX=1, DY=-0.5", "YMIN=0, YMAX=1e300, DY=1e-300"};
@@ -277,9 +272,9 @@ TEST_F(CanvasTest, HostileRangesKeepTheBarAndPositionsInBounds) {
   }
 }
 
-TEST_F(CanvasTest, CallbacksThatDestroyTheirCanvasEndTheMessage) {
-  reg("destroy_button", destroyIt);
-  reg("destroy_paint", destroyOnPaint);
+TEST_F(CanvasProcTest, CallbacksThatDestroyTheirCanvasEndTheMessage) {
+  registerCallback("destroy_button", destroyIt);
+  registerCallback("destroy_paint", destroyOnPaint);
   for (const char* attributes : {"BUTTON_CB=destroy_button", "ACTION=destroy_paint"}) {
     doomed = nullptr;
     HWND w = make(attributes);

@@ -47,11 +47,6 @@ int destroyOnButton(Zhandle*, int, int, int, int, const char*) {
   return ZOP_DEFAULT;
 }
 
-template <typename F>
-void reg(const char* name, F f) {
-  ZopSetFunction(name, reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(f)));
-}
-
 class SubclassTest : public MappedTest {
  protected:
   void SetUp() override {
@@ -59,11 +54,11 @@ class SubclassTest : public MappedTest {
     calls.clear();
     events.clear();
     answer = answerFor;
-    reg("edit", onEdit);
-    reg("mask", onMask);
-    reg("caret", onCaret);
-    reg("button", onButton);
-    reg("destroy", destroyOnButton);
+    registerCallback("edit", onEdit);
+    registerCallback("mask", onMask);
+    registerCallback("caret", onCaret);
+    registerCallback("button", onButton);
+    registerCallback("destroy", destroyOnButton);
   }
   // A focused text (or multiline) alone in a shown dialog.
   Zhandle* focused(Zhandle* e, const char* attributes) {

@@ -70,6 +70,12 @@ class DriverTest : public ::testing::Test {
   }
 };
 
+// Registers a callback of any type under a name in the function registry.
+template <typename F>
+void registerCallback(const char* name, F f) {
+  ZopSetFunction(name, reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(f)));
+}
+
 // The screen point at the middle of a window.
 inline POINT centreOf(HWND w) {
   RECT r;

@@ -1,0 +1,95 @@
+#!/usr/bin/python3
+"""Decode and encode speed of the imaging library's native formats on a 2048 x 2048 picture, and
+the whole zop.LoadImage road (decode, reduction to 256 colours, the image element), against
+Pillow (timed in-process) and ImageMagick's convert (timed as a process). Medians of 5 runs.
+Usage: bench.py BUILD_DIR"""
+import io
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
+QZBENCH = os.path.join(BUILD, "bench", "qzbench")
+QZPEER = os.path.join(BUILD, "tests", "qzpeer")
+ZOPKUV5 = os.path.join(BUILD, "bin", "zopkuv5")
+WORK = tempfile.mkdtemp(prefix="qzbench")
+SIDE = 2048
+
+
+def path(name):
+    return os.path.join(WORK, name)
+
+
+def median_ms(work, runs=5):
+    work()
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        work()
+        times.append((time.perf_counter() - start) * 1000)
+    return statistics.median(times)
+
+
+def process_ms(command):
+    return median_ms(lambda: subprocess.run(command, check=True, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL, cwd=WORK))
+
+
+def ours(*args):
+    out = subprocess.run([QZBENCH, *args], check=True, capture_output=True, text=True).stdout
+    return float(out.split()[1])
+
+
+# A photo-like picture: smooth gradients with noise, many colours.
+noise = Image.effect_noise((SIDE, SIDE), 40).convert("L")
+base = Image.merge("RGB", [Image.linear_gradient("L").resize((SIDE, SIDE)),
+                           Image.radial_gradient("L").resize((SIDE, SIDE)), noise])
+base.save(path("full.ppm"))
+mapped = base.quantize(256)
+
+CASES = [  # format, compression, mode, Pillow's format and options
+    ("BMP", "NONE", "rgb", "BMP", {}), ("BMP", "RLE", "map", None, {}),
+    ("GIF", "-", "map", "GIF", {}), ("TGA", "RLE", "rgb", "TGA", {"compression": "tga_rle"}),
+    ("PCX", "RLE", "rgb", "PCX", {}), ("SGI", "RLE", "rgb", "SGI", {}),
+    ("RAS", "RLE", "rgb", None, {}), ("PNM", "NONE", "rgb", "PPM", {}),
+    ("PNM", "ASCII", "rgb", None, {}),
+]
+print("%-10s %-6s %-4s %9s %9s %9s %9s" % ("format", "compr", "mode", "dec ms", "Pillow", "enc ms",
+                                         "Pillow"))
+for fmt, compression, mode, pillow, options in CASES:
+    name = "x-%s-%s.%s" % (fmt, compression, fmt.lower())
+    subprocess.run([QZPEER, "write", path("full.ppm"), path(name), fmt, compression, mode], check=True)
+    dec = ours("decode", path(name))
+    enc = ours("encode", path("full.ppm"), fmt, compression, mode)
+    pdec = penc = float("nan")
+    if pillow:
+        source = mapped if mode == "map" else base
+        try:
+            pdec = median_ms(lambda: Image.open(path(name)).load())
+        except Exception:
+            pass
+        penc = median_ms(lambda: source.save(io.BytesIO(), pillow, **options))
+    print("%-10s %-6s %-4s %9.1f %9.1f %9.1f %9.1f" % (fmt, compression, mode, dec, pdec, enc, penc))
+
+# The whole road of zop.LoadImage: a 24-bit BMP reduced to 256 colours with dithering.
+base.save(path("photo.bmp"))
+q = ours("quantize", path("photo.bmp"))
+pq = median_ms(lambda: base.quantize(256, Image.Quantize.MEDIANCUT, dither=Image.Dither.FLOYDSTEINBERG))
+print("\nreduction to 256 colours alone: ours %.1f ms, Pillow median cut %.1f ms" % (q, pq))
+load = process_ms([ZOPKUV5, "-e", "zop.LoadImage('photo.bmp')"])
+start = process_ms([ZOPKUV5, "-e", "local x = 1"])
+im = process_ms(["convert-im6.q16", "photo.bmp", "-colors", "256", "-dither", "FloydSteinberg",
+                 "gif:/dev/null"])
+pil = process_ms(["/usr/bin/python3", "-c",
+                  "from PIL import Image; Image.open('photo.bmp').convert('RGB').quantize(256, "
+                  "Image.Quantize.MEDIANCUT, dither=Image.Dither.FLOYDSTEINBERG)"])
+pstart = process_ms(["/usr/bin/python3", "-c", "from PIL import Image"])
+print("zop.LoadImage road (processes): ours %.1f ms (start-up %.1f), convert %.1f ms, "
+      "Pillow %.1f ms (start-up %.1f)" % (load, start, im, pil, pstart))
+shutil.rmtree(WORK)

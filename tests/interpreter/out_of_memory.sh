@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program on each script in data/memory/ under a virtual-memory limit: running out of
-# memory must end the program with status 1 and "not enough memory" on standard error, never in
-# silence or with a signal. Usage: out_of_memory.sh PROGRAM. A program that cannot start under
+# memory must end the program with status 1 (or what NAME.status beside the script says) and
+# "not enough memory" on standard error, never in silence or with a signal. Usage:
+# out_of_memory.sh PROGRAM. A program that cannot start under
 # the limit at all (a sanitizer build reserves terabytes of address space) skips (status 77).
 set -u
 program=$1
@@ -19,8 +20,10 @@ for script in "$dir"/*.kuv; do
   (cd "$dir" && ulimit -v "$limit_kb" && exec timeout 60 "$program" "$script") \
     >"$tmp/out" 2>"$tmp/err"
   status=$?
-  if [ "$status" != 1 ]; then
-    echo "$name: exit status $status, expected 1"; head -5 "$tmp/err"; fail=1
+  want=1
+  [ -f "$dir/$name.status" ] && want=$(tr -d '[:space:]' < "$dir/$name.status")
+  if [ "$status" != "$want" ]; then
+    echo "$name: exit status $status, expected $want"; head -5 "$tmp/err"; fail=1
   elif ! grep -q "not enough memory" "$tmp/err"; then
     echo "$name: no \"not enough memory\" on standard error:"; head -5 "$tmp/err"; fail=1
   else

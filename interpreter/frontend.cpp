@@ -3,6 +3,7 @@
 #include "frontend.h"
 
 #include <csignal>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,13 +84,58 @@ void fe_showmessage(const char* name, const char* message) {
   kuv_callunprotected(state, 1, 0);
 }
 
+namespace {
+int fe_showprotected(kuv_State* L) {
+  fe_showmessage(progname, static_cast<const std::string*>(kuv_userdatablock(L, 1))->c_str());
+  return 0;
+}
+
+// The error value on top of the stack as text, popped. Nothing is allocated by the engine: a
+// number is formatted here rather than converted in place.
+std::string fe_poperror(kuv_State* L) {
+  int type = kuv_typeat(L, -1);
+  std::string text = "(error with no message)";
+  if (type == KUV_TYPE_STRING) {
+    text = kuv_tostring(L, -1);
+  } else if (type == KUV_TYPE_NUMBER) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.14g", static_cast<double>(kuv_tonumber(L, -1)));
+    text = number;
+  }
+  kuv_pop(L, 1);
+  return text;
+}
+}  // namespace
+
+int fe_reportlast(kuv_State* L, int status) {
+  if (status == 0) return 0;
+  state = L;
+  std::string text;
+  try {
+    text = fe_poperror(L);
+  } catch (const std::bad_alloc&) {
+    kuv_pop(L, 1);
+  }
+  int top = kuv_topindex(L);
+  bool shown = false;
+  if (!text.empty()) {
+    try {
+      shown = kuv_callnativeprotected(L, fe_showprotected, &text) == 0;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  kuv_settopindex(L, top);
+  if (!shown) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", progname, text.empty() ? "not enough memory" : text.c_str());
+    std::fflush(stderr);
+  }
+  return status;
+}
+
 int fe_reportstatus(int status) {
   if (status != 0) {
-    int type = kuv_typeat(state, -1);
-    const char* msg = type == KUV_TYPE_STRING || type == KUV_TYPE_NUMBER ? kuv_tostring(state, -1)
-                                                                          : nullptr;
-    std::string text = msg ? msg : "(error with no message)";
-    kuv_pop(state, 1);
+    std::string text = fe_poperror(state);
     fe_showmessage(progname, text.c_str());
   }
   return status;

@@ -13,6 +13,10 @@ struct fe_MainArgs {
 int fe_protectedmain(kuv_State* L);
 void fe_showmessage(const char* progname, const char* message);
 int fe_reportstatus(int status);
+// The report of the protected main's failure, made after it: the message goes through
+// zop._ERRORMESSAGE in a protected call of its own, and to standard error when that fails too
+// (memory running out again while the error display is built).
+int fe_reportlast(kuv_State* L, int status);
 void fe_showusage();
 void fe_showversion();
 void fe_runconsole();

@@ -2,13 +2,15 @@
 // left shown, then closes the engine and the toolkit.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "frontend.h"
 #include "kuv.h"
 #include "win/zopwin.h"
 #include "zk.h"
 
-int main(int argc, char** argv) {
+namespace {
+int run(int argc, char** argv) {
   kuv_State* L = kuv_openstate();
   if (!L) {
     std::fprintf(stderr, "%s: cannot create state: not enough memory\n",
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
   }
   fe_MainArgs args{argc, argv, 0};
   int status = kuv_callnativeprotected(L, fe_protectedmain, &args);
-  fe_reportstatus(status);
+  fe_reportlast(L, status);
   ZopMainLoop();
   // An error of the idle function in this last loop has no script left to reach: the process
   // ends as an uncaught engine error does, without closing.
@@ -26,4 +28,17 @@ int main(int argc, char** argv) {
   ZopClose();
   std::fflush(stdout);
   return status == 0 && args.status == 0 ? 0 : 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // What runs outside the engine's protected calls (the last loop, closing) may still find
+  // memory exhausted: it ends the program with the message, never with an uncaught exception.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: not enough memory\n", fe_progname());
+    return 1;
+  }
 }

@@ -50,7 +50,17 @@ const char* errortext(kuv_State* L, int idx) {
 }
 }  // namespace
 
-int zk_pcall(kuv_State* L, int nargs, int nresults) { return callwithhandler(L, nargs, nresults, false); }
+int zk_pcall(kuv_State* L, int nargs, int nresults) {
+  int status = callwithhandler(L, nargs, nresults, false);
+  // zop._ERRORMESSAGE never sees a memory error: its message goes to standard error rather than
+  // nowhere. (A failing or missing display loses its error by design.)
+  if (status == KUV_STATUS_MEMORY) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", errortext(L, -1));
+    std::fflush(stderr);
+  }
+  return status;
+}
 
 int zk_popcallbackresult(kuv_State* L) {
   int code = kuv_typeat(L, -1) == KUV_TYPE_NIL ? ZOP_DEFAULT : kuvL_numtoint(kuv_tonumber(L, -1));
@@ -87,7 +97,14 @@ void zk_errormessage(kuv_State* L, const char* text) {
     return;
   }
   kuv_pushcstring(L, text);
-  kuv_callunprotected(L, 1, 0);
+  // A display that fails (as when memory runs out again while it builds its dialog) still lets
+  // the message reach standard error before its own error goes on.
+  if (kuv_callprotected(L, 1, 0, 0) != 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+    kuv_raiseerror(L);
+  }
 }
 
 int zk_dofile(kuv_State* L, const char* filename) {

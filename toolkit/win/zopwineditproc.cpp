@@ -234,7 +234,10 @@ LRESULT CALLBACK zopwinEditProc(HWND window, UINT message, WPARAM wParam, LPARAM
   Zcallback cb = editCallbackOf(e);
   switch (message) {
     case WM_CHAR: {
-      const std::string old = copyOf(ZopGetAttribute(e, "VALUE"));
+      // Only a callback or a mask needs the value before the key; reading it costs the length of
+      // the text, which typing a long text one character at a time (SELECTEDTEXT) must not pay.
+      const bool masked = zopAttribGetLocal(e, "__ZOPWIN_TXTINFO__") != nullptr;
+      const std::string old = cb || masked ? copyOf(ZopGetAttribute(e, "VALUE")) : std::string();
       if (cb) {
         if (!zopwinEditCallback(e, cb, saved, window, message, wParam, lParam, old.c_str(), 0))
           return 0;

@@ -109,6 +109,7 @@ std::string fe_poperror(kuv_State* L) {
 
 int fe_reportlast(kuv_State* L, int status) {
   if (status == 0) return 0;
+  if (status == KUV_STATUS_MEMORY) zk_releasereserve();
   state = L;
   std::string text;
   try {

@@ -35,6 +35,10 @@ int zk_popcallbackresult(kuv_State* L);
 int zk_docall(kuv_State* L, int nargs, int discard);
 int zk_dochunk(kuv_State* L, int loadstatus);
 int zk_report(kuv_State* L, int status);
+// Holds back address space for reporting a memory error, and gives it back (zk_report does for
+// status KUV_STATUS_MEMORY).
+void zk_holdreserve();
+void zk_releasereserve();
 void zk_errormessage(kuv_State* L, const char* text);
 int zk_dofile(kuv_State* L, const char* filename);
 int zk_dostring(kuv_State* L, const char* text, const char* chunkname);

@@ -2,6 +2,7 @@
 // with the traceback handler and their error reports, deferred errors, the globals switch of the
 // openers, embedded chunks, the idle function and the argument conversions.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -78,7 +79,28 @@ int zk_dochunk(kuv_State* L, int loadstatus) {
   return zk_report(L, status);
 }
 
+namespace {
+// Address space held back from the start for the report of running out of memory: given back
+// then, so that the report's dialog (and the font set-up its first text needs) can still be
+// made. Never touched, so it costs no resident memory.
+constexpr size_t kReserveBytes = size_t{32} << 20;
+void*& reserveBlock() {
+  static void* block = nullptr;
+  return block;
+}
+}  // namespace
+
+void zk_holdreserve() {
+  if (!reserveBlock()) reserveBlock() = std::malloc(kReserveBytes);
+}
+
+void zk_releasereserve() {
+  std::free(reserveBlock());
+  reserveBlock() = nullptr;
+}
+
 int zk_report(kuv_State* L, int status) {
+  if (status == KUV_STATUS_MEMORY) zk_releasereserve();
   if (status != 0) {
     std::string text = errortext(L, -1);
     kuv_pop(L, 1);

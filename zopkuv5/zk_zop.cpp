@@ -339,6 +339,7 @@ const kuvL_FuncEntry kFunctions[] = {
 }  // namespace
 
 int zk_open(kuv_State* L) {
+  zk_holdreserve();
   zk_setmainstate(L);
   kuv_pushcstring(L, "zop");
   kuv_pushemptytable(L);

@@ -33,11 +33,20 @@ enum {
 typedef int (*cgmSizeCallback)(vekContextHandle, int width, int height, double mm_width, double mm_height);
 typedef int (*cgmProgressCallback)(vekContextHandle, double percent);
 typedef int (*cgmScaleCallback)(vekContextHandle, short mode, short* new_mode, double* factor);
-typedef int (*cgmVdcCallback)(vekContextHandle, short type, double* corners /* x1 y1 x2 y2 */);
+typedef int (*cgmVdcCallback)(vekContextHandle, short type, double* x1, double* y1, double* x2, double* y2);
 typedef int (*cgmBeginPictureCallback)(vekContextHandle, const char* name);
 typedef int (*cgmBeginPictureBodyCallback)(vekContextHandle, double, double, double, double, double,
                                            double, int, double, double, double, double);
-typedef int (*cgmBeginMetafileCallback)(vekContextHandle, int* visible /* xmin xmax ymin ymax */);
+typedef int (*cgmBeginMetafileCallback)(vekContextHandle, int* xmin, int* ymin, int* xmax, int* ymax);
+
+/* Plays a metafile (either encoding) onto the active canvas, fitting its VDC extent into the
+   rectangle; -1 when the file cannot be opened, there is no active canvas or a play is running,
+   else 0 however the play ended. */
+int cgmPlay(const char* file_name, int xmin, int xmax, int ymin, int ymax);
+/* Nonzero when the file starts with the binary BEGIN METAFILE command. */
+int cgmIsBinary(const char* file_name);
+/* Why the last play ended: 1 END METAFILE, 2 end of the file, 3 bad framing, 4 a callback. */
+int cgmLastEndReason(void);
 
 /* The registered callback of a kind, NULL when none. */
 vekCallbackFunc cgmCallback(int kind);

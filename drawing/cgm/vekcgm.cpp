@@ -577,7 +577,9 @@ int vekCgmRegisterCallback(int kind, vekCallbackFunc function) {
   return 0;
 }
 
-vekContext gContext = {0xF0F6CADD, vekCgmCreateCanvas, vekCgmInitTable, nullptr, vekCgmRegisterCallback};
+int vekCgmPlay(int xmin, int xmax, int ymin, int ymax, const char* data) { return cgmPlay(data, xmin, xmax, ymin, ymax); }
+
+vekContext gContext = {0xF0F6CADD, vekCgmCreateCanvas, vekCgmInitTable, vekCgmPlay, vekCgmRegisterCallback};
 vekContext* gContextPointer = &gContext;
 
 }  // namespace

@@ -179,28 +179,40 @@ int withCallback(int kind, F call) {
 int beginMetafile() {
   std::string d;
   if (S().length && !string(d)) return fail();
+  return cgmBeginMetafileEffect();
+}
+}  // namespace
+int cgmBeginMetafileEffect() {
   return withCallback(CGM_CB_BEGMTFILE, [](vekCallbackFunc f) {
     return reinterpret_cast<cgmBeginMetafileCallback>(f)(vekContextCgm(), &S().vxmin_px, &S().vymin_px,
                                                          &S().vxmax_px, &S().vymax_px);
   });
 }
+namespace {
 int endMetafile() {
   S().end_reason = CGM_END_METAFILE;
   return 0;
 }
 int beginPicture() {
+  cgmBeginPictureEffect();
+  std::string name;
+  if (!string(name)) return fail();
+  return cgmBeginPictureName(name);
+}
+}  // namespace
+void cgmBeginPictureEffect() {
   if (S().first_picture)
     S().first_picture = 0;
   else
     vekFlush();
   vekClip(VEK_CLIPAREA);
-  std::string name;
-  if (!string(name)) return fail();
+}
+int cgmBeginPictureName(const std::string& name) {
   return withCallback(CGM_CB_BEGPICT, [&](vekCallbackFunc f) {
     return reinterpret_cast<cgmBeginPictureCallback>(f)(vekContextCgm(), name.c_str());
   });
 }
-int beginPictureBody() {
+int cgmBeginPictureBody() {
   cgmPlayState& s = S();
   int r = withCallback(CGM_CB_BEGPICTB, [&](vekCallbackFunc f) {
     return reinterpret_cast<cgmBeginPictureBodyCallback>(f)(vekContextCgm(), 1.0, 1.0, s.sx, s.sy,
@@ -223,6 +235,7 @@ int beginPictureBody() {
     return reinterpret_cast<cgmSizeCallback>(f)(vekContextCgm(), w, h, mw, mh);
   });
 }
+namespace {
 
 // ---- class 1 ----
 int vdcType() {
@@ -234,14 +247,19 @@ int vdcType() {
 int maximumColourIndex() {
   unsigned long n;
   if (!colourIndex(n)) return fail();
+  cgmSetMaximumColourIndex(n);
+  return 0;
+}
+}  // namespace
+void cgmSetMaximumColourIndex(unsigned long n) {
   if (n < 1) n = 1;
   if (n > kMaxColourIndex) n = kMaxColourIndex;
   S().max_colour_index = n;
   S().table.resize(n + 1, cgmColour{1, {0, 0, 0}});
   S().table[0] = {1, {255, 255, 255}};
   S().table[1] = {1, {0, 0, 0}};
-  return 0;
 }
+namespace {
 int colourValueExtent() {
   cgmColour lo, hi;
   if (!direct(lo) || !direct(hi)) return fail();
@@ -324,6 +342,11 @@ int scalingMode() {
     std::memcpy(&f, &b, 4);
     factor = f < 1e-20f ? 1.0 : double(f);
   }
+  return cgmScalingModeEffect(int(mode), factor);
+}
+}  // namespace
+int cgmScalingModeEffect(int mode, double factor) {
+  cgmPlayState& s = S();
   if (!std::isfinite(factor) || factor <= 0) factor = 1.0;
   s.scaling_mode = mode == 1;
   s.factor = s.scaling_mode ? factor : 1.0;
@@ -336,6 +359,7 @@ int scalingMode() {
   cgmComputeVisibleBounds();
   return r;
 }
+namespace {
 int modeField(int& field) {
   long long v;
   if (!enumeration(v)) return fail();
@@ -346,14 +370,19 @@ int vdcExtent() {
   cgmPoint a, b;
   if (!point(a) || !point(b)) return fail();
   double c[4] = {a.x, a.y, b.x, b.y};
+  return cgmVdcExtentEffect(c);
+}
+}  // namespace
+int cgmVdcExtentEffect(double* c) {
   int r = withCallback(CGM_CB_VDC, [&](vekCallbackFunc f) {
     return reinterpret_cast<cgmVdcCallback>(f)(vekContextCgm(), short(S().vdc_type), &c[0], &c[1], &c[2], &c[3]);
   });
   if (r) return r;
   if (!cgmApplyVdcExtent(c[0], c[1], c[2], c[3])) return fail();
-  std::memcpy(S().extent, c, sizeof c);
+  std::memcpy(S().extent, c, 4 * sizeof(double));
   return 0;
 }
+namespace {
 int backgroundColour() {
   cgmColour c;
   if (!direct(c)) return fail();
@@ -541,6 +570,11 @@ int colourField(cgmColour& field) {
 }
 int textFontIndex() {
   if (indexField(S().font_index)) return fail();
+  cgmFontIndexEffect();
+  return 0;
+}
+}  // namespace
+void cgmFontIndexEffect() {
   const char* name = "SYSTEM";
   if (S().font_index >= 1 && size_t(S().font_index) <= S().fonts.size()) name = S().fonts[size_t(S().font_index - 1)].c_str();
   static const char* const faces[] = {"SYSTEM", "COURIER", "TIMES", "HELVETICA"};
@@ -558,8 +592,8 @@ int textFontIndex() {
       break;
     }
   cgmSelectFont();
-  return 0;
 }
+namespace {
 int characterHeight() {
   double h;
   if (!vdc(h)) return fail();
@@ -611,14 +645,19 @@ int patternTable() {
     // Rows of an odd byte count are padded to 16 bits, as the writer pads them.
     if (i != ny - 1 && ((S().pos - start) & 1) && S().pos < S().length) S().pos++;
   }
+  cgmStorePattern(std::move(pat));
+  return 0;
+}
+}  // namespace
+void cgmStorePattern(cgmPattern&& pat) {
   for (auto it = S().patterns.begin(); it != S().patterns.end(); ++it)
     if (it->index == pat.index) {
       S().patterns.erase(it);
       break;
     }
   if (S().patterns.size() < 4096) S().patterns.push_back(std::move(pat));
-  return 0;
 }
+namespace {
 int colourTable() {
   unsigned long first;
   if (!colourIndex(first)) return fail();
@@ -626,7 +665,7 @@ int colourTable() {
   while (S().pos < S().length) {
     cgmColour c;
     if (!direct(c)) return fail();
-    if (k <= S().max_colour_index) S().table[size_t(k)] = c;
+    cgmStoreColour(k, c);
     k++;
   }
   return 0;
@@ -638,6 +677,10 @@ int passOver() {
 }
 
 }  // namespace
+
+void cgmStoreColour(uint64_t k, const cgmColour& c) {
+  if (k <= S().max_colour_index && k < S().table.size()) S().table[size_t(k)] = c;
+}
 
 void cgmResetPrecisions() {
   cgmPlayState& s = S();
@@ -654,7 +697,7 @@ int cgmDispatchBinary(int cls, int id) {
     E(0, 1) r = beginMetafile(); break;
     E(0, 2) r = endMetafile(); break;
     E(0, 3) r = beginPicture(); break;
-    E(0, 4) r = beginPictureBody(); break;
+    E(0, 4) r = cgmBeginPictureBody(); break;
     E(1, 3) r = vdcType(); break;
     E(1, 4) r = precision(s.integer_bits); break;
     E(1, 5) r = realPrecision(s.real_form); break;

@@ -37,7 +37,8 @@ bool readParams(cgmPlayState* s, size_t n) {
 void cgmReportProgress() {
   auto f = reinterpret_cast<cgmProgressCallback>(cgmCallback(CGM_CB_PROGRESS));
   if (!f || !cgmState || cgmState->file_size <= 0) return;
-  f(vekContextCgm(), double(ftello(cgmState->file)) * 100.0 / double(cgmState->file_size));
+  double position = cgmState->encoding == CGM_BINARY ? double(ftello(cgmState->file)) : double(cgmState->at);
+  f(vekContextCgm(), position * 100.0 / double(cgmState->file_size));
 }
 
 int cgmReadBinaryCommand() {
@@ -106,7 +107,12 @@ int cgmPlay(const char* file_name, int xmin, int xmax, int ymin, int ymax) {
     while (!cgmReadBinaryCommand()) {
     }
   } else {
-    s->end_reason = CGM_END_FRAMING;  // the clear-text reader is not part of this build
+    // The clear-text reader works on the whole file in memory.
+    s->source.resize(size_t(s->file_size > 0 ? s->file_size : 0));
+    s->source.resize(std::fread(s->source.data(), 1, s->source.size(), f));
+    s->at = 0;
+    while (!cgmReadTextCommand()) {
+    }
   }
   cgmFlushText();
   gLastEnd = s->end_reason;

@@ -83,6 +83,9 @@ struct cgmPlayState {
   bool text_pending;
   double text_x, text_y;
   std::string text;
+  // clear text: the whole file and the read position
+  std::string source;
+  size_t at;
 };
 
 extern cgmPlayState* cgmState;
@@ -94,6 +97,20 @@ int cgmReadBinaryCommand();
 int cgmDispatchBinary(int cls, int id);
 void cgmReportProgress();
 void cgmResetPrecisions();
+
+// Element effects shared by both encodings (cgmbinary.cpp); nonzero ends the play.
+int cgmBeginMetafileEffect();
+void cgmBeginPictureEffect();
+int cgmBeginPictureName(const std::string& name);
+int cgmBeginPictureBody();
+void cgmSetMaximumColourIndex(unsigned long n);
+int cgmScalingModeEffect(int mode, double factor);
+int cgmVdcExtentEffect(double* corners);
+void cgmFontIndexEffect();
+void cgmStorePattern(cgmPattern&& pattern);
+void cgmStoreColour(uint64_t index, const cgmColour& c);
+int cgmReadTextCommand();
+constexpr size_t kCgmMaxCells = size_t(1) << 22;
 
 // Drawing and attribute mapping (cgmdraw.cpp).
 void cgmDrawDefaults();

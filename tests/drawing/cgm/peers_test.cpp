@@ -41,12 +41,25 @@ TEST(CgmPeers, EveryPolylineBecomesAnOpenLinesPolygon) {
   }
 }
 
-TEST(CgmPeers, ClearTextFilesEndWithoutDrawing) {
-  // The clear-text reader is not built yet: the play ends at once.
+std::vector<std::string> recorded(const char* file) {
+  vekCanvas* c = vekCreateCanvas(rec::handle(), "400x400");
+  vekActivate(c);
+  rec::log().clear();
+  EXPECT_EQ(vekPlay(vekContextCgm(), 0, 400, 0, 400, file), 0);
+  EXPECT_EQ(cgmLastEndReason(), 1) << file;
+  std::vector<std::string> out;
+  for (const auto& s : rec::log())
+    if (!s.compare(0, 5, "poly ") || !s.compare(0, 5, "line ") || !s.compare(0, 5, "text ")) out.push_back(s);
+  vekKillCanvas(c);
+  return out;
+}
+
+TEST(CgmPeers, BothEncodingsOfOnePlotGiveTheSameCalls) {
   ASSERT_FALSE(cgmIsBinary("peers/tri_clear.cgm"));
-  RgbCanvas c(100, 100);
-  EXPECT_EQ(vekPlay(vekContextCgm(), 0, 100, 0, 100, "peers/tri_clear.cgm"), 0);
-  EXPECT_TRUE(c.inked().empty());
+  auto binary = recorded("peers/tri.cgm");
+  auto text = recorded("peers/tri_clear.cgm");
+  EXPECT_FALSE(binary.empty());
+  EXPECT_EQ(text, binary);
 }
 
 }  // namespace

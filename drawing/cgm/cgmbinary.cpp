@@ -1,5 +1,6 @@
 // Binary element handlers: parameter readers by precision, strings, cell colours, and one
 // handler per (class, id) that changes the play state or draws.
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -504,8 +505,74 @@ int cellArray() {
   cgmDrawCellArray(pqr, long(nx), long(ny), cells);
   return 0;
 }
+// The binary GDP's parameters as the text data record of the clear-text encoding.
+void put(std::string& t, double v, bool as_real) {
+  char buf[40];
+  auto r = as_real ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6)
+                   : std::to_chars(buf, buf + sizeof buf, (long long)v);
+  t.append(buf, size_t(r.ptr - buf));
+  t += ' ';
+}
 int gdp() {
-  S().pos = S().length;  // trace records are not played
+  long long id;
+  if (!integer(id)) return fail();
+  std::vector<cgmPoint> pts;
+  std::string t;
+  if (id == -4) {
+    for (int i = 0; i < 4; i++) {
+      cgmPoint p;
+      if (!point(p)) return fail();
+      pts.push_back(p);
+    }
+    uint64_t skip2;
+    if (!readU(2, skip2)) return fail();
+    double r;
+    long long v;
+    for (int i = 0; i < 6; i++) {
+      if (!real(r)) return fail();
+      put(t, r, true);
+    }
+    for (int i = 0; i < 3; i++) {
+      if (!integer(v)) return fail();
+      put(t, double(v), false);
+    }
+    for (int i = 0; i < 2; i++) {
+      if (!real(r)) return fail();
+      put(t, r, true);
+    }
+    for (int i = 0; i < 4; i++) {
+      if (!integer(v)) return fail();
+      put(t, double(v), false);
+    }
+  } else if (id == -5) {
+    long type = cgmTraceSampleType(), count = cgmTraceSampleCount();
+    if (type < 0 || type > 5) return fail();
+    static const int kBits[] = {16, 32, 32, 8, 16, 8};
+    int bits = kBits[type];
+    size_t per = size_t(bits / 8) + (type >= 4 ? size_t(S().colour_index_bits / 8) : 0);
+    if (count > 0 && double(count) * double(per) > double(S().length - S().pos) + 0.5) return fail();
+    for (long i = 0; i < count; i++) {
+      if (type == 2) {
+        double f;
+        if (!readRealForm(0, f)) return fail();
+        put(t, f, true);
+        continue;
+      }
+      long long v;
+      if (!readS(bits, v)) return fail();
+      put(t, double(v), false);
+      if (type >= 4) {
+        unsigned long c;
+        if (!colourIndex(c)) return fail();
+        put(t, double(c), false);
+      }
+    }
+  } else {
+    S().pos = S().length;
+    return 0;
+  }
+  S().pos = S().length;
+  cgmGdpRecord(long(id), pts, t);
   return 0;
 }
 int rectangle() {

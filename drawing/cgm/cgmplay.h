@@ -112,6 +112,11 @@ void cgmStoreColour(uint64_t index, const cgmColour& c);
 int cgmReadTextCommand();
 constexpr size_t kCgmMaxCells = size_t(1) << 22;
 
+// Trace records (cgmtrace.cpp): GDP -4 and -5 with their text data record.
+void cgmGdpRecord(long id, const std::vector<cgmPoint>& points, const std::string& text);
+long cgmTraceSampleType();
+long cgmTraceSampleCount();
+
 // Drawing and attribute mapping (cgmdraw.cpp).
 void cgmDrawDefaults();
 bool cgmApplyVdcExtent(double x1, double y1, double x2, double y2);

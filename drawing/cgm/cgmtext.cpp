@@ -388,13 +388,17 @@ int hCellArray() {
 int hGdp() {
   long long id;
   NEED(integer(id));
-  for (size_t n = 0; !skip() && peek() != '"' && peek() != '\''; n++) {
+  std::vector<cgmPoint> pts;
+  while (!skip() && peek() != '"' && peek() != '\'') {
     cgmPoint p;
-    NEED(n < (size_t(1) << 20) && point(p));
+    NEED(pts.size() < (size_t(1) << 20) && point(p));
+    pts.push_back(p);
   }
   std::string data;
   NEED(string(data));
-  return done();  // trace records are not played
+  NEED(!done());
+  cgmGdpRecord(long(id), pts, data);
+  return 0;
 }
 int hRect() {
   cgmPoint a, b;

@@ -229,6 +229,38 @@ TEST(CgmPlay, BadBinaryInputEndsOrSkipsSafely) {
   }
 }
 
+TEST(CgmPlay, InteriorsHollowOutlinesEmptyNothingPatternsReplaced) {
+  TempFile t("interiors.cgm");
+  writeCgm(t, [](cgmWriter* w) {
+    const double tri[6] = {10, 10, 60, 10, 60, 50};
+    cgmInteriorStyle(w, 0);  // hollow: the outline
+    cgmPolygon(w, 3, tri);
+    const double box[4] = {100, 10, 120, 30};
+    cgmRectangle(w, box);
+    cgmInteriorStyle(w, 4);  // empty: nothing
+    cgmPolygon(w, 3, tri);
+    cgmRectangle(w, box);
+    // A pattern redefined under the same index: the new one is used.
+    cgmColourSelectionMode(w, 1);
+    std::vector<double> cells(4 * 3, 0.5);
+    cgmPatternTable(w, 1, 2, 2, 8, cells.data());
+    cgmPatternTable(w, 1, 3, 1, 8, cells.data());
+    cgmPatternIndex(w, 1);
+    cgmInteriorStyle(w, 2);
+    cgmPolygon(w, 3, tri);
+  });
+  vekCanvas* c = vekCreateCanvas(rec::handle(), "200x100");
+  vekActivate(c);
+  rec::log().clear();
+  EXPECT_EQ(vekPlay(vekContextCgm(), 0, 200, 0, 100, t.path.c_str()), 0);
+  auto polys = rec::calls("poly ");
+  auto patterns = rec::calls("pattern ");
+  vekKillCanvas(c);
+  EXPECT_EQ(polys, (std::vector<std::string>{"poly 2 10,10 60,10 60,50", "poly 2 100,10 120,10 120,30 100,30",
+                                             "poly 0 10,10 60,10 60,50"}));
+  EXPECT_EQ(patterns, (std::vector<std::string>{"pattern 3 1"}));
+}
+
 TEST(CgmPlay, ImagesRoundTripOntoImageRgb) {
   TempFile t("image.cgm");
   std::vector<unsigned char> r(4 * 2, 0), g(4 * 2, 0), b(4 * 2, 255);

@@ -413,11 +413,16 @@ void cgmDrawCellArray(const cgmPoint* pqr, long nx, long ny, const std::vector<c
 
 void cgmDrawRectangle(cgmPoint a, cgmPoint b) {
   if (culled(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y))) return;
-  int mode = mapInterior();
-  if (mode < 0) return;
-  vekForeground(cgmMapColour(S().fill_colour));
   const cgmPoint p[4] = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}};
-  polygon(mode, p, 4);
+  int mode = mapInterior();
+  if (mode >= 0) {
+    vekForeground(cgmMapColour(S().fill_colour));
+    polygon(mode, p, 4);
+  }
+  if (S().edge_visibility) {
+    setEdge();
+    polygon(VEK_CLOSED_LINES, p, 4);
+  }
 }
 
 void cgmDrawCircle(cgmPoint c, double r) {
@@ -493,8 +498,7 @@ void cgmDrawEllipse(cgmPoint c, cgmPoint d1, cgmPoint d2, const double* vectors,
   const cgmPlayState& s = S();
   if (close >= 0) {
     mode = mapInterior();
-    if (mode < 0) return;
-    vekForeground(cgmMapColour(s.fill_colour));
+    if (mode >= 0) vekForeground(cgmMapColour(s.fill_colour));
   } else {
     setLineStyle(s.line_type);
     vekLineWidth(std::clamp(int(std::clamp(std::floor(s.line_width + 0.5), 1.0, 1e6)), 1, canvasCap()));
@@ -512,7 +516,11 @@ void cgmDrawEllipse(cgmPoint c, cgmPoint d1, cgmPoint d2, const double* vectors,
     y = (b / a) * sn * x + cs * y, x = nx;
   }
   if (close >= 0) {
-    polygon(mode, pts.data(), pts.size());
+    if (mode >= 0) polygon(mode, pts.data(), pts.size());
+    if (s.edge_visibility) {
+      setEdge();
+      polygon(VEK_CLOSED_LINES, pts.data(), pts.size());
+    }
   } else {
     for (size_t i = 1; i < pts.size(); i++)
       vekLine(cgmToCanvasX(pts[i - 1].x), cgmToCanvasY(pts[i - 1].y), cgmToCanvasX(pts[i].x), cgmToCanvasY(pts[i].y));

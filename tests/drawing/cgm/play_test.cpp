@@ -240,6 +240,9 @@ TEST(CgmPlay, InteriorsHollowOutlinesEmptyNothingPatternsReplaced) {
     cgmInteriorStyle(w, 4);  // empty: nothing
     cgmPolygon(w, 3, tri);
     cgmRectangle(w, box);
+    cgmEdgeVisibility(w, 1);  // empty with edges: the outline in the edge attributes
+    cgmRectangle(w, box);
+    cgmEdgeVisibility(w, 0);
     // A pattern redefined under the same index: the new one is used.
     cgmColourSelectionMode(w, 1);
     std::vector<double> cells(4 * 3, 0.5);
@@ -257,7 +260,7 @@ TEST(CgmPlay, InteriorsHollowOutlinesEmptyNothingPatternsReplaced) {
   auto patterns = rec::calls("pattern ");
   vekKillCanvas(c);
   EXPECT_EQ(polys, (std::vector<std::string>{"poly 2 10,10 60,10 60,50", "poly 2 100,10 120,10 120,30 100,30",
-                                             "poly 0 10,10 60,10 60,50"}));
+                                             "poly 2 100,10 120,10 120,30 100,30", "poly 0 10,10 60,10 60,50"}));
   EXPECT_EQ(patterns, (std::vector<std::string>{"pattern 3 1"}));
 }
 

@@ -12,6 +12,7 @@
 #include "zopcanvascb.h"
 #include "zopclass.h"
 #include "zopdraw.h"
+#include "zoprecords.h"
 
 namespace {
 
@@ -43,19 +44,8 @@ struct Rect {
   int x1, x2, y1, y2;
 };
 
-std::set<const ColorbarData*>& liveRecords() {
-  static auto* records = new std::set<const ColorbarData*>;
-  return *records;
-}
-
 ColorbarData* recordOf(Zhandle* element) {
-  auto* d = reinterpret_cast<ColorbarData*>(zopAttribGetLocal(element, kRecordName));
-  return d && liveRecords().count(d) ? d : nullptr;
-}
-
-template <typename To, typename From>
-To callbackCast(From f) {
-  return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
+  return zopKnownRecord<ColorbarData>(zopAttribGetLocal(element, kRecordName));
 }
 
 // At least one cell per part: the part count never exceeds the cell count.
@@ -215,7 +205,7 @@ Zcallback callbackOf(Zhandle* element, const char* attribute) {
 // Asks CELL_CB for a new colour of the cell; true when the cell took one.
 bool askColor(ColorbarData* d, int cell) {
   Zcallback f = callbackOf(d->element, "CELL_CB");
-  const char* text = f ? callbackCast<CellCallback>(f)(d->element, cell) : nullptr;
+  const char* text = f ? zopCallbackCast<CellCallback>(f)(d->element, cell) : nullptr;
   if (!text) return false;
   d->cells[cell] = zopDrawEncodeColor(text);
   return true;
@@ -223,7 +213,7 @@ bool askColor(ColorbarData* d, int cell) {
 
 bool selectAccepted(ColorbarData* d, int cell, int which) {
   Zcallback f = callbackOf(d->element, "SELECT_CB");
-  return !f || callbackCast<SelectCallback>(f)(d->element, cell, which) == ZOP_DEFAULT;
+  return !f || zopCallbackCast<SelectCallback>(f)(d->element, cell, which) == ZOP_DEFAULT;
 }
 
 int onButton(Zhandle* element, int button, int pressed, int x, int y, const char* status) {
@@ -245,7 +235,7 @@ int onButton(Zhandle* element, int button, int pressed, int x, int y, const char
     if (hit == 1) {
       if (!d->showSecondary) return ZOP_IGNORE;
       Zcallback f = callbackOf(element, "SWITCH_CB");
-      if (f && callbackCast<SwitchCallback>(f)(element, d->primary, d->secondary) != ZOP_DEFAULT)
+      if (f && zopCallbackCast<SwitchCallback>(f)(element, d->primary, d->secondary) != ZOP_DEFAULT)
         return ZOP_IGNORE;
       std::swap(d->primary, d->secondary);
       partialRedraw(d, true, -2);
@@ -266,7 +256,7 @@ int onButton(Zhandle* element, int button, int pressed, int x, int y, const char
     Zcallback f = callbackOf(element, "EXTENDED_CB");
     int cell = cellAt(d, x, y);
     if (!f || cell == kNoCell) return ZOP_IGNORE;
-    if (callbackCast<ExtendedCallback>(f)(element, cell) == ZOP_DEFAULT) partialRedraw(d, true, -1);
+    if (zopCallbackCast<ExtendedCallback>(f)(element, cell) == ZOP_DEFAULT) partialRedraw(d, true, -1);
     return ZOP_DEFAULT;
   }
   if (button == '3') {
@@ -308,16 +298,16 @@ Zhandle* create(Zclass*, void**) {
   Zhandle* element = ZopCanvas("");
   if (!element) return nullptr;
   auto* d = new ColorbarData;
-  liveRecords().insert(d);
+  zopLiveRecords<ColorbarData>().insert(d);
   d->element = element;
   zopAttribSet(element, "BORDER", "NO");
   zopAttribSet(element, kRecordName, d);
   zopAttribSet(element, "RESIZE_CB", "colorbar_resize");
   zopAttribSet(element, "ACTION", "colorbar_repaint");
   zopAttribSet(element, "BUTTON_CB", "colorbar_button");
-  ZopSetFunction("colorbar_repaint", callbackCast<Zcallback>(static_cast<ZopActionCb>(onRepaint)));
-  ZopSetFunction("colorbar_resize", callbackCast<Zcallback>(static_cast<ZopResizeCb>(onResize)));
-  ZopSetFunction("colorbar_button", callbackCast<Zcallback>(static_cast<ZopButtonCb>(onButton)));
+  ZopSetFunction("colorbar_repaint", zopCallbackCast<Zcallback>(static_cast<ZopActionCb>(onRepaint)));
+  ZopSetFunction("colorbar_resize", zopCallbackCast<Zcallback>(static_cast<ZopResizeCb>(onResize)));
+  ZopSetFunction("colorbar_button", zopCallbackCast<Zcallback>(static_cast<ZopButtonCb>(onButton)));
   static const unsigned char defaults[16][3] = {
       {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
       {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
@@ -328,7 +318,7 @@ Zhandle* create(Zclass*, void**) {
 
 // The record this element was made with, even when a forged value has replaced its attribute.
 ColorbarData* ownRecord(Zhandle* element) {
-  for (const ColorbarData* d : liveRecords())
+  for (const ColorbarData* d : zopLiveRecords<ColorbarData>())
     if (d->element == element) return const_cast<ColorbarData*>(d);
   return nullptr;
 }
@@ -339,7 +329,7 @@ void destroy(Zhandle* element) {
   if (d->buffer) vekKillCanvas(d->buffer);
   if (d->canvas) vekKillCanvas(d->canvas);
   if (recordOf(element) == d) zopAttribSet(element, kRecordName, nullptr);
-  liveRecords().erase(d);
+  zopLiveRecords<ColorbarData>().erase(d);
   delete d;
 }
 

@@ -15,6 +15,7 @@
 #include "zopcanvascb.h"
 #include "zopclass.h"
 #include "zopdraw.h"
+#include "zoprecords.h"
 
 namespace {
 
@@ -44,19 +45,8 @@ struct DialData {
   unsigned char red = 64, green = 64, blue = 64;
 };
 
-std::set<const DialData*>& liveRecords() {
-  static auto* records = new std::set<const DialData*>;
-  return *records;
-}
-
 DialData* recordOf(Zhandle* element) {
-  auto* d = reinterpret_cast<DialData*>(zopAttribGetLocal(element, kRecordName));
-  return d && liveRecords().count(d) ? d : nullptr;
-}
-
-template <typename To, typename From>
-To callbackCast(From f) {
-  return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
+  return zopKnownRecord<DialData>(zopAttribGetLocal(element, kRecordName));
 }
 
 void computeShades(DialData* d) {
@@ -225,7 +215,7 @@ typedef int (*AngleCallback)(Zhandle* element, double angle);
 void report(Zhandle* element, const DialData* d, const char* callback) {
   const char* name = ZopGetAttribute(element, callback);
   if (!name) return;
-  if (Zcallback f = ZopGetFunction(name)) callbackCast<AngleCallback>(f)(element, d->value * d->unit);
+  if (Zcallback f = ZopGetFunction(name)) zopCallbackCast<AngleCallback>(f)(element, d->value * d->unit);
 }
 
 int onButton(Zhandle* element, int button, int pressed, int x, int y, const char*) {
@@ -380,7 +370,7 @@ Zhandle* create(Zclass*, void** arguments) {
   Zhandle* element = ZopCanvas("");
   if (!element) return nullptr;
   auto* d = new DialData;
-  liveRecords().insert(d);
+  zopLiveRecords<DialData>().insert(d);
   zopAttribSet(element, kRecordName, d);
   zopAttribSet(element, "EXPAND", "NO");
   zopAttribSet(element, "BORDER", "NO");
@@ -393,16 +383,16 @@ Zhandle* create(Zclass*, void** arguments) {
     const char* name;
     Zcallback function;
   } callbacks[] = {
-      {"RESIZE_CB", "zopctldialresize", callbackCast<Zcallback>(static_cast<ZopResizeCb>(onResize))},
-      {"ACTION", "zopctldialredraw", callbackCast<Zcallback>(static_cast<ZopActionCb>(onRepaint))},
-      {"BUTTON_CB", "zopctldialbutton", callbackCast<Zcallback>(static_cast<ZopButtonCb>(onButton))},
-      {nullptr, "zopctldialmotionv", callbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotionV))},
-      {nullptr, "zopctldialmotionh", callbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotionH))},
-      {nullptr, "zopctldialmotionc", callbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotionC))},
+      {"RESIZE_CB", "zopctldialresize", zopCallbackCast<Zcallback>(static_cast<ZopResizeCb>(onResize))},
+      {"ACTION", "zopctldialredraw", zopCallbackCast<Zcallback>(static_cast<ZopActionCb>(onRepaint))},
+      {"BUTTON_CB", "zopctldialbutton", zopCallbackCast<Zcallback>(static_cast<ZopButtonCb>(onButton))},
+      {nullptr, "zopctldialmotionv", zopCallbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotionV))},
+      {nullptr, "zopctldialmotionh", zopCallbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotionH))},
+      {nullptr, "zopctldialmotionc", zopCallbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotionC))},
       {"GETFOCUS_CB", "zopctldialgetfocus", onGetFocus},
-      {"KILLFOCUS_CB", "zopctldialkillfocus", callbackCast<Zcallback>(onKillFocus)},
-      {"WHEEL_CB", "zopctldialwheel", callbackCast<Zcallback>(static_cast<ZopWheelCb>(onWheel))},
-      {"KEYPRESS_CB", "zopctldialkeypress", callbackCast<Zcallback>(static_cast<ZopKeypressCb>(onKey))},
+      {"KILLFOCUS_CB", "zopctldialkillfocus", zopCallbackCast<Zcallback>(onKillFocus)},
+      {"WHEEL_CB", "zopctldialwheel", zopCallbackCast<Zcallback>(static_cast<ZopWheelCb>(onWheel))},
+      {"KEYPRESS_CB", "zopctldialkeypress", zopCallbackCast<Zcallback>(static_cast<ZopKeypressCb>(onKey))},
   };
   for (const Callback& c : callbacks)
     if (c.attribute) zopAttribSet(element, c.attribute, c.name);
@@ -417,7 +407,7 @@ void destroy(Zhandle* element) {
   if (!d) return;
   zopBufferKill(&d->buf);
   zopAttribSet(element, kRecordName, nullptr);
-  liveRecords().erase(d);
+  zopLiveRecords<DialData>().erase(d);
   delete d;
 }
 

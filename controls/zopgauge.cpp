@@ -17,6 +17,7 @@
 #include "zopcanvascb.h"
 #include "zopclass.h"
 #include "zopdraw.h"
+#include "zoprecords.h"
 
 namespace {
 
@@ -41,19 +42,8 @@ struct GaugeData {
 };
 
 // Records the class made: a "GAUGE_DATA" set by hand is never taken for one.
-std::set<const GaugeData*>& liveRecords() {
-  static auto* records = new std::set<const GaugeData*>;
-  return *records;
-}
-
 GaugeData* recordOf(Zhandle* element) {
-  auto* d = reinterpret_cast<GaugeData*>(zopAttribGetLocal(element, kRecordName));
-  return d && liveRecords().count(d) ? d : nullptr;
-}
-
-template <typename To, typename From>
-To callbackCast(From f) {
-  return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
+  return zopKnownRecord<GaugeData>(zopAttribGetLocal(element, kRecordName));
 }
 
 void clampValue(GaugeData* d) {
@@ -184,7 +174,7 @@ Zhandle* create(Zclass*, void**) {
   d->face = d->mid = vekEncodeColor(192, 192, 192);
   d->light = vekEncodeColor(255, 255, 255);
   d->dark = vekEncodeColor(128, 128, 128);
-  liveRecords().insert(d);
+  zopLiveRecords<GaugeData>().insert(d);
   zopAttribSet(element, kRecordName, d);
   zopAttribSet(element, "RESIZE_CB", "zopgaugeresize");
   zopAttribSet(element, "MAP_CB", "zopgaugemap");
@@ -194,9 +184,9 @@ Zhandle* create(Zclass*, void**) {
   zopAttribSet(element, "SCROLLBAR", "NO");
   zopAttribSet(element, "FGCOLOR", "64 96 192");
   zopAttribSet(element, "SIZE", "180x20");
-  ZopSetFunction("zopgaugeresize", callbackCast<Zcallback>(static_cast<ZopResizeCb>(onResize)));
+  ZopSetFunction("zopgaugeresize", zopCallbackCast<Zcallback>(static_cast<ZopResizeCb>(onResize)));
   ZopSetFunction("zopgaugemap", onMap);
-  ZopSetFunction("zopgaugeredraw", callbackCast<Zcallback>(static_cast<ZopActionCb>(onRedraw)));
+  ZopSetFunction("zopgaugeredraw", zopCallbackCast<Zcallback>(static_cast<ZopActionCb>(onRedraw)));
   return element;
 }
 
@@ -206,7 +196,7 @@ void destroy(Zhandle* element) {
   killImage(d);
   if (d->canvas) vekKillCanvas(d->canvas);
   zopAttribSet(element, kRecordName, nullptr);
-  liveRecords().erase(d);
+  zopLiveRecords<GaugeData>().erase(d);
   delete d;
 }
 

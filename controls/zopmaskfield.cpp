@@ -11,14 +11,9 @@
 #include "zopattrib.h"
 #include "zophandle.h"
 #include "zopmaskengine.h"
+#include "zoprecords.h"
 
 namespace {
-
-// Callbacks are registered as Zcallback and called through their own type.
-template <typename To, typename From>
-To callbackCast(From f) {
-  return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
-}
 
 typedef int (*TextEditCallback)(Zhandle* element, int key, char* after);
 typedef int (*MatrixEditCallback)(Zhandle* matrix, int key, int line, int column, int edit,
@@ -289,10 +284,10 @@ int onKey(Zhandle* element, int key, const char* after, int line, int column, in
   auto kept = reinterpret_cast<Zcallback>(ZopGetAttribute(element, kOldActionName));
   if (kept && keptCallbacks().count(kept)) {
     if (matrix)
-      answer = callbackCast<MatrixEditCallback>(kept)(element, key, line, column, edit,
+      answer = zopCallbackCast<MatrixEditCallback>(kept)(element, key, line, column, edit,
                                                           buffer.data());
     else
-      answer = callbackCast<TextEditCallback>(kept)(element, key, buffer.data());
+      answer = zopCallbackCast<TextEditCallback>(kept)(element, key, buffer.data());
   }
   if (answer == ZOP_DEFAULT && k.whole) {
     if (const char* name = ZopGetAttribute(element, "zopmaskMATCH_CB"))
@@ -355,8 +350,8 @@ double readDouble(const char* text) {
 void zopMaskOpen() {
   zopAttribAddPointer(kMachineName);
   zopAttribAddPointer(kOldActionName);
-  ZopSetFunction(kTextHook, callbackCast<Zcallback>(textHook));
-  ZopSetFunction(kMatrixHook, callbackCast<Zcallback>(matrixHook));
+  ZopSetFunction(kTextHook, zopCallbackCast<Zcallback>(textHook));
+  ZopSetFunction(kMatrixHook, zopCallbackCast<Zcallback>(matrixHook));
 }
 
 int ZopMaskSet(Zhandle* element, const char* pattern, int autofill, int caseInsensitive) {

@@ -14,6 +14,7 @@
 #include "zopcanvascb.h"
 #include "zopclass.h"
 #include "zophandle.h"
+#include "zoprecords.h"
 
 namespace {
 
@@ -41,20 +42,9 @@ struct Drag {
   int width = 0, height = 0;
 } drag;
 
-std::set<const SboxData*>& liveRecords() {
-  static auto* records = new std::set<const SboxData*>;
-  return *records;
-}
-
 SboxData* recordOf(Zhandle* element, bool inherited) {
-  auto* d = reinterpret_cast<SboxData*>(inherited ? zopAttribGetInherited(element, kRecordName)
+  return zopKnownRecord<SboxData>(inherited ? zopAttribGetInherited(element, kRecordName)
                                                   : zopAttribGetLocal(element, kRecordName));
-  return d && liveRecords().count(d) ? d : nullptr;
-}
-
-template <typename To, typename From>
-To callbackCast(From f) {
-  return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
 }
 
 bool horizontal(const SboxData* d) { return d->direction & (kWest | kEast); }
@@ -205,7 +195,7 @@ Zhandle* create(Zclass*, void** arguments) {
     delete d;
     return nullptr;
   }
-  liveRecords().insert(d);
+  zopLiveRecords<SboxData>().insert(d);
   ZopAppend(d->sbox, d->box);
   ZopAppend(d->sbox, d->bar);
   ZopSetAttribute(d->sbox, "BORDER", "NO");
@@ -227,7 +217,7 @@ void destroy(Zhandle* element) {
     drag.bar = nullptr;
   }
   zopAttribSet(element, kRecordName, nullptr);
-  liveRecords().erase(d);
+  zopLiveRecords<SboxData>().erase(d);
   delete d;
 }
 
@@ -299,9 +289,9 @@ void zopSboxOpen() {
   zopClassSetMethod(cls, "MAP", map);
   zopClassSetMethod(cls, "SETATTR", setAttr);
   zopClassSetMethod(cls, "GETATTR", getAttr);
-  ZopSetFunction("zopsbox_killfocus_cb", callbackCast<Zcallback>(onKillFocus));
-  ZopSetFunction("zopsbox_button_cb", callbackCast<Zcallback>(static_cast<ZopButtonCb>(onButton)));
-  ZopSetFunction("zopsbox_motion_cb", callbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotion)));
+  ZopSetFunction("zopsbox_killfocus_cb", zopCallbackCast<Zcallback>(onKillFocus));
+  ZopSetFunction("zopsbox_button_cb", zopCallbackCast<Zcallback>(static_cast<ZopButtonCb>(onButton)));
+  ZopSetFunction("zopsbox_motion_cb", zopCallbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotion)));
 }
 
 Zhandle* ZopSbox(Zhandle* child) { return ZopCreateWithChildren("sbox", child, nullptr); }

@@ -8,6 +8,7 @@
 #include "zopattrib.h"
 #include "zopcanvascb.h"
 #include "zophandle.h"
+#include "zoprecords.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ void arrowPixels(unsigned char* pixels, bool up) {
 
 typedef int (*SpinCallback)(Zhandle* control, int step);
 
-template <typename To, typename From>
-To callbackCast(From f) {
-  return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
-}
-
 int arrowPressed(Zhandle* button, int which, int pressed, const char* status, int sign) {
   if (which != '1' || !pressed) return ZOP_DEFAULT;
   const char* name = zopAttribGetInherited(button, "SPIN_CB");
@@ -44,7 +40,7 @@ int arrowPressed(Zhandle* button, int which, int pressed, const char* status, in
   bool shift = status && status[0] == 'S';
   bool ctrl = status && status[0] && status[1] == 'C';
   int step = shift && ctrl ? 100 : ctrl ? 10 : shift ? 2 : 1;
-  return callbackCast<SpinCallback>(f)(control, sign * step);
+  return zopCallbackCast<SpinCallback>(f)(control, sign * step);
 }
 
 int onUp(Zhandle* button, int which, int pressed, int, int, const char* status) {
@@ -79,8 +75,8 @@ Zhandle* arrowButton(const char* image, const char* callback) {
 
 void zopSpinOpen() {
   zopAttribAddPointer(kBoxName);
-  ZopSetFunction("zopspin_up_cb", callbackCast<Zcallback>(static_cast<ZopButtonCb>(onUp)));
-  ZopSetFunction("zopspin_down_cb", callbackCast<Zcallback>(static_cast<ZopButtonCb>(onDown)));
+  ZopSetFunction("zopspin_up_cb", zopCallbackCast<Zcallback>(static_cast<ZopButtonCb>(onUp)));
+  ZopSetFunction("zopspin_down_cb", zopCallbackCast<Zcallback>(static_cast<ZopButtonCb>(onDown)));
   makeImage("zopspin_up_img", true);
   makeImage("zopspin_down_img", false);
 }

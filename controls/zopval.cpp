@@ -15,6 +15,7 @@
 #include "zopcanvascb.h"
 #include "zopclass.h"
 #include "zopdraw.h"
+#include "zoprecords.h"
 
 namespace {
 
@@ -36,19 +37,8 @@ struct ValData {
   ValPosition position = nullptr;
 };
 
-std::set<const ValData*>& liveRecords() {
-  static auto* records = new std::set<const ValData*>;
-  return *records;
-}
-
 ValData* recordOf(Zhandle* element) {
-  auto* d = reinterpret_cast<ValData*>(zopAttribGetLocal(element, kRecordName));
-  return d && liveRecords().count(d) ? d : nullptr;
-}
-
-template <typename To, typename From>
-To callbackCast(From f) {
-  return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
+  return zopKnownRecord<ValData>(zopAttribGetLocal(element, kRecordName));
 }
 
 void clampValue(ValData* d) {
@@ -151,7 +141,7 @@ typedef int (*ValueCallback)(Zhandle* element, double value);
 void report(Zhandle* element, const char* callback, double value) {
   const char* name = ZopGetAttribute(element, callback);
   if (!name) return;
-  if (Zcallback f = ZopGetFunction(name)) callbackCast<ValueCallback>(f)(element, value);
+  if (Zcallback f = ZopGetFunction(name)) zopCallbackCast<ValueCallback>(f)(element, value);
 }
 
 int onButton(Zhandle* element, int button, int pressed, int x, int y, const char*) {
@@ -267,7 +257,7 @@ Zhandle* create(Zclass*, void** arguments) {
   Zhandle* element = ZopCanvas("");
   if (!element) return nullptr;
   auto* d = new ValData;
-  liveRecords().insert(d);
+  zopLiveRecords<ValData>().insert(d);
   zopAttribSet(element, kRecordName, d);
   zopAttribSet(element, "EXPAND", "NO");
   zopAttribSet(element, "BORDER", "NO");
@@ -277,14 +267,14 @@ Zhandle* create(Zclass*, void** arguments) {
     const char* name;
     Zcallback function;
   } callbacks[] = {
-      {"RESIZE_CB", "zopvaluator_resize", callbackCast<Zcallback>(static_cast<ZopResizeCb>(onResize))},
-      {"ACTION", "zopvaluator_repaint", callbackCast<Zcallback>(static_cast<ZopActionCb>(onRepaint))},
-      {"BUTTON_CB", "zopvaluator_button", callbackCast<Zcallback>(static_cast<ZopButtonCb>(onButton))},
-      {"MOTION_CB", "zopvaluator_motion", callbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotion))},
+      {"RESIZE_CB", "zopvaluator_resize", zopCallbackCast<Zcallback>(static_cast<ZopResizeCb>(onResize))},
+      {"ACTION", "zopvaluator_repaint", zopCallbackCast<Zcallback>(static_cast<ZopActionCb>(onRepaint))},
+      {"BUTTON_CB", "zopvaluator_button", zopCallbackCast<Zcallback>(static_cast<ZopButtonCb>(onButton))},
+      {"MOTION_CB", "zopvaluator_motion", zopCallbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotion))},
       {"GETFOCUS_CB", "zopvaluator_getfocus", onGetFocus},
-      {"KILLFOCUS_CB", "zopvaluator_killfocus", callbackCast<Zcallback>(onKillFocus)},
-      {"WHEEL_CB", "zopvaluator_wheel", callbackCast<Zcallback>(static_cast<ZopWheelCb>(onWheel))},
-      {"KEYPRESS_CB", "zopvaluator_keypress", callbackCast<Zcallback>(static_cast<ZopKeypressCb>(onKey))},
+      {"KILLFOCUS_CB", "zopvaluator_killfocus", zopCallbackCast<Zcallback>(onKillFocus)},
+      {"WHEEL_CB", "zopvaluator_wheel", zopCallbackCast<Zcallback>(static_cast<ZopWheelCb>(onWheel))},
+      {"KEYPRESS_CB", "zopvaluator_keypress", zopCallbackCast<Zcallback>(static_cast<ZopKeypressCb>(onKey))},
   };
   for (const Callback& c : callbacks) zopAttribSet(element, c.attribute, c.name);
   for (const Callback& c : callbacks) ZopSetFunction(c.name, c.function);
@@ -298,7 +288,7 @@ void destroy(Zhandle* element) {
   if (!d) return;
   zopBufferKill(&d->buf);
   zopAttribSet(element, kRecordName, nullptr);
-  liveRecords().erase(d);
+  zopLiveRecords<ValData>().erase(d);
   delete d;
 }
 

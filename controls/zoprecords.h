@@ -1,0 +1,29 @@
+// What the extra controls share about their private records and their callbacks: the records a
+// class made (a record attribute that a script or a description file set by hand is never used),
+// and callbacks cast to and from the type the toolkit registers them under.
+#ifndef ZOPRECORDS_H
+#define ZOPRECORDS_H
+
+#include <set>
+
+// Callbacks are registered as Zcallback and called through their own type.
+template <typename To, typename From>
+To zopCallbackCast(From f) {
+  return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
+}
+
+// The live records of one kind, kept for the life of the process.
+template <typename Record>
+std::set<const Record*>& zopLiveRecords() {
+  static auto* records = new std::set<const Record*>;
+  return *records;
+}
+
+// The record an attribute's value points at, when it is one the class made; else NULL.
+template <typename Record>
+Record* zopKnownRecord(const void* value) {
+  auto* record = static_cast<Record*>(const_cast<void*>(value));
+  return record && zopLiveRecords<Record>().count(record) ? record : nullptr;
+}
+
+#endif

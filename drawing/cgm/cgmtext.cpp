@@ -88,7 +88,8 @@ bool colour(cgmColour& c) {
   int n = c.direct ? 3 : 1;
   for (int i = 0; i < n; i++) {
     if (!integer(v[i])) return false;
-    c.c[i] = (unsigned long)(v[i] < 0 ? 0 : v[i]);
+    // A negative component is 0; a negative index lies outside the table (entry 1).
+    c.c[i] = v[i] >= 0 ? (unsigned long)v[i] : c.direct ? 0 : ~0UL;
   }
   if (!c.direct) c.c[1] = c.c[2] = 0;
   return true;

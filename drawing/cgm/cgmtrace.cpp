@@ -90,6 +90,18 @@ std::vector<cgmPoint> clipBand(std::vector<cgmPoint> poly, double lo, double hi)
     }
     poly = std::move(out);
   }
+  // Edges that run along a clip line and back enclose nothing: drop their middle vertices.
+  for (size_t i = 0; poly.size() >= 3 && i < poly.size();) {
+    const cgmPoint& a = poly[(i + poly.size() - 1) % poly.size()];
+    const cgmPoint& b = poly[i];
+    const cgmPoint& c = poly[(i + 1) % poly.size()];
+    if ((a.x == b.x && a.y == b.y) || (a.x == b.x && b.x == c.x)) {
+      poly.erase(poly.begin() + long(i));
+      i = i ? i - 1 : 0;
+    } else {
+      i++;
+    }
+  }
   return poly;
 }
 
@@ -137,9 +149,9 @@ void traceHeader(const std::vector<cgmPoint>& points, const std::string& text) {
 void traceSamples(const std::string& text) {
   Header& h = gHeader;
   h.trace++;
-  long count = std::min(h.count, kMaxSamples);
+  long count = h.count;
   double gx = h.p[2].x;
-  if (count <= 0 || h.mode <= 0 || gx == 0) return;
+  if (count <= 0 || count > kMaxSamples || h.mode <= 0 || gx == 0) return;
   bool coloured = h.mode > 7;
   std::vector<double> v(size_t(count), 0.0);
   std::vector<unsigned long> colours(coloured ? size_t(count) : 0, 0);

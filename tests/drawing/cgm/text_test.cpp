@@ -65,6 +65,9 @@ TEST(CgmText, BadInputEndsThePlay) {
       {"UNKNOWN 'a;b' 1 2; ( ) ; LINE 1 2 3 4; DOMAINRING 1 2;", 2, 1},
       {"LINE 99999999999999999999 2 3 4;", 2, 1},
       {"SCALEMODE METRIC nan; LINE 1 2 3 4;", 3, 0},
+      // cells beyond the cap end the play before anything is allocated
+      {"CELLARRAY (0,0) (10,10) (10,0) 5000 5000 8 (1 2 3); LINE 1 2 3 4;", 3, 0},
+      {"MAXCOLRINDEX -1; LINE 1 2 3 4;", 3, 0},
   };
   for (const auto& k : cases) {
     auto calls = playText(k.body);

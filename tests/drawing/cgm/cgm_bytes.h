@@ -139,9 +139,9 @@ inline std::vector<std::string> only(const std::vector<std::string>& log, std::i
   return out;
 }
 
-// Drawing calls only: lines, polygons, texts, images and pixels.
+// Drawing calls only: lines, polygons, rectangles, arcs, texts, images and pixels.
 inline std::vector<std::string> drawn(const std::vector<std::string>& log) {
-  return only(log, {"line ", "poly ", "text ", "putrgb ", "putmap ", "pixel "});
+  return only(log, {"line ", "poly ", "rect ", "box ", "arc ", "text ", "putrgb ", "putmap ", "pixel "});
 }
 
 // Points of a "poly M x,y x,y ...", "line x1 y1 x2 y2" or "pixel x y colour" entry.

@@ -387,4 +387,27 @@ TEST(CgmElements, BackgroundAndCellsScaleByTheValueExtent) {
   });
 }
 
+TEST(CgmElements, FailedAndUnknownElementsArePassedOver) {
+  Binary m = Binary::picture();
+  m.el(4, 12, Params().s16s({100, 50}));                  // CIRCLE without its radius
+  m.el(9, 3, Params().s16s({1, 2, 3}));                   // a class above 7
+  m.el(4, 31, Params().bytes({1, 2, 3}));                 // an id without a handler, odd length
+  m.el(1, 4, Params().s16(12));                           // INTEGER PRECISION 12: unchanged
+  m.el(1, 9, Params().u8(7));                             // MAXIMUM COLOUR INDEX 7
+  m.el(5, 34, Params().u8(6).bytes({255, 0, 0, 0, 255, 0, 0, 0, 255}));  // entries 6, 7 and (not) 8
+  for (int index : {6, 7, 8}) m.el(5, 4, Params().u8(unsigned(index))).el(4, 1, Params().s16s({1, index, 9, 9}));
+  m.el(4, 9, cellHeader({10, 10, 11, 11, 11, 10}, 2, 2, 8, 1).bytes({6, 7, 7, 6}));  // 16-bit counts
+  m.end();
+  int result = -2;
+  auto log = cgmtest::recordPlay(m, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(cgmLastEndReason(), 1);
+  auto calls = colouredCalls(log);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].second, kRed);
+  EXPECT_EQ(calls[1].second, kGreen);
+  EXPECT_EQ(calls[2].second, kBlack);
+  EXPECT_EQ(cgmtest::only(log, {"putrgb "}).size(), 1u);
+}
+
 }  // namespace

@@ -225,8 +225,8 @@ TEST_F(ControlsBinding, GetColorReturnsTheChosenColourOrNil) {
   EXPECT_EQ(eval("n"), "1");  // one nil
   EXPECT_EQ(shown, "1 2 3");
   answer(nullptr);
-  run("r = zop.GetColor(1e300, -1e300, 0/0, 1/0)");  // numbers beyond int saturate, NaN is 0
-  EXPECT_EQ(shown, "0 255 0");
+  run("r = zop.GetColor(10.9, 20, 0/0, 1/0, -1e300)");  // numbers saturate into int, NaN is 0
+  EXPECT_EQ(shown, "0 255 0");  // INT_MAX and INT_MIN keep 255 and 0
   EXPECT_EQ(eval("tostring(r)"), "nil");
   EXPECT_EQ(eval("(pcall(zop.GetColor, 10))"), "false");  // y is required
   EXPECT_EQ(eval("table.getn(errors)"), "0");

@@ -31,10 +31,35 @@ struct Shared {
   bool paletteMode = false;
   vekColor* palette = nullptr;
   int paletteCount = 0;
+  // The ring picture is made when a browser first needs it, so that a program without browsers
+  // never pays for it; its index plane when the first picture is drawn in palette mode.
+  bool ringRendered = false, ringMapped = false;
   unsigned char ring[4][kSize * kSize] = {};  // red, green, blue, index
 };
 Shared* shared() {
   static Shared* s = new Shared;
+  return s;
+}
+
+// The ring's red, green and blue planes; the canvas active before is active again after.
+const Shared* ringPicture() {
+  Shared* s = shared();
+  if (!s->ringRendered) {
+    vekCanvas* active = vekActiveCanvas();
+    zopColorRenderRing(kSize, kSize, 18, s->ring[0], s->ring[1], s->ring[2]);
+    vekActivate(active);
+    s->ringRendered = true;
+  }
+  return s;
+}
+
+const Shared* ringIndexed() {
+  Shared* s = shared();
+  if (!s->ringMapped) {
+    ringPicture();
+    zopColorRgbToMap(kSize, kSize, s->ring[0], s->ring[1], s->ring[2], s->ring[3]);
+    s->ringMapped = true;
+  }
   return s;
 }
 
@@ -201,7 +226,7 @@ int onRepaint(Zhandle* element, double, double) {
   vekBackground(vekEncodeColor(s->face[0], s->face[1], s->face[2]));
   vekClear();
   vekWriteMode(VEK_REPLACE);
-  putPicture(s->ring, kSize, 0, 0);
+  putPicture(s->paletteMode ? ringIndexed()->ring : ringPicture()->ring, kSize, 0, 0);
   marker(d->ringX, d->ringY);
   marker(d->triangleX, d->triangleY);
   redrawTriangle(d);
@@ -284,7 +309,7 @@ Zhandle* create(Zclass*, void**) {
                 "MOTION_CB = zop_hls_motion_cb,\nMAP_CB = zop_hls_map_cb,\nK_ANY = zop_hls_k_any",
                 kSize, kSize);
   ZopSetAttributes(element, text);
-  const Shared* s = shared();
+  const Shared* s = ringPicture();
   std::snprintf(text, sizeof text, "%d %d %d", s->face[0], s->face[1], s->face[2]);
   ZopStoreAttribute(element, "BGCOLOR", text);
   zopAttribSet(element, kRecordName, d);
@@ -385,8 +410,7 @@ void zopColorBrowserOpen() {
   zopColorSetShades(s->face[0], s->face[1], s->face[2], s->light[0], s->light[1], s->light[2],
                     s->dark[0], s->dark[1], s->dark[2]);
   zopColorSetExtraColors(extra, 3);
-  zopColorRenderRing(kSize, kSize, 18, s->ring[0], s->ring[1], s->ring[2]);
-  zopColorRgbToMap(kSize, kSize, s->ring[0], s->ring[1], s->ring[2], s->ring[3]);
+  s->ringRendered = s->ringMapped = false;  // for the shades just set
 
   ZopSetFunction("zop_hls_repaint_cb", zopCallbackCast<Zcallback>(static_cast<ZopActionCb>(onRepaint)));
   ZopSetFunction("zop_hls_map_cb", onMap);

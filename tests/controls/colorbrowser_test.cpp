@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zopattrib.h"
+#include "vek.h"
 #include "zopcolorbrowser.h"
 
 namespace {
@@ -259,6 +260,25 @@ TEST_F(ColorBrowserTest, PaletteModeDrawsIndexImages) {
       EXPECT_TRUE(isLevel(GetRValue(c)) && isLevel(GetGValue(c)) && isLevel(GetBValue(c)))
           << x << "," << y;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ColorBrowserTest, FirstBrowserKeepsTheActiveCanvas) {
+  unsigned char r[16] = {}, g[16] = {}, b[16] = {};
+  vekCanvas* mine = vekCreateCanvasF(vekContextImageRgb(), "%dx%d %p %p %p", 4, 4,
+                                     static_cast<void*>(r), static_cast<void*>(g),
+                                     static_cast<void*>(b));
+  ASSERT_NE(mine, nullptr);
+  vekActivate(mine);
+  Zhandle* first = ZopColorBrowser();  // renders the shared ring picture
+  EXPECT_EQ(vekActiveCanvas(), mine);
+  ZopDestroy(first);
+  vekKillCanvas(mine);
+  show();
+  EXPECT_EQ(at(165, 90), RGB(255, 0, 0));
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ template <typename F>
 Zcallback asCallback(F f) {
   return reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(f));
 }
+template <typename F>
+F as(Zcallback f) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(f));
+}
 
 constexpr COLORREF kFace = RGB(192, 192, 192);
 
@@ -279,6 +283,47 @@ TEST_F(ColorBrowserTest, FirstBrowserKeepsTheActiveCanvas) {
   vekKillCanvas(mine);
   show();
   EXPECT_EQ(at(165, 90), RGB(255, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ColorBrowserTest, UnmappedBrowserDrawsNothing) {
+  browser = ZopColorBrowser();
+  ZopSetAttribute(browser, "RGB", "1 2 3");
+  EXPECT_EQ(rgb(), "1 2 3");
+  // The internal callbacks reach a browser without a drawing canvas only by hand.
+  typedef int (*Button)(Zhandle*, int, int, int, int, const char*);
+  typedef int (*Motion)(Zhandle*, int, int, const char*);
+  typedef int (*Key)(Zhandle*, int);
+  typedef int (*Repaint)(Zhandle*, double, double);
+  as<Button>(ZopGetFunction("zop_hls_button_cb"))(browser, '1', 1, 175, 90, "");
+  as<Motion>(ZopGetFunction("zop_hls_motion_cb"))(browser, 90, 175, "");
+  as<Key>(ZopGetFunction("zop_hls_k_any"))(browser, 328);
+  as<Repaint>(ZopGetFunction("zop_hls_repaint_cb"))(browser, 0, 0);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(rgb(), "1 2 3");
+  ZopDestroy(browser);
+}
+
+TEST_F(ColorBrowserTest, ShadesComeFromTheDialogColour) {
+  struct {
+    const char* dialog;
+    const char* face;
+    COLORREF dark;
+  } cases[] = {
+      {"100 50 0", "100 50 0", RGB(66, 32, 0)},
+      {"no colour", "192 192 192", RGB(128, 128, 128)},
+  };
+  for (const auto& c : cases) {
+    ZopStoreGlobal("DLGBGCOLOR", c.dialog);
+    zopColorBrowserOpen();
+    show();
+    EXPECT_STREQ(ZopGetAttribute(browser, "BGCOLOR"), c.face) << c.dialog;
+    EXPECT_EQ(at(50, 90), c.dark) << c.dialog;  // the triangle's grey edge
+    ZopDestroy(dialog);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,13 @@ void zopColorRgbToHls(float red, float green, float blue, float* hue, float* lig
 void zopColorHueToRgb(float hue, float* red, float* green, float* blue);
 void zopColorShadeHue(float lightness, float saturation, float red, float green, float blue,
                       float* outRed, float* outGreen, float* outBlue);
+// A component 0..1 as a byte: times 255, truncated toward zero, clamped; not a number gives 0.
+unsigned char zopColorToByte(float c);
+// The controls' conversions between a colour in bytes and HLS.
+void zopColorBytesToHls(unsigned char red, unsigned char green, unsigned char blue, float* hue,
+                        float* lightness, float* saturation);
+void zopColorHlsToBytes(float hue, float lightness, float saturation, unsigned char* red,
+                        unsigned char* green, unsigned char* blue);
 
 // The face, light and dark colours the renderers draw backgrounds and frames with.
 void zopColorSetShades(unsigned char faceRed, unsigned char faceGreen, unsigned char faceBlue,

@@ -67,3 +67,23 @@ void zopColorRgbToHls(float red, float green, float blue, float* hue, float* lig
   if (h < 0) h += 360.0f;
   *hue = h;
 }
+
+unsigned char zopColorToByte(float c) {
+  float v = c * 255.0f;
+  if (!(v > 0)) return 0;
+  return v >= 255.0f ? 255 : static_cast<unsigned char>(v);
+}
+
+void zopColorBytesToHls(unsigned char red, unsigned char green, unsigned char blue, float* hue,
+                        float* lightness, float* saturation) {
+  zopColorRgbToHls(red / 255.0f, green / 255.0f, blue / 255.0f, hue, lightness, saturation);
+}
+
+void zopColorHlsToBytes(float hue, float lightness, float saturation, unsigned char* red,
+                        unsigned char* green, unsigned char* blue) {
+  float r, g, b;
+  zopColorHlsToRgb(hue, lightness, saturation, &r, &g, &b);
+  *red = zopColorToByte(r);
+  *green = zopColorToByte(g);
+  *blue = zopColorToByte(b);
+}

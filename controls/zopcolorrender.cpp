@@ -15,14 +15,6 @@ struct Shade {
 };
 Shade gFace{192, 192, 192}, gLight{255, 255, 255}, gDark{128, 128, 128};
 
-// A component 0..1 as a byte: times 255, truncated, clamped; not a number gives 0.
-unsigned char toByte(float c) {
-  float v = c * 255.0f;
-  if (!(v > 0)) return 0;
-  if (v >= 255.0f) return 255;
-  return static_cast<unsigned char>(v);
-}
-
 struct Planes {
   int width;
   unsigned char* red;
@@ -38,7 +30,7 @@ struct Planes {
   void putHls(int x, int y, float h, float l, float s) const {
     float r, g, b;
     zopColorHlsToRgb(h, l, s, &r, &g, &b);
-    put(x, y, toByte(r), toByte(g), toByte(b));
+    put(x, y, zopColorToByte(r), zopColorToByte(g), zopColorToByte(b));
   }
 };
 
@@ -123,7 +115,7 @@ void zopColorRenderTriangle(int width, int height, float hue, unsigned char* red
       if (std::abs(2 * y - height) >= width - x) continue;
       float r, g, b;
       zopColorShadeHue(lightness, saturation, pr, pg, pb, &r, &g, &b);
-      p.put(x, y, toByte(r), toByte(g), toByte(b));
+      p.put(x, y, zopColorToByte(r), zopColorToByte(g), zopColorToByte(b));
     }
   }
   for (int y = 0; y < height / 2; ++y)

@@ -3,6 +3,8 @@
 #include "zopcontrols.h"
 
 #include "zopcolorbar.h"
+#include "zopcolorbrowser.h"
+#include "zopcolordlg.h"
 #include "zopdial.h"
 #include "zopgauge.h"
 #include "zopmaskfield.h"
@@ -21,6 +23,8 @@ int ZopControlsOpen() {
   zopValOpen();
   zopDialOpen();
   zopGaugeOpen();
+  zopColorBrowserOpen();
+  zopGetColorOpen();
   zopColorbarOpen();
   zopSboxOpen();
   zopSpinOpen();

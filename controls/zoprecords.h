@@ -26,4 +26,13 @@ Record* zopKnownRecord(const void* value) {
   return record && zopLiveRecords<Record>().count(record) ? record : nullptr;
 }
 
+// The live record made for an element (a record with an element field), even when a forged
+// value has replaced its attribute; else NULL.
+template <typename Record>
+Record* zopOwnRecord(const void* element) {
+  for (const Record* r : zopLiveRecords<Record>())
+    if (r->element == element) return const_cast<Record*>(r);
+  return nullptr;
+}
+
 #endif

@@ -14,6 +14,9 @@ void zk_maskopen(kuv_State* L);
 void zk_valopen(kuv_State* L);
 void zk_gaugeopen(kuv_State* L);
 void zk_dialopen(kuv_State* L);
+void zk_colorbrowseropen(kuv_State* L);
+// zop.GetColor, the colour dialog.
+void zk_gcopen(kuv_State* L);
 void zk_sboxopen(kuv_State* L);
 void zk_spinopen(kuv_State* L);
 void zk_spinboxopen(kuv_State* L);

@@ -8,6 +8,8 @@ int zk_controlsopen(kuv_State* L) {
   zk_gaugeopen(L);
   zk_maskopen(L);
   zk_dialopen(L);
+  zk_colorbrowseropen(L);
+  zk_gcopen(L);
   zk_sboxopen(L);
   zk_spinopen(L);
   zk_spinboxopen(L);

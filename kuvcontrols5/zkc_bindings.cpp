@@ -8,6 +8,8 @@
 #include "zk_chunks.h"
 #include "zk_trampoline.h"
 #include "zkc_callbacks.h"
+#include "zopcolorbrowser.h"
+#include "zopcolordlg.h"
 #include "zopdial.h"
 #include "zopgauge.h"
 #include "zopsbox.h"
@@ -40,6 +42,21 @@ int cSbox(kuv_State* L) { return made(L, ZopSbox(zk_checkzhandle(L, 1))); }
 int cSpin(kuv_State* L) { return made(L, ZopSpin()); }
 int cSpinbox(kuv_State* L) { return made(L, ZopSpinbox(zk_checkzhandle(L, 1))); }
 int cDial(kuv_State* L) { return made(L, ZopDial(kuvL_check_string(L, 1, nullptr))); }
+int cColorBrowser(kuv_State* L) { return made(L, ZopColorBrowser()); }
+
+// GetColor(x, y [, r, g, b]): the chosen r, g, b, or nil when cancelled. Numbers saturate into
+// the int range; the components keep their low 8 bits.
+int cGetColor(kuv_State* L) {
+  int x = kuvL_check_int(L, 1), y = kuvL_check_int(L, 2);
+  unsigned char rgb[3];
+  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<unsigned char>(kuvL_opt_int(L, 3 + i, 0) & 0xFF);
+  if (!ZopGetColor(x, y, &rgb[0], &rgb[1], &rgb[2])) {
+    kuv_pushnil(L);
+    return 1;
+  }
+  for (unsigned char c : rgb) kuv_pushnumber(L, c);
+  return 3;
+}
 
 void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_NativeFunc function) {
   zk_changeenv(L);
@@ -57,6 +74,10 @@ void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_Na
 void zk_gaugeopen(kuv_State* L) { openControl(L, "gauge", "Gauge", cGauge); }
 void zk_valopen(kuv_State* L) { openControl(L, "val", "Val", cVal); }
 void zk_dialopen(kuv_State* L) { openControl(L, "dial", "Dial", cDial); }
+void zk_colorbrowseropen(kuv_State* L) {
+  openControl(L, "colorbrowser", "ColorBrowser", cColorBrowser);
+}
+void zk_gcopen(kuv_State* L) { openControl(L, "gc", "GetColor", cGetColor); }
 void zk_sboxopen(kuv_State* L) { openControl(L, "sbox", "Sbox", cSbox); }
 void zk_spinopen(kuv_State* L) { openControl(L, "spin", "Spin", cSpin); }
 void zk_spinboxopen(kuv_State* L) { openControl(L, "spinbox", "Spinbox", cSpinbox); }

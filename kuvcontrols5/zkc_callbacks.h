@@ -22,6 +22,12 @@
   X(dial, killfocus_cb, 'e')      \
   X(dial, help_cb)                \
   X(dial, k_any, 'n')             \
+  X(colorbrowser, drag_cb, 'c', 'c', 'c')   \
+  X(colorbrowser, change_cb, 'c', 'c', 'c') \
+  X(colorbrowser, getfocus_cb)              \
+  X(colorbrowser, killfocus_cb, 'e')        \
+  X(colorbrowser, help_cb)                  \
+  X(colorbrowser, k_any, 'n')               \
   X(spin, spin_cb, 'n')  \
   X(spin, getfocus_cb)       \
   X(spin, killfocus_cb, 'e') \

@@ -35,6 +35,12 @@ struct Arg<'d'> {
   using type = double;
   static void push(kuv_State* L, double v) { kuv_pushnumber(L, v); }
 };
+// A byte (the colour browser's components), pushed as a number from 0 to 255.
+template <>
+struct Arg<'c'> {
+  using type = unsigned char;
+  static void push(kuv_State* L, unsigned char v) { kuv_pushnumber(L, v); }
+};
 template <>
 struct Arg<'s'> {
   using type = const char*;

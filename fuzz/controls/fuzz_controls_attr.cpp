@@ -10,6 +10,7 @@
 #include "win/zopwin.h"
 #include "zop.h"
 #include "zopcolorbar.h"
+#include "zopcolorbrowser.h"
 #include "zopcontrols.h"
 #include "zopdial.h"
 #include "zophandle.h"
@@ -23,19 +24,22 @@ namespace {
 const char* const kTypes[] = {nullptr, "VERTICAL", "HORIZONTAL", "CIRCULAR", "x"};
 const char* const kReads[] = {"VALUE", "TYPE", "DENSITY", "UNIT", "MIN", "MAX", "RASTERSIZE",
                               "EXPAND", "GAP", "MARGIN", "DIRECTION", "TEXT", "FGCOLOR",
-                              "NUM_PARTS", "CELL3", "CELL300", "TRANSPARENCY", "PREVIEW_SIZE"};
+                              "NUM_PARTS", "CELL3", "CELL300", "TRANSPARENCY", "PREVIEW_SIZE",
+                              "RGB"};
 
 int ignore(Zhandle*, double) { return ZOP_DEFAULT; }
+int ignoreColour(Zhandle*, unsigned char, unsigned char, unsigned char) { return ZOP_DEFAULT; }
 
 Zhandle* make(unsigned kind, const char* type) {
-  switch (kind % 7) {
+  switch (kind % 8) {
     case 0: return ZopVal(type);
     case 1: return ZopDial(type);
     case 2: return ZopGauge();
     case 3: return ZopSbox(ZopCanvas(""));
     case 4: return ZopSpin();
     case 5: return ZopSpinbox(ZopText(""));
-    default: return ZopColorbar();
+    case 6: return ZopColorbar();
+    default: return ZopColorBrowser();
   }
 }
 
@@ -48,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   if (ZopOpen() != 0) return 0;
   ZopControlsOpen();
   ZopSetFunction("fz", reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(ignore)));
+  ZopSetFunction("fzc", reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(ignoreColour)));
   std::string rest(reinterpret_cast<const char*>(data + 2), size - 2);
   size_t cut = rest.find('\n');
   std::string attributes = rest.substr(0, cut).c_str();
@@ -55,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   Zhandle* control = make(data[0], kTypes[data[1] % 5]);
   if (control) {
     ZopSetAttributes(control, "BUTTON_PRESS_CB=fz, MOUSEMOVE_CB=fz, BUTTON_RELEASE_CB=fz");
+    if (std::string(ZopGetType(control)) == "colorbrowser")
+      ZopSetAttributes(control, "CHANGE_CB=fzc, DRAG_CB=fzc");
     Zhandle* dialog = ZopDialog(control);
     ZopMap(dialog);
     ZopShowXY(dialog, 10, 10);

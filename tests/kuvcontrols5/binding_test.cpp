@@ -2,6 +2,7 @@
 // constructors, and script callbacks reached through the controls' trampolines.
 #include <win32/user.h>
 
+#include <functional>
 #include <string>
 
 #include "../zopkuv5/binding_fixture.h"
@@ -163,6 +164,71 @@ TEST_F(ControlsBinding, SboxWrapsAChildFromTheScript) {
   EXPECT_EQ(eval("s.expand"), "NO");
   run("ok, message = pcall(zop.Sbox, 42)");
   EXPECT_EQ(eval("message"), "bad argument #1 to `?' (zop handle expected)");
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlsBinding, ColorBrowserReportsBytesToTheScript) {
+  run("seen = {}\n"
+      "b = zop.colorbrowser{}\n"
+      "b.change_cb = function(self, r, g, b2) table.insert(seen, r .. ' ' .. g .. ' ' .. b2) end\n"
+      "b.drag_cb = function(self, r, g, b2) table.insert(seen, 'drag') end\n"
+      "zop.SetHandle('thebrowser', b.handle)\n"
+      "d = zop.dialog{b}\n"
+      "zop.ShowXY(d.handle, 10, 10)\n");
+  EXPECT_EQ(eval("zop.GetAttribute(b.handle, 'CHANGE_CB')"), "colorbrowser_change_cb");
+  EXPECT_EQ(eval("zop.GetType(b.handle)"), "colorbrowser");
+  Zhandle* browser = ZopGetHandle("thebrowser");
+  ASSERT_NE(browser, nullptr);
+  plat_test_pump();
+  HWND w = static_cast<HWND>(browser->nativeHandle);
+  POINT s = plat_test_client_to_screen(w, 90, 5);  // the top of the ring: hue 90
+  plat_test_mouse_down(0, s.x, s.y);
+  plat_test_mouse_up(0, s.x, s.y);
+  plat_test_pump();
+  EXPECT_EQ(eval("seen[1]"), "127 255 0");
+  EXPECT_EQ(eval("table.getn(seen)"), "1");
+  EXPECT_EQ(eval("b.rgb"), "127 255 0");
+  run("b.rgb = '1 2 3'");
+  EXPECT_EQ(eval("zop.GetAttribute(b.handle, 'RGB')"), "1 2 3");
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
+TEST_F(ControlsBinding, GetColorReturnsTheChosenColourOrNil) {
+  std::string shown;
+  auto answer = [&shown](const char* button) {
+    plat_test_script([&shown, button] {
+      Zhandle* ok = ZopGetHandle("ZopGetColorOkButton");
+      ASSERT_NE(ok, nullptr);
+      std::function<Zhandle*(Zhandle*)> browserIn = [&](Zhandle* e) -> Zhandle* {
+        if (std::string(ZopGetType(e)) == "colorbrowser") return e;
+        for (Zhandle* c = ZopGetFirstChild(e); c; c = ZopGetNextChild(e, c))
+          if (Zhandle* found = browserIn(c)) return found;
+        return nullptr;
+      };
+      shown = ZopGetAttribute(browserIn(ZopGetDialog(ok)), "RGB");
+      if (button)
+        plat_test_click_client(static_cast<HWND>(ZopGetHandle(button)->nativeHandle), 5, 5);
+      else  // the close box, wherever the dialog lies
+        SendMessageA(static_cast<HWND>(ZopGetDialog(ok)->nativeHandle), WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+  };
+  answer("ZopGetColorOkButton");
+  run("r, g, b = zop.GetColor(zop.CENTER, zop.CENTER, 300, -1, 7.9)");
+  EXPECT_EQ(shown, "44 255 7");  // low 8 bits of each number
+  EXPECT_EQ(eval("r .. ' ' .. g .. ' ' .. b"), "44 255 7");
+  answer("ZopGetColorCancelButton");
+  run("function count(...) return arg.n end n = count(zop.GetColor(10, 10, 1, 2, 3))");
+  EXPECT_EQ(eval("n"), "1");  // one nil
+  EXPECT_EQ(shown, "1 2 3");
+  answer(nullptr);
+  run("r = zop.GetColor(10.9, 20, 0/0, 1/0, -1e300)");  // numbers saturate into int, NaN is 0
+  EXPECT_EQ(shown, "0 255 0");  // INT_MAX and INT_MIN keep 255 and 0
+  EXPECT_EQ(eval("tostring(r)"), "nil");
+  EXPECT_EQ(eval("(pcall(zop.GetColor, 10))"), "false");  // y is required
   EXPECT_EQ(eval("table.getn(errors)"), "0");
 }
 

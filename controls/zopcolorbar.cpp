@@ -316,15 +316,8 @@ Zhandle* create(Zclass*, void**) {
   return element;
 }
 
-// The record this element was made with, even when a forged value has replaced its attribute.
-ColorbarData* ownRecord(Zhandle* element) {
-  for (const ColorbarData* d : zopLiveRecords<ColorbarData>())
-    if (d->element == element) return const_cast<ColorbarData*>(d);
-  return nullptr;
-}
-
 void destroy(Zhandle* element) {
-  ColorbarData* d = ownRecord(element);
+  ColorbarData* d = zopOwnRecord<ColorbarData>(element);
   if (!d) return;
   if (d->buffer) vekKillCanvas(d->buffer);
   if (d->canvas) vekKillCanvas(d->canvas);

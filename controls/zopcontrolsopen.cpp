@@ -8,6 +8,7 @@
 #include "zopmaskfield.h"
 #include "zopsbox.h"
 #include "zopspin.h"
+#include "zoptabs.h"
 #include "zopval.h"
 
 namespace {
@@ -21,6 +22,7 @@ int ZopControlsOpen() {
   zopValOpen();
   zopDialOpen();
   zopGaugeOpen();
+  zopTabsOpen();
   zopColorbarOpen();
   zopSboxOpen();
   zopSpinOpen();

@@ -26,4 +26,13 @@ Record* zopKnownRecord(const void* value) {
   return record && zopLiveRecords<Record>().count(record) ? record : nullptr;
 }
 
+// The live record made for this element (its `element` field), even when a forged value has
+// replaced the element's record attribute; NULL when there is none.
+template <typename Record, typename Element>
+Record* zopOwnRecord(const Element* element) {
+  for (const Record* d : zopLiveRecords<Record>())
+    if (d->element == element) return const_cast<Record*>(d);
+  return nullptr;
+}
+
 #endif

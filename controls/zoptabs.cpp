@@ -772,7 +772,7 @@ int tabAt(const TabsData* d, int along, int across) {
     if (hit(d->beforeExtent)) return d->first - 1;
     p += d->beforeExtent;
   }
-  for (int i = d->first; i <= d->last && i < n; ++i) {
+  for (int i = d->first; i <= d->last && i < n && i < static_cast<int>(d->extents.size()); ++i) {
     if (hit(d->extents[i])) return i;
     p += d->extents[i];
   }
@@ -785,7 +785,8 @@ int onButton(Zhandle* element, int button, int pressed, int x, int y, const char
   if (!d) return ZOP_DEFAULT;
   if (button == ZOP_BUTTON1 && !pressed && d->press >= kNext && d->press <= kPrevious) d->press += 3;
   if (button != ZOP_BUTTON1) return ZOP_DEFAULT;
-  if (syncPages(d)) computeRange(d);
+  // The strip as last drawn, unless the pages changed since (or it was never drawn).
+  if (syncPages(d) || d->extents.size() != d->tabs.size()) computeRange(d);
   if (count(d) == 0) return ZOP_DEFAULT;
   const int W = d->W, H = d->H, T = d->T, L = length(d);
   int along, across;

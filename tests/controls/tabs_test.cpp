@@ -3,6 +3,9 @@
 // attribute texts, and records freed on destroy.
 #include "../toolkit/win/mapped_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -139,6 +142,45 @@ TEST_F(TabsTest, CellsOfAStripThatFits) {
   EXPECT_EQ(at(30, h - 2), kAround);
 }
 
+// On every side the current tab opens the page's edge toward the strip, the edge runs on under
+// the other tabs, and a click on the second tab through the input path selects it.
+TEST_F(TabsTest, StripOnEachSide) {
+  struct Side {
+    const char* type;
+    bool vertical;
+    COLORREF edge;
+  } sides[] = {{"TOP", false, kLight}, {"BOTTOM", false, kDark}, {"LEFT", true, kLight},
+               {"RIGHT", true, kDark}};
+  for (const Side& side : sides) {
+    makePages(2);
+    std::string attributes = std::string("TABSIZE=40, BGCOLOR=\"200 180 160\", TABTYPE=") + side.type;
+    show(attributes.c_str());
+    int charHeight = 0;
+    zopwinGetCharSize(pages[0], nullptr, &charHeight);
+    const int t = side.vertical ? 40 + 22 + 1 : T;
+    const int e0 = side.vertical ? charHeight + 4 + 2 : 62, e1 = side.vertical ? charHeight + 4 + 1 : 61;
+    const int w = W(), h = H();
+    // The point on the page's edge toward the strip at `along`, in the control's coordinates.
+    auto edgeAt = [&](int along) {
+      if (side.type[0] == 'T') return at(along, h - t - 2);
+      if (side.type[0] == 'B') return at(along, t);
+      if (side.type[0] == 'L') return at(t, h - 1 - along);
+      return at(w - t - 2, h - 1 - along);
+    };
+    EXPECT_EQ(edgeAt(e0 / 2), kFace) << side.type;
+    EXPECT_EQ(edgeAt(e0 + e1 / 2), side.edge) << side.type;
+    // Three pixels across from the strip's outer side, in the middle of the second tab.
+    int along = e0 + e1 / 2, x = along, y = t - 4;
+    if (side.type[0] == 'B') y = h - t + 3;
+    if (side.type[0] == 'L') x = t - 4, y = along;
+    if (side.type[0] == 'R') x = w - t + 3, y = along;
+    click(x, y);
+    EXPECT_EQ(value(), "p1") << side.type;
+    EXPECT_EQ(edgeAt(e0 / 2), side.edge) << side.type;
+    ZopDestroy(dialog);
+  }
+}
+
 // Ten tabs on a strip of 300 with the sixth current: tabs 3 to 5 whole between partial tabs of
 // 28 pixels, then the three buttons at 249.
 TEST_F(TabsTest, PartialTabsAndButtonsWhenTheTabsDoNotFit) {
@@ -271,6 +313,7 @@ TEST_F(TabsTest, MalformedAttributeTextsChangeNothingOrFallBack) {
       {"FONT", "NO_SUCH_FONT"},  {"FONT_ACTIVE", ""},      {"WIN_FONT", ":::"},
       {"TABSIZE", "99999999999999999999"}, {"TABSIZE", "-7"}, {"TABSIZE", "abc"},
       {"FGCOLOR", "1 2"},        {"REPAINT", "yes"},       {"ALIGNMENT", "nowhere"},
+      {"ACTION", "elsewhere"},
   };
   ZopSetHandle("(dialog)", dialog);
   for (const Case& c : cases) {
@@ -279,6 +322,7 @@ TEST_F(TabsTest, MalformedAttributeTextsChangeNothingOrFallBack) {
     EXPECT_EQ(value(), "p0") << c.name << "=" << c.value;
     EXPECT_LT(zopGetNaturalWidth(tabs), 1 << 24) << c.name << "=" << c.value;
   }
+  EXPECT_STREQ(ZopGetAttribute(tabs, "ACTION"), "zoptabs_repaint_cb");  // the repaint stays
   ZopStoreAttribute(tabs, "TABTYPE", "sideways");  // any other side is the top
   EXPECT_EQ(at(10, H() - 2), kLight);
   ZopStoreAttribute(pages[2], "TABTITLE", std::string(5000, 'W').c_str());
@@ -339,6 +383,33 @@ TEST_F(TabsTest, RecordsAreFreedAndCannotBeForged) {
   tabs = ZopTabs(unnamed, nullptr);
   EXPECT_NE(ZopGetName(unnamed), nullptr);  // pages get names the pages box can show
   ZopDestroy(tabs);
+}
+
+TEST_F(TabsTest, DescriptionFilesMakeTabsAndCannotForgeTheirRecord) {
+  char path[] = "/tmp/tabsXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char led[] =
+      "t = tabs[TABTYPE=BOTTOM](vbox[TABTITLE=One](fill()), vbox[TABTITLE=Two](fill()))\n"
+      "f = tabs[TABS_DATA=x](vbox(fill()))\n";
+  ASSERT_EQ(write(fd, led, sizeof led - 1), static_cast<ssize_t>(sizeof led - 1));
+  close(fd);
+  EXPECT_EQ(ZopLoad(path), nullptr);
+  unlink(path);
+  Zhandle* t = ZopGetHandle("t");
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(ZopGetType(t), "tabs");
+  Zhandle* box = ZopGetNextChild(t, nullptr);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(ZopGetNextChild(box, ZopGetNextChild(box, nullptr)), nullptr);  // two pages
+  Zhandle* forged = ZopGetHandle("f");
+  ASSERT_NE(forged, nullptr);
+  ZopSetAttribute(forged, "VALUE", "nothing");  // no record to write into
+  Zhandle* d = mapped(ZopDialog(forged));
+  ZopShowXY(d, 10, 10);
+  plat_test_pump();
+  ZopDestroy(d);  // the record it was made with goes too (leak check)
+  ZopDestroy(t);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "zopgauge.h"
 #include "zopsbox.h"
 #include "zopspin.h"
+#include "zoptabs.h"
 #include "zopval.h"
 
 namespace {
@@ -23,19 +24,30 @@ namespace {
 const char* const kTypes[] = {nullptr, "VERTICAL", "HORIZONTAL", "CIRCULAR", "x"};
 const char* const kReads[] = {"VALUE", "TYPE", "DENSITY", "UNIT", "MIN", "MAX", "RASTERSIZE",
                               "EXPAND", "GAP", "MARGIN", "DIRECTION", "TEXT", "FGCOLOR",
-                              "NUM_PARTS", "CELL3", "CELL300", "TRANSPARENCY", "PREVIEW_SIZE"};
+                              "NUM_PARTS", "CELL3", "CELL300", "TRANSPARENCY", "PREVIEW_SIZE",
+                              "TABTYPE", "TABSIZE"};
 
 int ignore(Zhandle*, double) { return ZOP_DEFAULT; }
 
+// Tabs over a canvas page and a box page that holds a text.
+Zhandle* tabs() {
+  Zhandle* canvas = ZopCanvas("");
+  Zhandle* box = ZopVbox(ZopText(""), nullptr);
+  ZopSetAttributes(canvas, "TABTITLE=One, RASTERSIZE=120x40");
+  ZopSetAttributes(box, "TABTITLE=Two");
+  return ZopTabs(canvas, box, nullptr);
+}
+
 Zhandle* make(unsigned kind, const char* type) {
-  switch (kind % 7) {
+  switch (kind % 8) {
     case 0: return ZopVal(type);
     case 1: return ZopDial(type);
     case 2: return ZopGauge();
     case 3: return ZopSbox(ZopCanvas(""));
     case 4: return ZopSpin();
     case 5: return ZopSpinbox(ZopText(""));
-    default: return ZopColorbar();
+    case 6: return ZopColorbar();
+    default: return tabs();
   }
 }
 

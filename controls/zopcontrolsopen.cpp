@@ -10,6 +10,7 @@
 #include "zopmaskfield.h"
 #include "zopsbox.h"
 #include "zopspin.h"
+#include "zoptabs.h"
 #include "zopval.h"
 
 namespace {
@@ -23,6 +24,7 @@ int ZopControlsOpen() {
   zopValOpen();
   zopDialOpen();
   zopGaugeOpen();
+  zopTabsOpen();
   zopColorBrowserOpen();
   zopGetColorOpen();
   zopColorbarOpen();

@@ -26,12 +26,12 @@ Record* zopKnownRecord(const void* value) {
   return record && zopLiveRecords<Record>().count(record) ? record : nullptr;
 }
 
-// The live record made for an element (a record with an element field), even when a forged
-// value has replaced its attribute; else NULL.
-template <typename Record>
-Record* zopOwnRecord(const void* element) {
-  for (const Record* r : zopLiveRecords<Record>())
-    if (r->element == element) return const_cast<Record*>(r);
+// The live record made for this element (its `element` field), even when a forged value has
+// replaced the element's record attribute; NULL when there is none.
+template <typename Record, typename Element>
+Record* zopOwnRecord(const Element* element) {
+  for (const Record* d : zopLiveRecords<Record>())
+    if (d->element == element) return const_cast<Record*>(d);
   return nullptr;
 }
 

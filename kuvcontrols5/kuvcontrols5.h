@@ -13,6 +13,7 @@ void zk_maskopen(kuv_State* L);
 // One control's binding each: its native constructor, table constructor and trampolines.
 void zk_valopen(kuv_State* L);
 void zk_gaugeopen(kuv_State* L);
+void zk_tabsopen(kuv_State* L);
 void zk_dialopen(kuv_State* L);
 void zk_colorbrowseropen(kuv_State* L);
 // zop.GetColor, the colour dialog.

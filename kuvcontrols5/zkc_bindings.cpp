@@ -14,6 +14,7 @@
 #include "zopgauge.h"
 #include "zopsbox.h"
 #include "zopspin.h"
+#include "zoptabs.h"
 #include "zopval.h"
 
 const ZkChunk* zkc_findchunk(const char* nick);
@@ -41,6 +42,13 @@ int cVal(kuv_State* L) { return made(L, ZopVal(kuvL_check_string(L, 1, nullptr))
 int cSbox(kuv_State* L) { return made(L, ZopSbox(zk_checkzhandle(L, 1))); }
 int cSpin(kuv_State* L) { return made(L, ZopSpin()); }
 int cSpinbox(kuv_State* L) { return made(L, ZopSpinbox(zk_checkzhandle(L, 1))); }
+// The pages' array is the constructor's own: freed as soon as the element is made.
+int cTabsv(kuv_State* L) {
+  Zhandle** pages = zk_zhandlevectorfromtable(L, 1);
+  Zhandle* tabs = ZopTabsv(pages);
+  delete[] pages;
+  return made(L, tabs);
+}
 int cDial(kuv_State* L) { return made(L, ZopDial(kuvL_check_string(L, 1, nullptr))); }
 int cColorBrowser(kuv_State* L) { return made(L, ZopColorBrowser()); }
 
@@ -73,6 +81,7 @@ void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_Na
 
 void zk_gaugeopen(kuv_State* L) { openControl(L, "gauge", "Gauge", cGauge); }
 void zk_valopen(kuv_State* L) { openControl(L, "val", "Val", cVal); }
+void zk_tabsopen(kuv_State* L) { openControl(L, "tabs", "Tabsv", cTabsv); }
 void zk_dialopen(kuv_State* L) { openControl(L, "dial", "Dial", cDial); }
 void zk_colorbrowseropen(kuv_State* L) {
   openControl(L, "colorbrowser", "ColorBrowser", cColorBrowser);

@@ -15,6 +15,11 @@
   X(gauge, killfocus_cb, 'e') \
   X(gauge, help_cb)           \
   X(gauge, k_any, 'n')           \
+  X(tabs, tabchange_cb, 'i', 'i') \
+  X(tabs, getfocus_cb)            \
+  X(tabs, killfocus_cb, 'e')      \
+  X(tabs, help_cb)                \
+  X(tabs, k_any, 'n')             \
   X(dial, mousemove_cb, 'd')      \
   X(dial, button_press_cb, 'd')   \
   X(dial, button_release_cb, 'd') \

@@ -46,6 +46,11 @@ struct Arg<'s'> {
   using type = const char*;
   static void push(kuv_State* L, const char* v) { zk_pushstringornil(L, v); }
 };
+template <>
+struct Arg<'i'> {
+  using type = Zhandle*;
+  static void push(kuv_State* L, Zhandle* v) { zk_pushzhandle(L, v); }
+};
 // The toolkit passes 0 where the element that takes the focus is meant: no element, nil.
 template <>
 struct Arg<'e'> {

@@ -17,6 +17,7 @@
 #include "zopgauge.h"
 #include "zopsbox.h"
 #include "zopspin.h"
+#include "zoptabs.h"
 #include "zopval.h"
 
 namespace {
@@ -25,13 +26,22 @@ const char* const kTypes[] = {nullptr, "VERTICAL", "HORIZONTAL", "CIRCULAR", "x"
 const char* const kReads[] = {"VALUE", "TYPE", "DENSITY", "UNIT", "MIN", "MAX", "RASTERSIZE",
                               "EXPAND", "GAP", "MARGIN", "DIRECTION", "TEXT", "FGCOLOR",
                               "NUM_PARTS", "CELL3", "CELL300", "TRANSPARENCY", "PREVIEW_SIZE",
-                              "RGB"};
+                              "RGB", "TABTYPE", "TABSIZE"};
 
 int ignore(Zhandle*, double) { return ZOP_DEFAULT; }
 int ignoreColour(Zhandle*, unsigned char, unsigned char, unsigned char) { return ZOP_DEFAULT; }
 
+// Tabs over a canvas page and a box page that holds a text.
+Zhandle* tabs() {
+  Zhandle* canvas = ZopCanvas("");
+  Zhandle* box = ZopVbox(ZopText(""), nullptr);
+  ZopSetAttributes(canvas, "TABTITLE=One, RASTERSIZE=120x40");
+  ZopSetAttributes(box, "TABTITLE=Two");
+  return ZopTabs(canvas, box, nullptr);
+}
+
 Zhandle* make(unsigned kind, const char* type) {
-  switch (kind % 8) {
+  switch (kind % 9) {
     case 0: return ZopVal(type);
     case 1: return ZopDial(type);
     case 2: return ZopGauge();
@@ -39,7 +49,8 @@ Zhandle* make(unsigned kind, const char* type) {
     case 4: return ZopSpin();
     case 5: return ZopSpinbox(ZopText(""));
     case 6: return ZopColorbar();
-    default: return ZopColorBrowser();
+    case 7: return ZopColorBrowser();
+    default: return tabs();
   }
 }
 

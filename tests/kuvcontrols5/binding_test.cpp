@@ -232,4 +232,35 @@ TEST_F(ControlsBinding, GetColorReturnsTheChosenColourOrNil) {
   EXPECT_EQ(eval("table.getn(errors)"), "0");
 }
 
+TEST_F(ControlsBinding, TabchangeReachesTheScriptFromAClick) {
+  run("seen = {}\n"
+      "answer = zop.IGNORE\n"
+      "a = zop.canvas{rastersize = '200x60', tabtitle = 'A'}\n"
+      "b = zop.canvas{rastersize = '200x60', tabtitle = 'B'}\n"
+      "t = zop.tabs{a, b, tabsize = '40'}\n"
+      "t.tabchange_cb = function(self, new, old)\n"
+      "  table.insert(seen, tostring(self == t and new == b and old == a)) return answer\n"
+      "end\n"
+      "zop.SetHandle('thetabs', t.handle)\n"
+      "d = zop.dialog{t}\n"
+      "zop.ShowXY(d.handle, 10, 10)\n");
+  EXPECT_EQ(eval("zop.GetAttribute(t.handle, 'TABCHANGE_CB')"), "tabs_tabchange_cb");
+  EXPECT_EQ(eval("zop.GetType(t.handle)"), "tabs");
+  Zhandle* tabs = ZopGetHandle("thetabs");
+  ASSERT_NE(tabs, nullptr);
+  plat_test_pump();
+  HWND w = static_cast<HWND>(tabs->nativeHandle);
+  plat_test_click_client(w, 92, 5);  // the second tab: refused at the press and the release
+  plat_test_pump();
+  EXPECT_EQ(eval("table.concat(seen, ' ')"), "true true");
+  EXPECT_EQ(eval("tostring(t.value == a)"), "true");
+  run("answer = nil");
+  plat_test_click_client(w, 92, 5);
+  plat_test_pump();
+  EXPECT_EQ(eval("tostring(t.value == b)"), "true");
+  EXPECT_EQ(eval("(pcall(zop.Tabsv, {42}))"), "false");
+  EXPECT_EQ(eval("zop.GetType(zop.tabs{})"), "tabs");
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
 }  // namespace

@@ -775,7 +775,10 @@ class qzFileFormatTIFF : public qzFileFormatBinary {
         case 1:
           if (const auto* text = static_cast<const char*>(Attr(row.name, QZ_BYTE, 1, &n))) {
             if (row.count < 0) {
-              TIFFSetField(tiff, row.tag, uint32_t(n), text);
+              // The library reads the last byte of a text as its zero byte: one is added.
+              std::string counted(text, size_t(n));
+              if (counted.back() != '\0') counted.push_back('\0');
+              TIFFSetField(tiff, row.tag, uint32_t(counted.size()), counted.data());
             } else {
               const std::string bounded(text, size_t(qzStrNLen(text, n)));
               TIFFSetField(tiff, row.tag, bounded.c_str());

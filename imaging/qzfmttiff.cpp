@@ -585,7 +585,7 @@ class qzFileFormatTIFF : public qzFileFormatBinary {
     const int64_t across = (int64_t(width) + tileWidth - 1) / tileWidth;
     tileRowSize = TIFFTileRowSize64(tiff);
     tileSize = TIFFTileSize64(tiff);
-    if (tileRowSize <= 0 || tileSize <= 0 || tileSize < tileRowSize) return QZ_ERR_DATA;
+    if (tileRowSize <= 0 || tileSize / tileRowSize < int64_t(tileLength)) return QZ_ERR_DATA;
     // Tiles join byte by byte only.
     if (across > 1 && (int64_t(tileWidth) * bitsPerPixel) % 8) return QZ_ERR_DATA;
     if (across * tileRowSize < scanlineSize || across * tileSize > kMaxTileRowBytes) return QZ_ERR_DATA;

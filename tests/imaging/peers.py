@@ -228,6 +228,7 @@ for name, want in (("im-pages.tif", "other"), ("tiffcp-pages.tif", "full")):
 for name, how, tolerance in (
         ("pillow-jpeg.tif", lambda: full.save(path("pillow-jpeg.tif"), compression="jpeg"), 2),
         ("tiffcp-jpeg.tif", "tiffcp -c jpeg pillow-rgb.tif tiffcp-jpeg.tif", 2),
+        ("tiffcp-jpeg-tiles.tif", "tiffcp -c jpeg -t -w 16 -l 16 pillow-rgb.tif tiffcp-jpeg-tiles.tif", 2),
         ("im-minwhite.tif", "convert-im6.q16 gray.png -define quantum:polarity=min-is-white im-minwhite.tif", 0)):
     how() if callable(how) else sh(how)
     got, info = ours(name)

@@ -433,6 +433,12 @@ TEST_F(Tiff, SampleFormsAreConverted) {
   std::memcpy(f, back.data(), 8);
   EXPECT_EQ(f[0], 0.25f);
   EXPECT_EQ(f[1], -1.5f);
+  // Floats that are not numbers become 0 in a bitmap, infinities the ends of the range.
+  const float odd[4] = {std::nanf(""), 0.5f, INFINITY, -INFINITY};
+  Bytes o(16);
+  std::memcpy(o.data(), odd, 16);
+  MemoryOpen nan(makeTiff({4, 1, 1, 32, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, SAMPLEFORMAT_IEEEFP}, o));
+  EXPECT_EQ(readImage(nan.file, 0, 1, -1, &error), (Bytes{0, 128, 255, 0}));
   // Complex samples of two 16-bit integers become pairs of floats.
   const int16_t complexValues[4] = {3, -4, 100, 7};
   Bytes c(8);

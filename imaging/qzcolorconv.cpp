@@ -110,7 +110,7 @@ unsigned char qzSampleToByte(int type, const void* sample) {
   if (type == QZ_BYTE) return *static_cast<const unsigned char*>(sample);
   double x = get(type, sample, 0);
   float v = isInteger(type) ? norm(type, x) : static_cast<float>(x);
-  if (v <= 0) return 0;
+  if (!(v > 0)) return 0;  // NaN too
   if (v >= 1) return 255;
   return static_cast<unsigned char>(256.0f * v);
 }

@@ -297,17 +297,14 @@ class qzFileFormatBMP : public qzFileFormatBinary {
   }
 
   void resolution(uint32_t& x, uint32_t& y) {
-    int unitCount = 0;
-    const auto* unit = static_cast<const char*>(Attr("ResolutionUnit", QZ_BYTE, 1, &unitCount));
-    const auto* rx = static_cast<const float*>(Attr("XResolution", QZ_FLOAT, 1));
-    const auto* ry = static_cast<const float*>(Attr("YResolution", QZ_FLOAT, 1));
-    if (!unit || !rx || !ry) return;
-    bool dpi = unitCount >= 3 && std::strncmp(unit, "DPI", 3) == 0 && (unitCount == 3 || !unit[3]);
+    float rx, ry;
+    bool dpi;
+    if (!Resolution(rx, ry, dpi)) return;
     auto convert = [dpi](float v) -> uint32_t {
       double m = dpi ? double(v) * 100.0 / 2.54 : double(v) * 100.0;
       return m <= 0 ? 0 : m >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(m);
     };
-    x = convert(*rx), y = convert(*ry);
+    x = convert(rx), y = convert(ry);
   }
 };
 }  // namespace

@@ -395,16 +395,13 @@ class qzFileFormatJPEG : public qzFileFormatBinary {
       if (*progressive) jpeg_simple_progression(&compress);
     if (const auto* quality = static_cast<const int32_t*>(Attr("JPEGQuality", QZ_INT, 1)))
       jpeg_set_quality(&compress, *quality < 0 ? 0 : *quality > 100 ? 100 : *quality, TRUE);
-    int unitCount = 0;
-    const auto* unit = static_cast<const char*>(Attr("ResolutionUnit", QZ_BYTE, 1, &unitCount));
-    const auto* rx = static_cast<const float*>(Attr("XResolution", QZ_FLOAT, 1));
-    const auto* ry = static_cast<const float*>(Attr("YResolution", QZ_FLOAT, 1));
-    if (unit && rx && ry) {
-      const bool dpi = qzStrNLen(unit, unitCount) == 3 && std::strncmp(unit, "DPI", 3) == 0;
+    float rx, ry;
+    bool dpi;
+    if (Resolution(rx, ry, dpi)) {
       auto density = [](float v) -> UINT16 { return v <= 0 ? 0 : v >= 65535 ? 65535 : UINT16(v); };
       compress.density_unit = dpi ? 1 : 2;
-      compress.X_density = density(*rx);
-      compress.Y_density = density(*ry);
+      compress.X_density = density(rx);
+      compress.Y_density = density(ry);
     }
     jpeg_start_compress(&compress, TRUE);
     int count = 0;

@@ -443,18 +443,15 @@ class qzFileFormatPNG : public qzFileFormatBinary {
   void writeAttributes(int space) {
     if (const auto* g = static_cast<const float*>(Attr("Gamma", QZ_FLOAT, 1)))
       if (*g > 0) png_set_gAMA(png, info, *g);
-    int unitCount = 0;
-    const auto* unit = static_cast<const char*>(Attr("ResolutionUnit", QZ_BYTE, 1, &unitCount));
-    const auto* rx = static_cast<const float*>(Attr("XResolution", QZ_FLOAT, 1));
-    const auto* ry = static_cast<const float*>(Attr("YResolution", QZ_FLOAT, 1));
+    float rx, ry;
+    bool dpi;
     int positionUnit = 0;  // 0 pixels, 1 inch, 2 centimetre
-    if (unit && rx && ry) {
-      const bool dpi = qzStrNLen(unit, unitCount) == 3 && std::strncmp(unit, "DPI", 3) == 0;
+    if (Resolution(rx, ry, dpi)) {
       auto ppm = [dpi](float v) -> png_uint_32 {
         double m = dpi ? double(v) * 100.0 / 2.54 : double(v) * 100.0;
         return m <= 0 ? 0 : m >= 2147483647.0 ? 2147483647u : png_uint_32(m);
       };
-      png_set_pHYs(png, info, ppm(*rx), ppm(*ry), PNG_RESOLUTION_METER);
+      png_set_pHYs(png, info, ppm(rx), ppm(ry), PNG_RESOLUTION_METER);
       positionUnit = dpi ? 1 : 2;
     }
     const auto* px = static_cast<const float*>(Attr("XPosition", QZ_FLOAT, 1));

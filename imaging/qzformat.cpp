@@ -15,9 +15,10 @@ bool builtinsRegistered = false;
 
 // The built-in formats in probe order.
 constexpr void (*kBuiltins[])() = {
-    qzFormatRegisterJPEG, qzFormatRegisterPNG, qzFormatRegisterGIF, qzFormatRegisterBMP, qzFormatRegisterRAS, qzFormatRegisterLED,
-    qzFormatRegisterSGI, qzFormatRegisterPCX, qzFormatRegisterTGA, qzFormatRegisterPNM,
-    qzFormatRegisterICO, qzFormatRegisterKRN,
+    qzFormatRegisterTIFF, qzFormatRegisterJPEG, qzFormatRegisterPNG, qzFormatRegisterGIF,
+    qzFormatRegisterBMP,  qzFormatRegisterRAS,  qzFormatRegisterLED, qzFormatRegisterSGI,
+    qzFormatRegisterPCX,  qzFormatRegisterTGA,  qzFormatRegisterPNM, qzFormatRegisterICO,
+    qzFormatRegisterKRN,
 };
 
 void ensureBuiltins() {

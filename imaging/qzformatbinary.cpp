@@ -38,6 +38,17 @@ void qzFileFormatBinary::SetText(const char* name, const char* text, int length)
   attributes->Set(name, QZ_BYTE, length + 1, copy.c_str());
 }
 
+bool qzFileFormatBinary::Resolution(float& x, float& y, bool& perInch) {
+  int unitCount = 0;
+  const auto* unit = static_cast<const char*>(Attr("ResolutionUnit", QZ_BYTE, 1, &unitCount));
+  const auto* rx = static_cast<const float*>(Attr("XResolution", QZ_FLOAT, 1));
+  const auto* ry = static_cast<const float*>(Attr("YResolution", QZ_FLOAT, 1));
+  if (!unit || !rx || !ry) return false;
+  perInch = qzStrNLen(unit, unitCount) == 3 && std::strncmp(unit, "DPI", 3) == 0;
+  x = *rx, y = *ry;
+  return true;
+}
+
 bool qzCompressionIs(const char* compression, std::initializer_list<const char*> names) {
   if (!compression || !compression[0]) return true;
   for (const char* n : names)

@@ -33,6 +33,9 @@ class qzFileFormatBinary : public qzFileFormatBase {
   const void* Attr(const char* name, int type, int minCount, int* count = nullptr);
   void SetAttr(const char* name, int type, int count, const void* data);
   void SetText(const char* name, const char* text, int length);
+  // The "ResolutionUnit", "XResolution" and "YResolution" attributes, when all three are there:
+  // the two resolutions, and whether they are per inch (else per centimetre).
+  bool Resolution(float& x, float& y, bool& perInch);
 };
 
 // Whether the compression name is null, empty or one of the names.

@@ -2,6 +2,7 @@
 #ifndef QZFORMATS_H
 #define QZFORMATS_H
 
+void qzFormatRegisterTIFF();
 void qzFormatRegisterJPEG();
 void qzFormatRegisterPNG();
 void qzFormatRegisterGIF();

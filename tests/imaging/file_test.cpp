@@ -54,7 +54,8 @@ TEST(Registry, NamesAreExactAndListsFollowCanWrite) {
   int count = 0;
   qzFormatList(names, &count);
   EXPECT_GE(count, 10);
-  EXPECT_STREQ(names[0], "JPEG");
+  EXPECT_STREQ(names[0], "TIFF");
+  EXPECT_STREQ(names[1], "JPEG");
   EXPECT_EQ(qzFormatCompressions("BMP", names, &count, -1, -1), 0);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(qzFormatCompressions("BMP", names, &count, QZ_RGB, QZ_BYTE), 0);

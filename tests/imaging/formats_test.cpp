@@ -76,6 +76,7 @@ TEST_F(Formats, EveryWritableModeAndCompressionReadsBackTheSamePicture) {
       qzFormatCompressions(format.c_str(), compressions, &count, s.mode | QZ_TOPDOWN, s.type);
       std::vector<std::string> usable(compressions, compressions + count);
       for (const std::string& compression : usable) {
+        if (format == "TIFF" && compression == "JPEG") continue;  // lossy: checked on its own
         SCOPED_TRACE(format + "/" + compression + "/" + s.name);
         int error = 0;
         Bytes file = writeOne(format.c_str(), compression.c_str(), w, h, s.mode | QZ_TOPDOWN, s.type,

@@ -17,7 +17,8 @@ except ImportError:
 TOOL = sys.argv[1]
 WORK = tempfile.mkdtemp(prefix="qzpeers")
 IM = shutil.which("convert-im6.q16")
-for needed in ("convert-im6.q16", "ppmtobmp", "pnmtosgi", "pnmtorast", "rasttopnm", "ppmtowinicon"):
+for needed in ("convert-im6.q16", "ppmtobmp", "pnmtosgi", "pnmtorast", "rasttopnm", "ppmtowinicon",
+               "tiffcp", "tiffinfo", "tifftopnm"):
     if not shutil.which(needed):
         sys.exit("peers.py: %s is missing; run tools/setup.sh" % needed)
 
@@ -165,6 +166,27 @@ made = [
     ("im-gray16.png", "gray", "convert-im6.q16 gray.png -depth 16 im-gray16.png"),
     ("im-gray2.png", "gray2", "convert-im6.q16 gray2.png -depth 2 im-gray2.png"),
     ("netpbm-interlaced.png", "p256", "pnmtopng -interlace p256.ppm > netpbm-interlaced.png"),
+    ("pillow-rgb.tif", "full", lambda: full.save(path("pillow-rgb.tif"))),
+    ("pillow-lzw.tif", "full", lambda: full.save(path("pillow-lzw.tif"), compression="tiff_lzw")),
+    ("pillow-zip.tif", "full", lambda: full.save(path("pillow-zip.tif"), compression="tiff_adobe_deflate")),
+    ("pillow-packbits.tif", "p256", lambda: p256.save(path("pillow-packbits.tif"), compression="packbits")),
+    ("pillow-rgba.tif", "full", lambda: full.convert("RGBA").save(path("pillow-rgba.tif"))),
+    ("pillow-cmyk.tif", "full", lambda: full.convert("CMYK").save(path("pillow-cmyk.tif"))),
+    ("pillow-l.tif", "gray", lambda: gray.save(path("pillow-l.tif"))),
+    ("pillow-1.tif", "bw", lambda: bw.save(path("pillow-1.tif"))),
+    ("pillow-g3.tif", "bw", lambda: bw.save(path("pillow-g3.tif"), compression="group3")),
+    ("pillow-g4.tif", "bw", lambda: bw.save(path("pillow-g4.tif"), compression="group4")),
+    ("pillow-p16.tif", "p16", lambda: p16.save(path("pillow-p16.tif"))),
+    ("im-zip.tif", "full", "convert-im6.q16 full.png -compress Zip im-zip.tif"),
+    ("im-16.tif", "full", "convert-im6.q16 full.png -depth 16 -compress LZW im-16.tif"),
+    ("im-tiled.tif", "full", "convert-im6.q16 full.png -define tiff:tile-geometry=16x16 im-tiled.tif"),
+    ("im-planes.tif", "full", "convert-im6.q16 full.png -interlace plane im-planes.tif"),
+    ("tiffcp-tiles.tif", "full", "tiffcp -c lzw -t -w 16 -l 16 pillow-rgb.tif tiffcp-tiles.tif"),
+    ("tiffcp-separate.tif", "full", "tiffcp -c zip -p separate pillow-rgb.tif tiffcp-separate.tif"),
+    ("tiffcp-separate-tiles.tif", "full",
+     "tiffcp -p separate -t -w 16 -l 16 pillow-rgb.tif tiffcp-separate-tiles.tif"),
+    ("tiffcp-g3.tif", "bw", "tiffcp -c g3 pillow-1.tif tiffcp-g3.tif"),
+    ("tiffcp-packbits.tif", "gray", "tiffcp -c packbits pillow-l.tif tiffcp-packbits.tif"),
 ]
 
 for name, source, how in made:
@@ -194,6 +216,23 @@ sh("cat p256.ppm full.ppm > seq.ppm")
 r = subprocess.run([TOOL, "read", path("seq.ppm"), "0"], capture_output=True)
 got, info = ours("seq.ppm", 0)
 expect_same("read seq.ppm image 0", got, SRC["p256"])
+
+# Several TIFF pages: the second one of a file made by ImageMagick and by tiffcp.
+sh("convert-im6.q16 p256.png other.png im-pages.tif")
+sh("tiffcp pillow-p16.tif pillow-rgb.tif tiffcp-pages.tif")
+for name, want in (("im-pages.tif", "other"), ("tiffcp-pages.tif", "full")):
+    got, info = ours(name, 1)
+    expect_same("read %s image 1 [%s]" % (name, info), got, SRC[want])
+# JPEG in TIFF (stored as subsampled Y'CbCr) decodes as Pillow decodes it.
+# A min-is-white gray file reads as Pillow reads it.
+for name, how, tolerance in (
+        ("pillow-jpeg.tif", lambda: full.save(path("pillow-jpeg.tif"), compression="jpeg"), 2),
+        ("tiffcp-jpeg.tif", "tiffcp -c jpeg pillow-rgb.tif tiffcp-jpeg.tif", 2),
+        ("tiffcp-jpeg-tiles.tif", "tiffcp -c jpeg -t -w 16 -l 16 pillow-rgb.tif tiffcp-jpeg-tiles.tif", 2),
+        ("im-minwhite.tif", "convert-im6.q16 gray.png -define quantum:polarity=min-is-white im-minwhite.tif", 0)):
+    how() if callable(how) else sh(how)
+    got, info = ours(name)
+    expect_same("read " + name + " [" + info + "]", got, rgb_of(Image.open(path(name))), tolerance=tolerance)
 
 # JPEG decodes the same pixels as libjpeg's own decoder behind Pillow; ours decode in Pillow
 # within JPEG's loss.
@@ -272,13 +311,16 @@ BINARY = rgb_of(Image.frombytes("RGB", full.size, full.tobytes()).getchannel("R"
 # Neither peer reads PCX files stored without RLE, so only RLE files are checked.
 # Pillow reads neither Sun raster RLE data by its length nor plain PCX or 16-bit PNM as we need:
 # netpbm decodes those.
+# Pillow reads no Pixar log data and clips 16-bit gray TIFF: netpbm decodes those too.
 NETPBM = {"RAS": "rasttopnm %s", "PCX": "pcxtoppm %s", "PNM": "pamdepth 255 %s",
-          "PNG-16": "pngtopam %s | pamdepth 255"}
+          "PNG-16": "pngtopam %s | pamdepth 255", "TIFF-NETPBM": "tifftopnm %s 2>/dev/null | pamdepth 255"}
 
 
 def peer_decode(name, fmt):
     if fmt == "PNG" and "gray16" in name:
         fmt = "PNG-16"
+    if fmt == "TIFF" and ("gray16" in name or "PIXARLOG" in name):
+        fmt = "TIFF-NETPBM"
     if fmt in NETPBM:
         out = subprocess.run((NETPBM[fmt] + " | pnmtoplainpnm") % path(name), shell=True,
                              capture_output=True, check=True).stdout
@@ -308,6 +350,11 @@ written = [
     ("PNG", "-", "rgb", "full", "full"), ("PNG", "-", "rgba", "full", "full"),
     ("PNG", "-", "map", "p256", "p256"), ("PNG", "-", "gray", "full", "gray"),
     ("PNG", "-", "binary", "full", "binary"), ("PNG", "-", "gray16", "full", "gray"),
+    ("TIFF", "-", "rgb", "full", "full"), ("TIFF", "NONE", "rgba", "full", "full"),
+    ("TIFF", "RLE", "map", "p256", "p256"), ("TIFF", "DEFLATE", "gray", "full", "gray"),
+    ("TIFF", "ADOBEDEFLATE", "rgb", "full", "full"), ("TIFF", "LZW", "gray16", "full", "gray"),
+    ("TIFF", "-", "binary", "full", "binary"), ("TIFF", "CCITTFAX3", "binary", "full", "binary"),
+    ("TIFF", "CCITTFAX4", "binary", "full", "binary"), ("TIFF", "PIXARLOG", "rgb", "full", "full"),
 ]
 EXPECTED = {"full": SRC["full"], "p256": SRC["p256"], "p16": SRC["p16"], "gray": GRAYED,
             "binary": BINARY}
@@ -318,12 +365,20 @@ for fmt, compression, mode, source, want in written:
     if r.returncode:
         failures.append("write %s: %s" % (name, r.stderr.decode().strip()))
         continue
+    if fmt == "TIFF":  # libtiff's own check of the directories and every strip
+        check = subprocess.run(["tiffinfo", "-D", path(name)], capture_output=True, text=True)
+        if check.returncode or "rror" in check.stderr:
+            failures.append("tiffinfo %s: %s" % (name, check.stderr.strip()))
     try:
         got = peer_decode(name, fmt)
     except Exception as error:
         failures.append("decode %s: %s" % (name, error))
         continue
     expect_same("write " + name, got, EXPECTED[want])
+
+# RGB written through JPEG decodes in Pillow within JPEG's loss.
+subprocess.run([TOOL, "write", path("smooth.ppm"), path("ours-jpeg.tif"), "TIFF", "JPEG", "rgb"], check=True)
+expect_same("write ours-jpeg.tif", rgb_of(Image.open(path("ours-jpeg.tif"))), rgb_of(smooth), tolerance=12)
 
 for f in failures:
     print(f)

@@ -8,6 +8,7 @@
 #include "zopmaskfield.h"
 #include "zopsbox.h"
 #include "zopspin.h"
+#include "zoptree.h"
 #include "zopval.h"
 
 namespace {
@@ -21,6 +22,7 @@ int ZopControlsOpen() {
   zopValOpen();
   zopDialOpen();
   zopGaugeOpen();
+  zopTreeOpen();
   zopColorbarOpen();
   zopSboxOpen();
   zopSpinOpen();
@@ -28,6 +30,7 @@ int ZopControlsOpen() {
 }
 
 int ZopControlsClose() {
+  zopTreeClose();
   zopSpinClose();
   opened = false;
   return 0;

@@ -47,6 +47,10 @@ typedef int (*DragDropCb)(Zhandle*, int, int, int, int);
 
 int idOf(long id) { return static_cast<int>(id); }
 
+// The canvas callbacks with the types the driver calls them through.
+int onAction(Zhandle* element, double, double) { return zopTreeRepaint(element); }
+int onScroll(Zhandle* element, int, float, float) { return zopTreeScroll(element); }
+
 int onMap(Zhandle* element) {
   TreeData* d = zopTreeOf(element);
   if (!d || d->buffer) return ZOP_DEFAULT;
@@ -284,7 +288,7 @@ size_t zopTreeNodeCount(const TreeData* d) { return d->nodes.size(); }
 
 size_t zopTreeVisibleCount(const TreeData* d) {
   size_t n = 0;
-  for (const auto& node : d->nodes) n += node->visible ? 1 : 0;
+  for (size_t i = 0; i < d->nodes.size(); ++i) n += d->nodes[i]->visible ? 1 : 0;
   return n;
 }
 
@@ -319,8 +323,10 @@ long zopTreeNextSibling(const TreeData* d, size_t node) {
 
 long long zopTreeMaxLevel(const TreeData* d) {
   long long level = 0;
-  for (const auto& n : d->nodes)
-    level = std::max(level, static_cast<long long>(n->depth) + (n->kind == TREE_BRANCH ? 1 : 0));
+  for (size_t i = 0; i < d->nodes.size(); ++i) {
+    const TreeNode& n = *d->nodes[i];
+    level = std::max(level, static_cast<long long>(n.depth) + (n.kind == TREE_BRANCH ? 1 : 0));
+  }
   return level;
 }
 
@@ -448,15 +454,15 @@ void zopTreeOpen() {
   zopClassSetMethod(cls, "SETATTR", setAttr);
   zopClassSetMethod(cls, "GETATTR", getAttr);
   zopClassSetMethod(cls, "MAP", map);
-  ZopSetFunction("zop_tree_repaint", zopCallbackCast<Zcallback>(zopTreeRepaint));
+  ZopSetFunction("zop_tree_repaint", zopCallbackCast<Zcallback>(static_cast<ZopActionCb>(onAction)));
   ZopSetFunction("zop_tree_map", onMap);
   ZopSetFunction("zop_tree_resize", zopCallbackCast<Zcallback>(static_cast<ZopResizeCb>(zopTreeResize)));
-  ZopSetFunction("zop_tree_scroll", zopTreeScroll);
+  ZopSetFunction("zop_tree_scroll", zopCallbackCast<Zcallback>(static_cast<ZopScrollCb>(onScroll)));
   ZopSetFunction("zop_tree_button", zopCallbackCast<Zcallback>(static_cast<ZopButtonCb>(zopTreeButton)));
   ZopSetFunction("zop_tree_motion", zopCallbackCast<Zcallback>(static_cast<ZopMotionCb>(zopTreeMotion)));
   ZopSetFunction("zop_tree_key", zopCallbackCast<Zcallback>(zopTreeKeyCb));
   ZopSetFunction("zop_tree_textcb", zopCallbackCast<Zcallback>(zopTreeTextCb));
-  ZopSetFunction("zop_tree_text_killfocus", zopTreeTextKillFocus);
+  ZopSetFunction("zop_tree_text_killfocus", zopCallbackCast<Zcallback>(zopTreeTextKillFocus));
   zopTreeMakeImages();
 }
 

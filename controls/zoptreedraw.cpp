@@ -258,11 +258,12 @@ void repaint(TreeData* d, bool scrolled) {
       std::string copy = font;
       vekNativeFont(copy.c_str());
     }
-    zopTreeDraw(d);
+    // Unscrolled, a first pass sets the scroll fractions that the clamp and the drawing use.
     if (!scrolled) {
+      zopTreeDraw(d, false);
       clampScroll(d);
-      zopTreeDraw(d);
     }
+    zopTreeDraw(d, true);
     vekFlush();
   }
   if (d->current < d->nodes.size() && !d->nodes[d->current]->visible)
@@ -284,12 +285,12 @@ long long zopTreeOriginX(const TreeData* d) {
   return toCoord(2 - (d->xmax - 20) * readScroll(d, "POSX") / readFraction(d, "DX"));
 }
 
-void zopTreeDraw(TreeData* d) {
+void zopTreeDraw(TreeData* d, bool paint) {
   Painter pt{d};
   long long y = zopTreeTopY(d), origin = zopTreeOriginX(d), w = 0;
   int p = 1;
   zopTreeUpdateVisibility(d);
-  vekClear();
+  if (paint) vekClear();
   std::vector<char> found;
   for (size_t i = 0; i < d->nodes.size(); ++i) {
     const TreeNode& n = *d->nodes[i];
@@ -300,6 +301,16 @@ void zopTreeDraw(TreeData* d) {
       w = std::max(w, depth20 + 5);
     }
     bool current = i == d->current;
+    if (!paint) {
+      // Measuring only: the rows' extent, for the scroll fractions.
+      if (n.hasName && n.visible && y >= -kTreeRow && y < d->ymax + kTreeRow) {
+        int tw = 0, th = 0;
+        vekTextSize(n.name.c_str(), &tw, &th);
+        w = std::max(w, depth20 + tw + 15);
+      }
+      if (current) d->currentRowY = y;
+      continue;
+    }
     if (y >= -kTreeRow && y < d->ymax + kTreeRow) {
       if (n.hasName && n.visible) drawName(d, pt, n, current, x, y, &w);
       if (n.kind == TREE_BRANCH) {

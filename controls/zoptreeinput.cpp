@@ -359,7 +359,9 @@ int zopTreeKeyCb(Zhandle* element, int key) {
   if (!d) return ZOP_DEFAULT;
   ActiveBuffer active(d);
   if (const char* name = zopAttribGetLocal(element, "ZOP_TREE_APP_K_ANY")) {
-    if (Zcallback cb = ZopGetFunction(name)) {
+    Zcallback cb = ZopGetFunction(name);
+    // The tree's own handler named as the application's would call itself without end.
+    if (cb && cb != ZopGetFunction("zop_tree_key")) {
       int r = zopwinCallbackAs<ZopwinIntCallback>(cb)(element, key);
       if (r == ZOP_CONTINUE || r == ZOP_CLOSE || r == ZOP_IGNORE) return r;
       if (!zopTreeAlive(d)) return ZOP_DEFAULT;
@@ -434,7 +436,7 @@ int zopTreeTextCb(Zhandle* text, int key, const char* after) {
   return ZOP_DEFAULT;
 }
 
-int zopTreeTextKillFocus(Zhandle* text) {
+int zopTreeTextKillFocus(Zhandle* text, int) {
   if (TreeData* d = renameOwner(text)) zopTreeRenameApply(d);
   return ZOP_DEFAULT;
 }

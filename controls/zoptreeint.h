@@ -3,6 +3,7 @@
 #ifndef ZOPTREEINT_H
 #define ZOPTREEINT_H
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -34,12 +35,60 @@ struct TreeNode {
   std::unique_ptr<TreeImage> expandedImage;  // own image of an expanded branch
 };
 
+// The nodes in display order, in an array with a gap at the last insertion point: positions are
+// reached at once, and runs of insertions at one place (filling a branch) cost no shifting.
+class TreeNodeList {
+ public:
+  size_t size() const { return items_.size() - gap_; }
+  bool empty() const { return size() == 0; }
+  std::unique_ptr<TreeNode>& operator[](size_t i) { return items_[i < gapStart_ ? i : i + gap_]; }
+  const std::unique_ptr<TreeNode>& operator[](size_t i) const {
+    return items_[i < gapStart_ ? i : i + gap_];
+  }
+  void insert(size_t pos, std::unique_ptr<TreeNode> node) {
+    if (gap_ == 0) {
+      moveGap(size());
+      size_t grown = std::max<size_t>(16, items_.size() * 2);
+      gap_ = grown - items_.size();
+      items_.resize(grown);
+    }
+    moveGap(pos);
+    items_[gapStart_++] = std::move(node);
+    --gap_;
+  }
+  void push_back(std::unique_ptr<TreeNode> node) { insert(size(), std::move(node)); }
+  // Keeps the first n nodes.
+  void truncate(size_t n) {
+    moveGap(size());
+    items_.resize(n);
+    gapStart_ = n;
+    gap_ = 0;
+  }
+
+ private:
+  void moveGap(size_t pos) {
+    if (pos < gapStart_) {
+      std::move_backward(items_.begin() + static_cast<long>(pos),
+                         items_.begin() + static_cast<long>(gapStart_),
+                         items_.begin() + static_cast<long>(gapStart_ + gap_));
+    } else if (pos > gapStart_) {
+      std::move(items_.begin() + static_cast<long>(gapStart_ + gap_),
+                items_.begin() + static_cast<long>(pos + gap_),
+                items_.begin() + static_cast<long>(gapStart_));
+    }
+    gapStart_ = pos;
+  }
+  std::vector<std::unique_ptr<TreeNode>> items_;
+  size_t gapStart_ = 0;
+  size_t gap_ = 0;
+};
+
 enum { TREE_IMG_LEAF = 0, TREE_IMG_COLLAPSED = 1, TREE_IMG_EXPANDED = 2 };
 
 struct TreeData {
   // Every node in display order, the root first; a node's id is its position. The children of a
   // branch are the nodes after it that are deeper, up to the first one that is not.
-  std::vector<std::unique_ptr<TreeNode>> nodes;
+  TreeNodeList nodes;
   size_t current = 0;
   size_t anchor = 0;
   int addExpanded = 1;
@@ -139,7 +188,9 @@ char* zopTreeGetNodeProperty(TreeData* d, const char* attribute);
 int zopTreeRepaint(Zhandle* element);
 int zopTreeScroll(Zhandle* element);
 int zopTreeResize(Zhandle* element, int width, int height);
-void zopTreeDraw(TreeData* d);
+// Draws every row into the active canvas; without paint only measures (scroll fractions, the
+// current row's y, the content width).
+void zopTreeDraw(TreeData* d, bool paint);
 int zopTreeSetValue(TreeData* d, const char* value, int callbacks);
 // "VALUE" as set from outside: marks cleared and block marking as the modes ask.
 void zopTreeSetValueAttr(TreeData* d, const char* value);
@@ -153,7 +204,7 @@ int zopTreeButton(Zhandle* element, int button, int pressed, int x, int y, const
 int zopTreeMotion(Zhandle* element, int x, int y, const char* status);
 int zopTreeKeyCb(Zhandle* element, int key);
 int zopTreeTextCb(Zhandle* text, int key, const char* after);
-int zopTreeTextKillFocus(Zhandle* text);
+int zopTreeTextKillFocus(Zhandle* text, int);
 int zopTreeKey(TreeData* d, int key);
 long zopTreeNodeAt(TreeData* d, int x, int y);
 void zopTreeRenameApply(TreeData* d);

@@ -42,7 +42,7 @@ void removeDropped(TreeData* d, const std::vector<char>& drop) {
     if (kept != i) d->nodes[kept] = std::move(d->nodes[i]);
     lastKept = kept++;
   }
-  d->nodes.resize(kept);
+  d->nodes.truncate(kept);
   d->current = current;
   d->anchor = currentGone ? current : anchor;
 }
@@ -81,7 +81,7 @@ int zopTreeInsertNode(TreeData* d, size_t reference, int kind) {
   node->kind = kind;
   node->depth = ref.kind == TREE_BRANCH ? saturatedNext(ref.depth) : ref.depth;
   node->collapsed = d->addExpanded ? 0 : 1;
-  d->nodes.insert(d->nodes.begin() + static_cast<long>(reference) + 1, std::move(node));
+  d->nodes.insert(reference + 1, std::move(node));
   if (d->current > reference) ++d->current;
   if (d->anchor > reference) ++d->anchor;
   return 1;
@@ -134,7 +134,8 @@ void zopTreeUpdateVisibility(TreeData* d) {
   if (d->nodes.empty()) return;
   bool rootCollapsed = d->nodes[0]->collapsed != 0;
   int h = 0, s = 1;
-  for (auto& n : d->nodes) {
+  for (size_t i = 0; i < d->nodes.size(); ++i) {
+    TreeNode* n = d->nodes[i].get();
     if (n->depth <= h) {
       h = 0;
       s = 1;

@@ -413,6 +413,13 @@ TEST_F(TreeTest, KeyCallbackOfTheApplicationIsKeptAside) {
   EXPECT_EQ(get("ZOP_TREE_APP_K_ANY"), "onkey");
 }
 
+TEST_F(TreeTest, TheTreesOwnKeyHandlerAsTheApplicationsIsNotCalledAgain) {
+  show("K_ANY=zop_tree_key");
+  sample();
+  key(VK_DOWN);
+  EXPECT_EQ(get("VALUE"), "1");
+}
+
 TEST_F(TreeTest, NaturalSizeWithoutScrollBars) {
   set("SCROLLBAR", "NO");
   zopMethodSetNaturalSize(tree);
@@ -433,7 +440,8 @@ TEST_F(TreeTest, InternalCallbacksIgnoreOtherElements) {
   typedef int (*Key)(Zhandle*, int);
   auto keycb = reinterpret_cast<Key>(reinterpret_cast<void (*)()>(ZopGetFunction("zop_tree_key")));
   EXPECT_EQ(keycb(canvas, 336), ZOP_DEFAULT);
-  EXPECT_EQ(ZopGetFunction("zop_tree_text_killfocus")(canvas), ZOP_DEFAULT);
+  auto killfocus = reinterpret_cast<Key>(reinterpret_cast<void (*)()>(ZopGetFunction("zop_tree_text_killfocus")));
+  EXPECT_EQ(killfocus(canvas, 0), ZOP_DEFAULT);
   Zhandle* dialog = mapped(ZopDialog(canvas));
   ZopShowXY(dialog, 10, 10);
   plat_test_pump();

@@ -16,6 +16,7 @@
 #include "zopgauge.h"
 #include "zopsbox.h"
 #include "zopspin.h"
+#include "zoptree.h"
 #include "zopval.h"
 
 namespace {
@@ -23,19 +24,21 @@ namespace {
 const char* const kTypes[] = {nullptr, "VERTICAL", "HORIZONTAL", "CIRCULAR", "x"};
 const char* const kReads[] = {"VALUE", "TYPE", "DENSITY", "UNIT", "MIN", "MAX", "RASTERSIZE",
                               "EXPAND", "GAP", "MARGIN", "DIRECTION", "TEXT", "FGCOLOR",
-                              "NUM_PARTS", "CELL3", "CELL300", "TRANSPARENCY", "PREVIEW_SIZE"};
+                              "NUM_PARTS", "CELL3", "CELL300", "TRANSPARENCY", "PREVIEW_SIZE",
+                              "STARTING", "NAME1", "DEPTH2", "PARENT1", "COLOR"};
 
 int ignore(Zhandle*, double) { return ZOP_DEFAULT; }
 
 Zhandle* make(unsigned kind, const char* type) {
-  switch (kind % 7) {
+  switch (kind % 8) {
     case 0: return ZopVal(type);
     case 1: return ZopDial(type);
     case 2: return ZopGauge();
     case 3: return ZopSbox(ZopCanvas(""));
     case 4: return ZopSpin();
     case 5: return ZopSpinbox(ZopText(""));
-    default: return ZopColorbar();
+    case 6: return ZopColorbar();
+    default: return ZopTree();
   }
 }
 

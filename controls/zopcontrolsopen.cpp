@@ -11,6 +11,7 @@
 #include "zopsbox.h"
 #include "zopspin.h"
 #include "zoptabs.h"
+#include "zoptree.h"
 #include "zopval.h"
 
 namespace {
@@ -27,6 +28,7 @@ int ZopControlsOpen() {
   zopTabsOpen();
   zopColorBrowserOpen();
   zopGetColorOpen();
+  zopTreeOpen();
   zopColorbarOpen();
   zopSboxOpen();
   zopSpinOpen();
@@ -34,6 +36,7 @@ int ZopControlsOpen() {
 }
 
 int ZopControlsClose() {
+  zopTreeClose();
   zopSpinClose();
   opened = false;
   return 0;

@@ -10,10 +10,14 @@ int zk_controlsopen(kuv_State* L);
 
 // The global input-mask functions maskSet, maskCheck and the rest.
 void zk_maskopen(kuv_State* L);
+// The tree's node links to script tables: ZOPTREEREFTABLE and the six user-id functions, set in
+// the current globals table.
+void zk_treefuncsopen(kuv_State* L);
 // One control's binding each: its native constructor, table constructor and trampolines.
 void zk_valopen(kuv_State* L);
 void zk_gaugeopen(kuv_State* L);
 void zk_tabsopen(kuv_State* L);
+void zk_treeopen(kuv_State* L);
 void zk_dialopen(kuv_State* L);
 void zk_colorbrowseropen(kuv_State* L);
 // zop.GetColor, the colour dialog.

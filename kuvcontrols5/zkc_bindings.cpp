@@ -15,6 +15,7 @@
 #include "zopsbox.h"
 #include "zopspin.h"
 #include "zoptabs.h"
+#include "zoptree.h"
 #include "zopval.h"
 
 const ZkChunk* zkc_findchunk(const char* nick);
@@ -65,14 +66,18 @@ int cGetColor(kuv_State* L) {
   for (unsigned char c : rgb) kuv_pushnumber(L, c);
   return 3;
 }
+int cTree(kuv_State* L) { return made(L, ZopTree()); }
 
-void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_NativeFunc function) {
+// extra: the control's own script functions, registered before its binding script runs.
+void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_NativeFunc function,
+                 void (*extra)(kuv_State*) = nullptr) {
   zk_changeenv(L);
   kuv_pushcstring(L, constructor);
   kuv_pushnativeclosure(L, function, 0);
   kuv_settable(L, KUV_GLOBALS_SLOT);
   for (const Entry& e : kEntries)
     if (std::strcmp(e.nick, nick) == 0) ZopSetFunction(e.registered, e.function);
+  if (extra) extra(L);
   zk_runchunk(L, zkc_findchunk(nick), "kuvcontrols5");
   zk_restoreenv(L);
 }
@@ -82,6 +87,7 @@ void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_Na
 void zk_gaugeopen(kuv_State* L) { openControl(L, "gauge", "Gauge", cGauge); }
 void zk_valopen(kuv_State* L) { openControl(L, "val", "Val", cVal); }
 void zk_tabsopen(kuv_State* L) { openControl(L, "tabs", "Tabsv", cTabsv); }
+void zk_treeopen(kuv_State* L) { openControl(L, "tree", "Tree", cTree, zk_treefuncsopen); }
 void zk_dialopen(kuv_State* L) { openControl(L, "dial", "Dial", cDial); }
 void zk_colorbrowseropen(kuv_State* L) {
   openControl(L, "colorbrowser", "ColorBrowser", cColorBrowser);

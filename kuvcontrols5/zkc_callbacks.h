@@ -20,6 +20,19 @@
   X(tabs, killfocus_cb, 'e')      \
   X(tabs, help_cb)                \
   X(tabs, k_any, 'n')             \
+  X(tree, selection_cb, 'n', 'n')        \
+  X(tree, branchopen_cb, 'n')            \
+  X(tree, branchclose_cb, 'n')           \
+  X(tree, executeleaf_cb, 'n')           \
+  X(tree, renamenode_cb, 'n', 's')       \
+  X(tree, rename_cb, 'n', 's')           \
+  X(tree, showrename_cb, 'n')            \
+  X(tree, rightclick_cb, 'n')            \
+  X(tree, dragdrop_cb, 'n', 'n', 'n', 'n') \
+  X(tree, getfocus_cb)                   \
+  X(tree, killfocus_cb, 'e')             \
+  X(tree, help_cb)                       \
+  X(tree, k_any, 'n')                    \
   X(dial, mousemove_cb, 'd')      \
   X(dial, button_press_cb, 'd')   \
   X(dial, button_release_cb, 'd') \

@@ -18,6 +18,7 @@
 #include "zopsbox.h"
 #include "zopspin.h"
 #include "zoptabs.h"
+#include "zoptree.h"
 #include "zopval.h"
 
 namespace {
@@ -26,7 +27,8 @@ const char* const kTypes[] = {nullptr, "VERTICAL", "HORIZONTAL", "CIRCULAR", "x"
 const char* const kReads[] = {"VALUE", "TYPE", "DENSITY", "UNIT", "MIN", "MAX", "RASTERSIZE",
                               "EXPAND", "GAP", "MARGIN", "DIRECTION", "TEXT", "FGCOLOR",
                               "NUM_PARTS", "CELL3", "CELL300", "TRANSPARENCY", "PREVIEW_SIZE",
-                              "RGB", "TABTYPE", "TABSIZE"};
+                              "RGB", "TABTYPE", "TABSIZE", "STARTING", "NAME1", "DEPTH2",
+                              "PARENT1", "COLOR"};
 
 int ignore(Zhandle*, double) { return ZOP_DEFAULT; }
 int ignoreColour(Zhandle*, unsigned char, unsigned char, unsigned char) { return ZOP_DEFAULT; }
@@ -41,7 +43,7 @@ Zhandle* tabs() {
 }
 
 Zhandle* make(unsigned kind, const char* type) {
-  switch (kind % 9) {
+  switch (kind % 10) {
     case 0: return ZopVal(type);
     case 1: return ZopDial(type);
     case 2: return ZopGauge();
@@ -50,7 +52,8 @@ Zhandle* make(unsigned kind, const char* type) {
     case 5: return ZopSpinbox(ZopText(""));
     case 6: return ZopColorbar();
     case 7: return ZopColorBrowser();
-    default: return tabs();
+    case 8: return tabs();
+    default: return ZopTree();
   }
 }
 

@@ -260,6 +260,98 @@ TEST_F(ControlsBinding, TabchangeReachesTheScriptFromAClick) {
   EXPECT_EQ(eval("tostring(t.value == b)"), "true");
   EXPECT_EQ(eval("(pcall(zop.Tabsv, {42}))"), "false");
   EXPECT_EQ(eval("zop.GetType(zop.tabs{})"), "tabs");
+TEST_F(ControlsBinding, TreeFunctionsLiveInZop) {
+  EXPECT_EQ(eval("type(zop.Tree)"), "function");
+  EXPECT_EQ(eval("type(rawget(zop, 'tree'))"), "function");
+  EXPECT_EQ(eval("type(rawget(zop, 'TreeSetValue'))"), "function");
+  EXPECT_EQ(eval("type(rawget(zop, 'ZOPTREEREFTABLE'))"), "table");
+  EXPECT_EQ(eval("rawget(_G, 'TreeSetValue')"), "nil");
+  EXPECT_EQ(eval("rawget(_G, 'TreeGetTable')"), "nil");
+  EXPECT_EQ(eval("zop.GetType(zop.Tree())"), "tree");
+}
+
+TEST_F(ControlsBinding, TreeSetValueFillsATreeInTableOrder) {
+  run("t = zop.tree{}\n"
+      "zop.TreeSetValue(t.handle, {branchname = 'r', 'x', {branchname = 'y', 'z'}, {'skipped'}})\n");
+  const char* expected[][3] = {{"r", "BRANCH", "0"}, {"x", "LEAF", "1"}, {"y", "BRANCH", "1"},
+                               {"z", "LEAF", "2"}};
+  for (int id = 0; id < 4; ++id) {
+    std::string n = std::to_string(id);
+    EXPECT_EQ(eval("zop.GetAttribute(t.handle, 'NAME" + n + "')"), expected[id][0]);
+    EXPECT_EQ(eval("zop.GetAttribute(t.handle, 'KIND" + n + "')"), expected[id][1]);
+    EXPECT_EQ(eval("zop.GetAttribute(t.handle, 'DEPTH" + n + "')"), expected[id][2]);
+  }
+  EXPECT_EQ(eval("zop.GetAttribute(t.handle, 'DEPTH4')"), "-1");
+}
+
+TEST_F(ControlsBinding, TreeNodesLinkToTables) {
+  run("t = zop.tree{}\n"
+      "zop.TreeSetValue(t.handle, {'a', 'b', 'c', 'd'})\n"
+      "h = t.handle a = {} b = {}\n"
+      "zop.TreeSetTableId(h, 3, a)\n");
+  EXPECT_EQ(eval("zop.TreeGetTable(h, 3) == a"), "true");
+  EXPECT_EQ(eval("zop.TreeGetTableId(h, a)"), "3");
+  EXPECT_EQ(eval("zop.TreeGetTable(h, 2)"), "nil");
+  EXPECT_EQ(eval("zop.TreeGetTableId(h, b)"), "nil");
+  run("zop.SetAttribute(h, 'ADDLEAF0', 'new')");  // ids shift, the link moves with its node
+  EXPECT_EQ(eval("zop.TreeGetTableId(h, a)"), "4");
+  run("zop.TreeSetTableId(h, 4, nil)");
+  EXPECT_EQ(eval("zop.TreeGetTable(h, 4)"), "nil");
+  EXPECT_EQ(eval("zop.TreeGetTableId(h, a)"), "nil");
+  // One table on two nodes: the entry names the last link; unlinking either removes it.
+  run("zop.TreeSetTableId(h, 1, b) zop.TreeSetTableId(h, 2, b) zop.TreeSetTableId(h, 1, nil)");
+  EXPECT_EQ(eval("zop.TreeGetTableId(h, b)"), "nil");
+  EXPECT_EQ(eval("zop.TreeGetTable(h, 2) == b"), "true");
+  // Relinking a node gives its old reference back; unlinking a node without a link raises.
+  run("zop.TreeSetTableId(h, 2, a)");
+  EXPECT_EQ(eval("zop.TreeGetTable(h, 2) == a"), "true");
+  EXPECT_EQ(eval("zop.TreeGetTableId(h, a)"), "2");
+  run("ok, message = pcall(zop.TreeSetTableId, h, 3, nil)");
+  EXPECT_EQ(eval("ok"), "false");
+  EXPECT_NE(eval("message").find("table index is nil"), std::string::npos);
+  EXPECT_EQ(eval("zop.TreeGetTableId(h)"), "nil");
+  EXPECT_EQ(eval("(pcall(zop.TreeGetTable, 42, 1))"), "false");
+  EXPECT_EQ(eval("zop.TreeGetUserId(h, 2) == a"), "true");  // the same functions
+  EXPECT_EQ(eval("zop.TreeGetId(h, a)"), "2");
+  EXPECT_EQ(kuv_topindex(L), 0);
+}
+
+TEST_F(ControlsBinding, TreeCallbacksRunFromInjectedInput) {
+  run("seen = {}\n"
+      "t = zop.tree{rastersize = '160x120', scrollbar = 'NO', border = 'NO', showdragdrop = 'YES'}\n"
+      "zop.TreeSetValue(t.handle, {'a', 'b'})\n"
+      "t.selection_cb = function(self, id, s) table.insert(seen, 'sel ' .. id .. ' ' .. s) end\n"
+      "t.executeleaf_cb = function(self, id) table.insert(seen, 'exec ' .. id) end\n"
+      "t.dragdrop_cb = function(self, a, b, s, c) table.insert(seen, 'drop ' .. a .. ' ' .. b) end\n"
+      "t.rightclick_cb = function(self, id) table.insert(seen, 'right ' .. id) end\n"
+      "zop.SetHandle('thetree', t.handle)\n"
+      "d = zop.dialog{t}\n"
+      "zop.ShowXY(d.handle, 10, 10)\n");
+  EXPECT_EQ(eval("zop.GetAttribute(t.handle, 'SELECTION_CB')"), "tree_selection_cb");
+  Zhandle* tree = ZopGetHandle("thetree");
+  ASSERT_NE(tree, nullptr);
+  HWND w = static_cast<HWND>(tree->nativeHandle);
+  plat_test_pump();
+  plat_test_click_client(w, 44, 30);  // the name of a, row 2
+  plat_test_pump();
+  EXPECT_EQ(eval("table.concat(seen, ',')"), "sel 0 0,sel 1 1");
+  run("seen = {}");
+  SetFocus(w);
+  plat_test_key(VK_DOWN);
+  plat_test_key(VK_RETURN);
+  plat_test_pump();
+  EXPECT_EQ(eval("table.concat(seen, ',')"), "sel 1 0,sel 2 1,exec 2");
+  run("seen = {}");
+  plat_test_advance_clock(2000);
+  POINT from = plat_test_client_to_screen(w, 44, 48), to = plat_test_client_to_screen(w, 44, 30);
+  plat_test_mouse_down(0, from.x, from.y);
+  plat_test_mouse_move(to.x, to.y);
+  plat_test_mouse_up(0, to.x, to.y);
+  plat_test_mouse_down(1, to.x, to.y);
+  plat_test_mouse_up(1, to.x, to.y);
+  plat_test_pump();
+  EXPECT_EQ(eval("seen[1]"), "drop 2 1");
+  EXPECT_EQ(eval("seen[table.getn(seen)]"), "right 1");
   EXPECT_EQ(eval("table.getn(errors)"), "0");
 }
 

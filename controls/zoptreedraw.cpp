@@ -1,0 +1,450 @@
+// The tree's drawing, scrolling and navigation: rows with dotted lines, expand boxes, images and
+// names into the double buffer; the canvas scroll attributes kept in step with the content; and
+// the "VALUE" keywords that move the current node and dispatch the marking operations.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "zopattrib.h"
+#include "zoptreeint.h"
+
+namespace {
+
+bool is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+
+// A scroll attribute of the canvas as a finite number; 0 when missing or not finite.
+double readScroll(const TreeData* d, const char* name) {
+  const char* text = ZopGetAttribute(d->canvas, name);
+  double v = text ? std::strtod(text, nullptr) : 0;
+  return std::isfinite(v) ? v : 0;
+}
+// A visible fraction: one that is not above 0 counts as everything visible.
+double readFraction(const TreeData* d, const char* name) {
+  double v = readScroll(d, name);
+  return v > 0 ? v : 1;
+}
+
+// Truncates a row coordinate into a range no drawing reaches but 64-bit sums cannot leave.
+long long toCoord(double v) {
+  constexpr double kLimit = 1e15;
+  return static_cast<long long>(std::clamp(v, -kLimit, kLimit));
+}
+
+void setPosY(TreeData* d, double v) { ZopSetfAttribute(d->canvas, "POSY", "%f", v); }
+
+double pageRows(const TreeData* d) { return d->ymax / static_cast<double>(kTreeRow); }
+
+// ---- primitives clipped to the canvas -----------------------------------------------------
+
+const vekColor kGrey = vekEncodeColor(128, 128, 128);
+const vekColor kWhite = vekEncodeColor(255, 255, 255);
+
+struct Painter {
+  const TreeData* d;
+  bool inside(long long x, long long y) const {
+    return x >= 0 && y >= 0 && x <= d->xmax && y <= d->ymax;
+  }
+  void pixel(long long x, long long y, vekColor c) const {
+    if (inside(x, y)) vekPixel(static_cast<int>(x), static_cast<int>(y), c);
+  }
+  // Grey at t + c and white at t + 1 - c for t = a, a + 2, ... below b; with phase 1 a last white
+  // pixel at b when the steps end there. Only the steps that can reach the canvas are taken.
+  template <typename Plot>
+  void run(long long a, long long b, int c, long long size, Plot plot) const {
+    long long t = a;
+    if (t < -2) t += ((-2 - t) / 2) * 2;
+    long long stop = std::min(b, size + 2);
+    for (; t < stop; t += 2) {
+      plot(t + c, kGrey);
+      plot(t + 1 - c, kWhite);
+    }
+    if (t < b) t += ((b - t + 1) / 2) * 2;
+    if (c == 1 && t == b) plot(b, kWhite);
+  }
+  void hline(long long x1, long long x2, long long y, int c = 0) const {
+    if (y < 0 || y > d->ymax) return;
+    run(x1, x2, c, d->xmax, [&](long long t, vekColor k) { pixel(t, y, k); });
+  }
+  void vline(long long x, long long y1, long long y2, int c = 0) const {
+    if (x < 0 || x > d->xmax) return;
+    run(y1, y2, c, d->ymax, [&](long long t, vekColor k) { pixel(x, t, k); });
+  }
+  void focus(long long x1, long long x2, long long y1, long long y2) const {
+    int f = x1 != x2 && y1 != y2 ? 1 : 0;
+    hline(x1, x2, y1, 0);
+    vline(x2, y1, y2, f);
+    hline(x1, x2, y2, f);
+    vline(x1, y1, y2, 0);
+  }
+  int clampX(long long x) const { return static_cast<int>(std::clamp<long long>(x, -2, d->xmax + 2)); }
+  int clampY(long long y) const { return static_cast<int>(std::clamp<long long>(y, -2, d->ymax + 2)); }
+  void box(long long x1, long long x2, long long y1, long long y2) const {
+    if (x2 < 0 || x1 > d->xmax || y2 < 0 || y1 > d->ymax) return;
+    vekBox(clampX(x1), clampX(x2), clampY(y1), clampY(y2));
+  }
+  void image(long long x, long long y, int w, const unsigned char* index, const vekColor* colors) const {
+    if (x + w < 0 || x > d->xmax) return;
+    vekPutImageRectMap(w, w, index, colors, static_cast<int>(x), static_cast<int>(y), w, w, 0,
+                       w - 1, 0, w - 1);
+  }
+};
+
+// The 9x9 expand boxes: a frame of two greys, a white inside, and the sign in black.
+enum { BOX_EMPTY, BOX_MINUS, BOX_PLUS };
+struct ExpandBoxes {
+  unsigned char pixels[3][81];
+  ExpandBoxes() {
+    for (int kind = 0; kind < 3; ++kind)
+      for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) {
+          unsigned char v = 2;
+          if (x == 0 || y == 0 || x == 8 || y == 8) v = static_cast<unsigned char>((x + y) % 2);
+          else if (kind != BOX_EMPTY && y == 4 && x >= 2 && x <= 6) v = 3;
+          else if (kind == BOX_PLUS && x == 4 && y >= 2 && y <= 6) v = 3;
+          pixels[kind][y * 9 + x] = v;
+        }
+  }
+};
+const ExpandBoxes kBoxes;
+const vekColor kBoxColors[4] = {vekEncodeColor(136, 136, 136), vekEncodeColor(119, 119, 119),
+                                vekEncodeColor(255, 255, 255), vekEncodeColor(0, 0, 0)};
+
+// The ancestor lines of a row: for the levels i in [from, to], whether a node of depth
+// depth - i follows (from node on) before a branch of depth depth - i - 1. One forward pass.
+void levelLines(const TreeData* d, size_t node, long long from, long long to, std::vector<char>& found) {
+  found.assign(static_cast<size_t>(std::max<long long>(0, to - from + 1)), 0);
+  if (found.empty()) return;
+  std::vector<char> decided(found.size(), 0);
+  size_t open = found.size();
+  long long depth = d->nodes[node]->depth;
+  for (size_t j = node; j < d->nodes.size() && open > 0; ++j) {
+    const TreeNode& n = *d->nodes[j];
+    long long i = depth - n.depth;  // the level this node closes with a line
+    if (i >= from && i <= to && !decided[i - from]) {
+      decided[i - from] = 1;
+      found[i - from] = 1;
+      --open;
+    }
+    long long k = depth - n.depth - 1;  // the level a branch of this depth ends without a line
+    if (n.kind == TREE_BRANCH && k >= from && k <= to && !decided[k - from]) {
+      decided[k - from] = 1;
+      --open;
+    }
+  }
+}
+
+// The levels whose line x = x - 20 i - 13 can fall on the canvas, within [first, last].
+void levelRange(const TreeData* d, long long x, long long first, long long last, long long* from,
+                long long* to) {
+  long long hi = (x - 13 + 1) / kTreeIndent + 1;
+  long long lo = (x - 13 - (d->xmax + 1)) / kTreeIndent - 1;
+  *from = std::max(first, lo);
+  *to = std::min(last, hi);
+}
+
+void drawName(const TreeData* d, const Painter& pt, const TreeNode& n, bool current, long long x,
+              long long y, long long* w) {
+  int tw = 0, th = 0;
+  vekTextSize(n.name.c_str(), &tw, &th);
+  int dy = 2 + (th < 16 ? (16 - th) / 2 : 0) + (th > 12 ? (th - 12) / 2 : 0);
+  int dx = th < 10 ? 2 : 0;
+  vekForeground(n.color);
+  if (n.marked) {
+    pt.box(x + 16, x + tw + 26, y - 1, y + 16);
+    vekForeground(kWhite);
+  }
+  if (x + 21 - dx <= d->xmax && x + tw + 26 >= 0)
+    vekText(static_cast<int>(x + 21 - dx), static_cast<int>(y + dy), n.name.c_str());
+  *w = std::max(*w, static_cast<long long>(n.depth) * kTreeIndent + tw + 15);
+  if (current) pt.focus(x + 16, x + tw + 26, y - 1, y + 16);
+}
+
+void drawBranch(const TreeData* d, const Painter& pt, size_t i, long long x, long long y,
+                std::vector<char>& found) {
+  const TreeNode& n = *d->nodes[i];
+  if (n.visible && i != 0) {
+    bool children = i + 1 < d->nodes.size() && d->nodes[i + 1]->depth > n.depth;
+    int kind = !children ? BOX_EMPTY : n.collapsed ? BOX_PLUS : BOX_MINUS;
+    pt.image(x - 17, y + 3, 9, kBoxes.pixels[kind], kBoxColors);
+    pt.vline(x - 13, y + 11, y + 16);
+    for (size_t j = i + 1; j < d->nodes.size(); ++j) {
+      if (!d->nodes[j]->visible) continue;
+      if (d->nodes[j]->depth == n.depth) pt.vline(x - 13, y - 1, y + 1);
+      break;
+    }
+    pt.hline(x - 8, x, y + 6);
+    long long from, to;
+    levelRange(d, x, 1, static_cast<long long>(n.depth) - 1, &from, &to);
+    levelLines(d, i, from, to, found);
+    for (long long k = from; k <= to; ++k)
+      if (found[k - from]) pt.vline(x - kTreeIndent * k - 13, y - 1, y + 19);
+  }
+  if (n.visible) {
+    const TreeImage& img = zopTreeNodeImage(d, n);
+    pt.image(x, y, 16, img.index, n.marked ? img.marked : img.normal);
+  }
+}
+
+void drawLeaf(const TreeData* d, const Painter& pt, size_t i, long long x, long long y, int p,
+              std::vector<char>& found) {
+  const TreeNode& n = *d->nodes[i];
+  long long from, to;
+  levelRange(d, x, 0, static_cast<long long>(n.depth) - 1, &from, &to);
+  levelLines(d, i, from, to, found);
+  for (long long k = from; k <= to; ++k) {
+    if (!found[k - from]) continue;
+    long long lx = x - kTreeIndent * k - 13;
+    pt.vline(lx, k == 0 ? y + 7 : y - 1, y + 24 - 8 * p);
+    if (k > 0) pt.vline(lx, y + 25 - 8 * p, y + 27 - 8 * p);
+  }
+  if (i + 1 < d->nodes.size() && d->nodes[i + 1]->kind == TREE_BRANCH &&
+      d->nodes[i + 1]->depth >= n.depth)
+    pt.vline(x - 13, y - 1, y + 7);
+  pt.hline(x - 13, x - 2, y + 7);
+  const TreeImage& img = zopTreeNodeImage(d, n);
+  pt.image(x, y, 16, img.index, n.marked ? img.marked : img.normal);
+}
+
+void updateScrollbars(TreeData* d, long long w) {
+  float dy = std::min(1.0f, static_cast<float>(pageRows(d) / (zopTreeVisibleCount(d) + 0.3)));
+  float dx = w > 0 ? std::min(1.0f, static_cast<float>(d->xmax - 20) / static_cast<float>(w)) : 1.0f;
+  ZopSetfAttribute(d->canvas, "DY", "%f", std::max(0.0f, dy));
+  ZopSetfAttribute(d->canvas, "DX", "%f", std::max(0.0f, dx));
+}
+
+void clampScroll(TreeData* d) {
+  for (auto [pos, fraction] : {std::pair{"POSY", "DY"}, std::pair{"POSX", "DX"}}) {
+    const char* text = ZopGetAttribute(d->canvas, pos);
+    if (readScroll(d, pos) < 0 || zopIntOf(ZopGetAttribute(d->canvas, fraction)) == 1) {
+      ZopSetAttribute(d->canvas, pos, "0");
+    } else if (text) {
+      std::string again = text;
+      ZopStoreAttribute(d->canvas, pos, again.c_str());
+    }
+  }
+}
+
+// ---- scroll steps -------------------------------------------------------------------------
+
+void scrollLineDown(TreeData* d) {
+  if (d->currentRowY < 27) setPosY(d, readScroll(d, "POSY") + readFraction(d, "DY") / pageRows(d));
+}
+void scrollLineUp(TreeData* d) {
+  if (d->currentRowY > d->ymax - 36)
+    setPosY(d, readScroll(d, "POSY") - readFraction(d, "DY") / pageRows(d));
+}
+void scrollPageUp(TreeData* d) {
+  setPosY(d, std::max(0.0, readScroll(d, "POSY") - readFraction(d, "DY")));
+}
+void scrollPageDown(TreeData* d) {
+  double dy = readFraction(d, "DY");
+  setPosY(d, std::min(readScroll(d, "POSY") + dy, 1 - dy));
+}
+void scrollEnd(TreeData* d) { setPosY(d, 1 - readFraction(d, "DY")); }
+void scrollTop(TreeData* d) { ZopSetAttribute(d->canvas, "POSY", "0.0"); }
+void scrollSync(TreeData* d) {
+  double visible = static_cast<double>(std::max<size_t>(1, zopTreeVisibleCount(d)));
+  double id = static_cast<double>(d->current);
+  if (d->currentRowY > d->ymax) setPosY(d, id / visible);
+  else if (d->currentRowY < 0) setPosY(d, (id - (pageRows(d) - 1)) / visible);
+}
+
+void repaint(TreeData* d, bool scrolled) {
+  vekCanvas* saved = vekActiveCanvas();
+  if (d->buffer && vekActivate(d->buffer) == VEK_OK) {
+    if (const char* font = ZopGetAttribute(d->canvas, "FONT")) {
+      std::string copy = font;
+      vekNativeFont(copy.c_str());
+    }
+    // Unscrolled, a first pass sets the scroll fractions that the clamp and the drawing use.
+    if (!scrolled) {
+      zopTreeDraw(d, false);
+      clampScroll(d);
+    }
+    zopTreeDraw(d, true);
+    vekFlush();
+  }
+  if (d->current < d->nodes.size() && !d->nodes[d->current]->visible)
+    zopTreeSetValue(d, "PREVIOUS", scrolled ? 0 : 1);
+  if (saved) vekActivate(saved);
+}
+
+}  // namespace
+
+long long zopTreeTopY(const TreeData* d) {
+  return toCoord((readScroll(d, "POSY") / readFraction(d, "DY") + 1) * d->ymax);
+}
+
+long long zopTreeScrollOffsetY(const TreeData* d) {
+  return toCoord(readScroll(d, "POSY") / readFraction(d, "DY") * d->ymax);
+}
+
+long long zopTreeOriginX(const TreeData* d) {
+  return toCoord(2 - (d->xmax - 20) * readScroll(d, "POSX") / readFraction(d, "DX"));
+}
+
+void zopTreeDraw(TreeData* d, bool paint) {
+  Painter pt{d};
+  long long y = zopTreeTopY(d), origin = zopTreeOriginX(d), w = 0;
+  int p = 1;
+  zopTreeUpdateVisibility(d);
+  if (paint) vekClear();
+  std::vector<char> found;
+  for (size_t i = 0; i < d->nodes.size(); ++i) {
+    const TreeNode& n = *d->nodes[i];
+    long long depth20 = static_cast<long long>(n.depth) * kTreeIndent;
+    long long x = origin + depth20;
+    if (n.visible) {
+      y -= kTreeRow;
+      w = std::max(w, depth20 + 5);
+    }
+    bool current = i == d->current;
+    if (!paint) {
+      // Measuring only: the rows' extent, for the scroll fractions.
+      if (n.hasName && n.visible && y >= -kTreeRow && y < d->ymax + kTreeRow) {
+        int tw = 0, th = 0;
+        vekTextSize(n.name.c_str(), &tw, &th);
+        w = std::max(w, depth20 + tw + 15);
+      }
+      if (current) d->currentRowY = y;
+      continue;
+    }
+    if (y >= -kTreeRow && y < d->ymax + kTreeRow) {
+      if (n.hasName && n.visible) drawName(d, pt, n, current, x, y, &w);
+      if (n.kind == TREE_BRANCH) {
+        drawBranch(d, pt, i, x, y, found);
+        p = 1;
+      } else if (n.visible) {
+        drawLeaf(d, pt, i, x, y, p, found);
+        p = 0;
+      }
+    }
+    if (current) {
+      d->currentRowY = y;
+      if (!n.hasName) pt.focus(x - 1, x + 16, y - 1, y + 16);
+    }
+  }
+  d->contentWidth = w;
+  updateScrollbars(d, w);
+}
+
+int zopTreeRepaint(Zhandle* element) {
+  if (TreeData* d = zopTreeOf(element)) repaint(d, false);
+  return ZOP_DEFAULT;
+}
+
+int zopTreeScroll(Zhandle* element) {
+  TreeData* d = zopTreeOf(element);
+  if (!d) return ZOP_DEFAULT;
+  zopTreeRenameApply(d);
+  if (zopTreeAlive(d)) repaint(d, true);
+  return ZOP_DEFAULT;
+}
+
+int zopTreeResize(Zhandle* element, int width, int height) {
+  TreeData* d = zopTreeOf(element);
+  if (!d) return ZOP_DEFAULT;
+  zopTreeRenameApply(d);
+  if (zopTreeAlive(d) && d->buffer) {
+    d->xmax = width - 1;
+    d->ymax = height - 1;
+  }
+  return ZOP_DEFAULT;
+}
+
+int zopTreeSetValue(TreeData* d, const char* v, int callbacks) {
+  if (!v) return 0;
+  size_t count = d->nodes.size();
+  if (is(v, "ROOT")) {
+    d->current = 0;
+    ZopSetAttribute(d->canvas, "POSY", "0.0");
+    zopTreeSelectNode(d, 0, 1);
+  } else if (is(v, "LAST")) {
+    d->current = count - 1;
+    scrollEnd(d);
+    zopTreeSelectNode(d, d->current, 1);
+  } else if (is(v, "PGUP") || is(v, "PGDN")) {
+    bool up = is(v, "PGUP");
+    long long n = static_cast<long long>(pageRows(d));
+    long long id = static_cast<long long>(d->current);
+    if (up) {
+      while (id >= 0 && static_cast<size_t>(id) < count && n > 0 && id > 0) {
+        if (d->nodes[id]->visible) --n;
+        --id;
+      }
+    } else {
+      while (static_cast<size_t>(id) < count && n > 0) {
+        if (d->nodes[id]->visible) --n;
+        ++id;
+      }
+      if (static_cast<size_t>(id) >= count) {
+        id = static_cast<long long>(count) - 1;
+      } else {
+        while (static_cast<size_t>(id) < count && !d->nodes[id]->visible) ++id;
+        if (static_cast<size_t>(id) >= count) id = static_cast<long long>(count) - 1;
+      }
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", id);
+    zopTreeSetValue(d, text, callbacks);
+    if (!zopTreeAlive(d)) return 0;
+    if (up) scrollPageUp(d);
+    else scrollPageDown(d);
+    scrollSync(d);
+  } else if (is(v, "NEXT")) {
+    size_t i = d->current + 1;
+    while (i < count && !d->nodes[i]->visible) ++i;
+    if (i >= count) {
+      scrollEnd(d);
+    } else {
+      d->current = i;
+      scrollLineDown(d);
+      if (i == count - 1) scrollEnd(d);
+      scrollSync(d);
+      repaint(d, false);
+      if (!zopTreeAlive(d)) return 0;
+      zopTreeSelectNode(d, d->current, 1);
+    }
+  } else if (is(v, "PREVIOUS")) {
+    size_t i = d->current;
+    while (i > 0 && !d->nodes[i - 1]->visible) --i;
+    if (i == 0) {
+      scrollTop(d);
+    } else {
+      d->current = i - 1;
+      zopTreeSelectNode(d, d->current, 1);
+      if (!zopTreeAlive(d)) return 0;
+      scrollLineUp(d);
+      if (d->current == 0) scrollTop(d);
+      scrollSync(d);
+      repaint(d, false);
+    }
+  } else if (is(v, "BLOCK")) {
+    zopTreeMarkBlock(d);
+  } else if (is(v, "CLEARALL")) {
+    zopTreeMarkAll(d, 0, callbacks);
+  } else if (is(v, "MARKALL")) {
+    zopTreeMarkAll(d, 1, callbacks);
+  } else if (is(v, "INVERTALL")) {
+    zopTreeMarkAll(d, -1, callbacks);
+  } else if (std::strncmp(v, "INVERT", 6) == 0) {
+    zopTreeInvertNode(d, v + 6, callbacks);
+  } else {
+    long i = zopTreeFindNode(d, v);
+    if (i >= 0) {
+      d->current = static_cast<size_t>(i);
+      zopTreeSelectNode(d, d->current, 1);
+    }
+  }
+  return zopTreeAlive(d) && d->current < d->nodes.size() ? 1 : 0;
+}
+
+void zopTreeSetValueAttr(TreeData* d, const char* value) {
+  if (!value) return;
+  std::string v = value;  // the text may be a node's name or the table's copy
+  if (zopTreeCtrlMode == 0 && v.compare(0, 6, "INVERT") != 0) zopTreeMarkAll(d, 0, 0);
+  zopTreeSetValue(d, v.c_str(), 0);
+  if (zopTreeAlive(d) && zopTreeShiftMode == 1 && v != "CLEARALL") zopTreeSetValue(d, "BLOCK", 0);
+}

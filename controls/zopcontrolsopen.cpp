@@ -6,6 +6,7 @@
 #include "zopdial.h"
 #include "zopgauge.h"
 #include "zopmaskfield.h"
+#include "zopmatrix.h"
 #include "zopsbox.h"
 #include "zopspin.h"
 #include "zopval.h"
@@ -21,6 +22,7 @@ int ZopControlsOpen() {
   zopValOpen();
   zopDialOpen();
   zopGaugeOpen();
+  zopMatrixOpen();
   zopColorbarOpen();
   zopSboxOpen();
   zopSpinOpen();
@@ -29,6 +31,7 @@ int ZopControlsOpen() {
 
 int ZopControlsClose() {
   zopSpinClose();
+  zopMatrixClose();
   opened = false;
   return 0;
 }

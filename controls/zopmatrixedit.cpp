@@ -374,6 +374,8 @@ int zopMatrixTextCb(Zhandle* text, int key, const char* after) {
   Zhandle* m = zopMatrixOf(text);
   MATRIX_DATA* d = m ? zopMatrixGetData(m) : nullptr;
   if (!d || !d->cellsReady) return ZOP_DEFAULT;
+  // A key that reaches the editor after the edit ended (a queued Enter) is not the cell's.
+  if (!d->editMode || text != d->activeEditor) return ZOP_IGNORE;
   if (int r = appAction(m, d, &key, after)) return r;
   switch (key) {
     case ZOP_MAT_K_TAB:
@@ -433,7 +435,7 @@ int zopMatrixTextCb(Zhandle* text, int key, const char* after) {
 int zopMatrixDropKeyCb(Zhandle* list, int key) {
   Zhandle* m = zopMatrixOf(list);
   MATRIX_DATA* d = m ? zopMatrixGetData(m) : nullptr;
-  if (!d || !d->cellsReady) return ZOP_DEFAULT;
+  if (!d || !d->cellsReady || !d->editMode || list != d->activeEditor) return ZOP_DEFAULT;
   if (int r = appAction(m, d, &key, "")) return r;
   switch (key) {
     case ZOP_MAT_K_TAB:

@@ -13,6 +13,7 @@ void zk_maskopen(kuv_State* L);
 // One control's binding each: its native constructor, table constructor and trampolines.
 void zk_valopen(kuv_State* L);
 void zk_gaugeopen(kuv_State* L);
+void zk_matrixopen(kuv_State* L);
 void zk_dialopen(kuv_State* L);
 void zk_sboxopen(kuv_State* L);
 void zk_spinopen(kuv_State* L);

@@ -6,6 +6,7 @@
 int zk_controlsopen(kuv_State* L) {
   zk_valopen(L);
   zk_gaugeopen(L);
+  zk_matrixopen(L);
   zk_maskopen(L);
   zk_dialopen(L);
   zk_sboxopen(L);

@@ -8,6 +8,7 @@
 #include "zk_chunks.h"
 #include "zk_trampoline.h"
 #include "zkc_callbacks.h"
+#include "zk_matrixfuncs.h"
 #include "zopdial.h"
 #include "zopgauge.h"
 #include "zopsbox.h"
@@ -41,13 +42,16 @@ int cSpin(kuv_State* L) { return made(L, ZopSpin()); }
 int cSpinbox(kuv_State* L) { return made(L, ZopSpinbox(zk_checkzhandle(L, 1))); }
 int cDial(kuv_State* L) { return made(L, ZopDial(kuvL_check_string(L, 1, nullptr))); }
 
-void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_NativeFunc function) {
+// more registers the trampolines of a control's own that replace or join the generic ones.
+void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_NativeFunc function,
+                 void (*more)() = nullptr) {
   zk_changeenv(L);
   kuv_pushcstring(L, constructor);
   kuv_pushnativeclosure(L, function, 0);
   kuv_settable(L, KUV_GLOBALS_SLOT);
   for (const Entry& e : kEntries)
     if (std::strcmp(e.nick, nick) == 0) ZopSetFunction(e.registered, e.function);
+  if (more) more();
   zk_runchunk(L, zkc_findchunk(nick), "kuvcontrols5");
   zk_restoreenv(L);
 }
@@ -56,6 +60,9 @@ void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_Na
 
 void zk_gaugeopen(kuv_State* L) { openControl(L, "gauge", "Gauge", cGauge); }
 void zk_valopen(kuv_State* L) { openControl(L, "val", "Val", cVal); }
+void zk_matrixopen(kuv_State* L) {
+  openControl(L, "matrix", "Matrix", zk_matrixnew, zk_matrixtrampolines);
+}
 void zk_dialopen(kuv_State* L) { openControl(L, "dial", "Dial", cDial); }
 void zk_sboxopen(kuv_State* L) { openControl(L, "sbox", "Sbox", cSbox); }
 void zk_spinopen(kuv_State* L) { openControl(L, "spin", "Spin", cSpin); }

@@ -195,17 +195,25 @@ int zopMatrixTextLines(Zhandle* element, const char* text, int* height, int* lin
   return lines;
 }
 
+// A size that changed without RESIZE_CB (scroll bars shown after mapping) moves the visible
+// range too.
 void zopMatrixUpdateCanvasSize(Zhandle* element) {
   MATRIX_DATA* d = zopMatrixGetData(element);
   if (!d) return;
+  bool changed = false;
   withCanvas(d, [&] {
     int w = 0, h = 0;
     vekGetCanvasSize(&w, &h, nullptr, nullptr);
+    changed = w - 1 != d->right || h - 1 != d->bottom;
     d->columns.visible = w - d->columns.titleSize;
     d->lines.visible = h - d->lines.titleSize;
     d->right = w - 1;
     d->bottom = h - 1;
   });
+  if (changed && d->cellsReady) {
+    zopMatrixUpdateLast(element, ZOP_MAT_COLS);
+    zopMatrixUpdateLast(element, ZOP_MAT_LINES);
+  }
 }
 
 int zopMatrixResizeCb(Zhandle* element, int width, int height) {

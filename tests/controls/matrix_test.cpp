@@ -2,6 +2,8 @@
 // operations with the attributes that move along, geometry and scrolling, and the drawn pixels.
 #include <win32/testing.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -387,6 +389,251 @@ TEST_F(MatrixTest, HitTestFindsCellsTitlesAndBeyond) {
   ASSERT_EQ(zopMatrixHitTest(matrix, C.titleSize + 2, data()->bottom, &lin, &col), 1);
   EXPECT_EQ(lin, -2);
   EXPECT_EQ(zopMatrixHitTest(matrix, data()->right, data()->bottom, &lin, &col), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+class MatrixDrawTest : public MatrixTest {
+ protected:
+  struct Box {
+    int x, y, w, h;
+  };
+  Box cell(int lin, int col) {  // 1-based
+    Box b{};
+    EXPECT_EQ(zopMatrixCellRect(matrix, lin - 1, col - 1, &b.x, &b.y, &b.w, &b.h), 1);
+    return b;
+  }
+  int count(const Box& b, COLORREF colour) {
+    PlatPixels p = pixels();
+    int n = 0;
+    for (int y = b.y; y < b.y + b.h && y < p.height; ++y)
+      for (int x = b.x; x < b.x + b.w && x < p.width; ++x)
+        if (p.at(x, y) == colour) ++n;
+    return n;
+  }
+  // The leftmost x in the box holding that colour, or -1.
+  int leftmost(const Box& b, COLORREF colour) {
+    PlatPixels p = pixels();
+    for (int x = b.x; x < b.x + b.w && x < p.width; ++x)
+      for (int y = b.y; y < b.y + b.h && y < p.height; ++y)
+        if (p.at(x, y) == colour) return x;
+    return -1;
+  }
+  void redraw() {
+    ZopSetAttribute(matrix, "REDRAW", "ALL");
+    plat_test_pump();
+  }
+};
+
+constexpr COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255), kGrey = RGB(102, 102, 102),
+                   kDialog = RGB(192, 192, 192), kGreen = RGB(0, 128, 0), kRed = RGB(255, 0, 0);
+
+TEST_F(MatrixDrawTest, TitlesCellsAndGridLines) {
+  show("NUMLIN=3, NUMCOL=2, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", FRAMECOLOR=\"0 128 0\", "
+       "0:0=C, 1:0=one, 2:0=two, 0:1=A, 0:2=B, 2:2=text");
+  int tw = data()->columns.titleSize, th = data()->lines.titleSize;
+  ASSERT_GT(tw, 8);
+  ASSERT_GT(th, 6);
+  Box c = cell(2, 2);
+  EXPECT_EQ(at(c.x + 1, c.y + 1), kWhite);           // background
+  EXPECT_EQ(at(c.x + c.w - 1, c.y + 3), kGreen);     // right grid line
+  EXPECT_EQ(at(c.x + 3, c.y + c.h - 1), kGreen);     // bottom grid line
+  EXPECT_GT(count(c, kBlack), 5);                    // its text
+  Box t = cell(2, 1);
+  EXPECT_EQ(at(0, t.y + 2), kWhite);                 // line title: light left edge
+  EXPECT_EQ(at(3, t.y + t.h - 1), kGrey);            // dark bottom edge
+  EXPECT_EQ(at(tw - 1, t.y + 2), kGreen);            // the frame line next to the cells
+  Box a = cell(1, 1);
+  EXPECT_EQ(at(a.x + 3, 0), kWhite);                 // column title: light top edge
+  EXPECT_EQ(at(a.x + 3, th - 1), kGreen);            // frame line under it
+  EXPECT_EQ(at(a.x + a.w - 1, 3), kGrey);            // dark right edge
+  EXPECT_EQ(at(a.x + 3, 3), kDialog);                // title face: the dialog's colour
+  EXPECT_EQ(at(1, 0), kWhite);                       // corner
+  EXPECT_GT(count(Box{0, 0, tw, th}, kBlack), 3);     // "C"
+}
+
+TEST_F(MatrixDrawTest, CellLineAndColumnColoursAndTheirLookup) {
+  show("NUMLIN=3, NUMCOL=3, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", 1:2=red");
+  ZopSetAttribute(matrix, "BGCOLOR2:*", "255 0 0");
+  ZopSetAttribute(matrix, "BGCOLOR*:2", "0 0 255");
+  ZopSetAttribute(matrix, "BGCOLOR3:1", "0 255 0");
+  ZopSetAttribute(matrix, "FGCOLOR1:2", "255 0 0");
+  plat_test_pump();
+  EXPECT_EQ(at(cell(2, 1).x + 2, cell(2, 1).y + 2), kRed);
+  EXPECT_EQ(at(cell(2, 2).x + 2, cell(2, 2).y + 2), kRed);  // the line form comes first
+  EXPECT_EQ(at(cell(3, 2).x + 2, cell(3, 2).y + 2), RGB(0, 0, 255));
+  EXPECT_EQ(at(cell(3, 1).x + 2, cell(3, 1).y + 2), RGB(0, 255, 0));
+  EXPECT_EQ(at(cell(1, 3).x + 2, cell(1, 3).y + 2), kWhite);
+  EXPECT_GT(count(cell(1, 2), kRed), 5);
+  EXPECT_EQ(get("BGCOLOR2:2"), "255 0 0");
+  EXPECT_EQ(get("BGCOLOR1:1"), "255 255 255");
+  EXPECT_EQ(get("BGCOLOR*:2"), "0 0 255");
+  EXPECT_EQ(get("BGCOLOR*:3"), "255 255 255");
+}
+
+TEST_F(MatrixDrawTest, MarkedCellsAreDarkenedOnlyWithAMarkMode) {
+  for (const char* mode : {"CELL", "NO"}) {
+    show("NUMLIN=2, NUMCOL=2, BGCOLOR=\"255 255 255\"");
+    ZopSetAttribute(matrix, "MARK_MODE", mode);
+    data()->cells[1][1].mark = 1;
+    redraw();
+    Box c = cell(2, 2);
+    EXPECT_EQ(at(c.x + 2, c.y + 2), std::string(mode) == "CELL" ? RGB(204, 204, 204) : kWhite) << mode;
+    ZopDestroy(dialog);
+  }
+}
+
+TEST_F(MatrixDrawTest, AreaBesideASmallGridAndAnEmptyMatrixShowTheDialogColour) {
+  show("NUMLIN=1, NUMCOL=1, BGCOLOR=\"255 255 255\"");
+  EXPECT_EQ(at(data()->right - 3, data()->bottom / 2), kDialog);
+  EXPECT_EQ(at(data()->right / 2, data()->bottom - 3), kDialog);
+  ZopSetAttribute(matrix, "NUMLIN", "0");
+  plat_test_pump();
+  EXPECT_EQ(count(Box{0, 0, data()->right + 1, data()->bottom + 1}, kDialog),
+            (data()->right + 1) * (data()->bottom + 1));
+}
+
+TEST_F(MatrixDrawTest, InactiveLinesDrawTheirTextsGrey) {
+  show("NUMLIN=2, NUMCOL=1, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", 2:1=WWWW");
+  Box c = cell(2, 1);
+  ASSERT_GT(count(c, kBlack), 5);
+  ZopSetAttribute(matrix, "ACTIVELIN2", "NO");
+  plat_test_pump();
+  EXPECT_EQ(count(c, kBlack), 0);
+  EXPECT_GT(count(c, kGrey), 5);
+  ZopSetAttribute(matrix, "ACTIVELIN2", "yes");
+  plat_test_pump();
+  EXPECT_GT(count(c, kBlack), 5);
+  ZopSetAttribute(matrix, "ACTIVELIN9", "NO");  // outside the count: ignored
+  EXPECT_EQ(data()->lines.inactive[1], 0);
+}
+
+TEST_F(MatrixDrawTest, FocusFrameRingsTheCell) {
+  show("NUMLIN=2, NUMCOL=2, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\"");
+  Box c = cell(2, 2);
+  zopMatrixDrawFocus(matrix, 1, 1, 1);
+  EXPECT_EQ(at(c.x, c.y + 5), kBlack);
+  EXPECT_EQ(at(c.x + 1, c.y + 5), kWhite);
+  EXPECT_EQ(at(c.x + 2, c.y + 5), kBlack);
+  EXPECT_EQ(at(c.x + 3, c.y + 5), kWhite);
+  zopMatrixDrawFocus(matrix, 1, 1, 0);
+  EXPECT_EQ(at(c.x, c.y + 5), kWhite);
+  EXPECT_EQ(at(c.x + 2, c.y + 5), kWhite);
+  ZopSetAttribute(matrix, "HIDEFOCUS", "yes");
+  zopMatrixDrawFocus(matrix, 1, 1, 1);
+  EXPECT_EQ(at(c.x, c.y + 5), kWhite);
+}
+
+int drawCalls = 0;
+int drawAnswer = ZOP_DEFAULT;
+int drawCell(Zhandle*, int lin, int col, int x1, int x2, int y1, int y2) {
+  ++drawCalls;
+  if (lin == 2 && col == 2) {
+    vekForeground(vekEncodeColor(0, 0, 255));
+    vekBox(x1, x2, y2, y1);  // y1 is the top: the larger canvas y
+  }
+  return drawAnswer;
+}
+
+TEST_F(MatrixDrawTest, DrawCallbackDrawsCellsItself) {
+  ZopSetFunction("matrix_test_draw", reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(drawCell)));
+  for (int answer : {ZOP_DEFAULT, ZOP_IGNORE}) {
+    drawAnswer = answer;
+    drawCalls = 0;
+    show("NUMLIN=2, NUMCOL=2, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", 2:2=WWWW, "
+         "DRAW_CB=matrix_test_draw");
+    EXPECT_GT(drawCalls, 0);
+    Box c = cell(2, 2);
+    EXPECT_EQ(at(c.x + 3, c.y + 3), RGB(0, 0, 255));
+    if (answer == ZOP_DEFAULT) EXPECT_EQ(count(c, kBlack), 0);
+    else EXPECT_GT(count(c, kBlack), 5);
+    ZopDestroy(dialog);
+  }
+}
+
+int titleColour(Zhandle*, int lin, int, int* r, int* g, int* b) {
+  if (lin != 0) return ZOP_IGNORE;
+  *r = 255;
+  *g = *b = 0;
+  return ZOP_DEFAULT;
+}
+
+TEST_F(MatrixDrawTest, ColourCallbackColoursTitleTexts) {
+  ZopSetFunction("matrix_test_fg", reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(titleColour)));
+  show("NUMLIN=1, NUMCOL=1, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", 0:1=TITLE, 1:1=CELL, "
+       "FGCOLOR_CB=matrix_test_fg");
+  Box c = cell(1, 1);
+  Box title{c.x, 0, c.w, data()->lines.titleSize};
+  EXPECT_GT(count(title, kRed), 5);
+  EXPECT_EQ(count(title, kBlack), 0);
+  EXPECT_GT(count(c, kBlack), 5);
+}
+
+TEST_F(MatrixDrawTest, WideColumnTitlesAreLeftAlignedNarrowOnesCentred) {
+  show("NUMLIN=1, NUMCOL=2, WIDTH1=8, WIDTH2=40, 0:1=\"A long column title\", 0:2=B");
+  int th = data()->lines.titleSize;
+  Box a = cell(1, 1), b = cell(1, 2);
+  int left = leftmost(Box{a.x + 1, 1, a.w - 2, th - 2}, kBlack);
+  EXPECT_GE(left, a.x + 3);
+  EXPECT_LE(left, a.x + 6);
+  EXPECT_GT(leftmost(Box{b.x + 1, 1, b.w - 2, th - 2}, kBlack), b.x + b.w / 2 - 10);
+}
+
+TEST_F(MatrixDrawTest, ScrolledViewsMatchAFullRepaint) {
+  show("NUMLIN=40, NUMCOL=8, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", WIDTH2=20, HEIGHT3=16");
+  for (int l = 1; l <= 40; ++l)
+    for (int c = 1; c <= 8; ++c) ZopMatSetfAttribute(matrix, "", l, c, "%d.%d", l, c);
+  for (int l = 1; l <= 40; ++l) ZopMatSetfAttribute(matrix, "", l, 0, "L%d", l);
+  plat_test_pump();
+  struct Step {
+    int op;
+    const char* origin;
+  };
+  for (const Step& s : {Step{ZOP_SBDN, nullptr}, Step{ZOP_SBDN, nullptr}, Step{ZOP_SBRIGHT, nullptr},
+                        Step{ZOP_SBRIGHT, nullptr}, Step{ZOP_SBUP, nullptr}, Step{ZOP_SBLEFT, nullptr},
+                        Step{0, "10:2"}, Step{0, "11:2"}, Step{0, "11:3"}, Step{0, "10:3"},
+                        Step{0, "10:2"}, Step{ZOP_SBPGDN, nullptr}}) {
+    if (s.origin) ZopSetAttribute(matrix, "ORIGIN", s.origin);
+    else zopMatrixScrollCb(matrix, s.op, 0, 0);
+    PlatPixels scrolled = pixels();
+    redraw();
+    PlatPixels full = pixels();
+    ASSERT_EQ(scrolled.px.size(), full.px.size());
+    int differ = 0;
+    int minX = full.width, maxX = -1, minY = full.height, maxY = -1;
+    for (size_t i = 0; i < full.px.size(); ++i)
+      if (full.px[i] != scrolled.px[i]) {
+        ++differ;
+        int x = static_cast<int>(i % full.width), y = static_cast<int>(i / full.width);
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+      }
+    if (differ) std::fprintf(stderr, "differ in x %d..%d y %d..%d\n", minX, maxX, minY, maxY);
+    EXPECT_EQ(differ, 0) << "after " << (s.origin ? s.origin : std::to_string(s.op)) << " at "
+                         << get("ORIGIN");
+  }
+  EXPECT_NE(get("ORIGIN"), "1:1");
+}
+
+TEST_F(MatrixDrawTest, OneLineScrollsMoveTheDrawnPixels) {
+  show("NUMLIN=40, NUMCOL=4, BGCOLOR=\"255 255 255\"");
+  Box c = cell(6, 2);
+  int step = data()->lines.sizes[0], across = data()->columns.sizes[0];
+  // A dot the control never drew: it moves with the pixels, a repaint would wipe it.
+  vekCanvas* previous = vekActiveCanvas();
+  vekActivate(data()->canvas);
+  vekPixel(c.x + 5, data()->bottom - (c.y + 5), vekEncodeColor(255, 0, 255));
+  vekActivate(previous);
+  zopMatrixScrollCb(matrix, ZOP_SBDN, 0, 0);
+  EXPECT_EQ(at(c.x + 5, c.y + 5 - step), RGB(255, 0, 255));
+  zopMatrixScrollCb(matrix, ZOP_SBRIGHT, 0, 0);
+  EXPECT_EQ(at(c.x + 5 - across, c.y + 5 - step), RGB(255, 0, 255));
+  zopMatrixScrollCb(matrix, ZOP_SBUP, 0, 0);
+  zopMatrixScrollCb(matrix, ZOP_SBLEFT, 0, 0);
+  EXPECT_EQ(at(c.x + 5, c.y + 5), RGB(255, 0, 255));
 }
 
 }  // namespace

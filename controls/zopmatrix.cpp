@@ -89,7 +89,7 @@ Zhandle* create(Zclass*, void** arguments) {
   }
   registerFunction("zop_matrix_tecla", static_cast<ZopKeypressCb>(zopMatrixKeyPressCb));
   registerFunction("zop_matrix_getfocus", static_cast<Zcallback>(zopMatrixGetFocusCb));
-  registerFunction("zop_matrix_killfocus", static_cast<Zcallback>(zopMatrixKillFocusCb));
+  registerFunction("zop_matrix_killfocus", zopMatrixKillFocusCb);
   registerFunction("zop_matrix_scrollcb", static_cast<ZopScrollCb>(zopMatrixScrollCb));
 
   d->textEditor = ZopText("zop_matrix_textcb");
@@ -100,7 +100,7 @@ Zhandle* create(Zclass*, void** arguments) {
   ZopSetAttribute(d->dropEditor, "DROPDOWN", "YES");
   ZopSetAttribute(d->dropEditor, "K_ANY", "zop_matrix_drop_tecla");
   registerFunction("zop_matrix_drop_tecla", zopMatrixDropKeyCb);
-  registerFunction("zop_matrix_edit_killfocus", static_cast<Zcallback>(zopMatrixEditKillFocusCb));
+  registerFunction("zop_matrix_edit_killfocus", zopMatrixEditKillFocusCb);
   for (Zhandle* editor : {d->textEditor, d->dropEditor}) {
     if (!editor) continue;
     ZopSetAttribute(editor, "GETFOCUS_CB", "_do_nothing_");
@@ -268,7 +268,7 @@ char* getAttr(Zhandle* element, const char* name) {
   if (!name) return nullptr;
   MATRIX_DATA* d = zopMatrixGetData(element);
   if (!d || d->element != element || !d->cellsReady) return zopClassDefaultGetAttr(element, name);
-  if (!zopClassDefaultGetAttr(element, "WID")) return nullptr;
+  if (!element->nativeHandle) return nullptr;  // no WID yet
   int v[2] = {0, 0};
   int a = 0, b = 0;
   if (zopReadInts(name, ":", v) == 2) {

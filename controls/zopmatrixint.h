@@ -267,12 +267,13 @@ int zopMatrixCallEnterItem(Zhandle* element);
 int zopMatrixKey(Zhandle* element, int key);
 // Callbacks registered by CREATE.
 int zopMatrixGetFocusCb(Zhandle* element);
-int zopMatrixKillFocusCb(Zhandle* element);
+// KILLFOCUS_CB: the driver passes the element and 0.
+int zopMatrixKillFocusCb(Zhandle* element, int next);
 int zopMatrixKeyPressCb(Zhandle* element, int key, int pressed);
 int zopMatrixTextCb(Zhandle* text, int key, const char* after);
 int zopMatrixDropCb(Zhandle* list, const char* text, int item, int state);
 int zopMatrixDropKeyCb(Zhandle* list, int key);
-int zopMatrixEditKillFocusCb(Zhandle* editor);
+int zopMatrixEditKillFocusCb(Zhandle* editor, int next);
 // Attribute handlers.
 void zopMatrixSetFocusCellAttr(Zhandle* element, const char* value);
 char* zopMatrixGetFocusCellAttr(Zhandle* element);

@@ -127,7 +127,7 @@ int zopMatrixGetFocusCb(Zhandle* element) {
   return r;
 }
 
-int zopMatrixKillFocusCb(Zhandle* element) {
+int zopMatrixKillFocusCb(Zhandle* element, int) {
   Zhandle* m = zopMatrixOf(element);
   MATRIX_DATA* d = m ? zopMatrixGetData(m) : nullptr;
   if (!d) return ZOP_DEFAULT;
@@ -152,7 +152,7 @@ int zopMatrixKillFocusCb(Zhandle* element) {
   return r;
 }
 
-int zopMatrixEditKillFocusCb(Zhandle* editor) {
+int zopMatrixEditKillFocusCb(Zhandle* editor, int) {
   Zhandle* m = zopMatrixOf(editor);
   MATRIX_DATA* d = m ? zopMatrixGetData(m) : nullptr;
   if (!d || !zopMatrixFocusSwitch || !d->canvas || !d->editMode) return ZOP_DEFAULT;

@@ -337,6 +337,11 @@ TEST_F(MatrixInputTest, DropdownEditorOpensFillsAndCommitsItsChoice) {
   key(VK_LEFT);
   type("t");
   EXPECT_EQ(d->activeEditor, d->textEditor);  // column 1 edits with the text
+  key(VK_ESCAPE);
+  clickCell(0, 1);
+  doubleClickCell(0, 1);  // a double click opens the list
+  ASSERT_EQ(d->activeEditor, d->dropEditor);
+  EXPECT_EQ(SendMessageA(hwnd(d->dropEditor), CB_GETDROPPEDSTATE, 0, 0), TRUE);
 }
 
 TEST_F(MatrixInputTest, FocusCellMovesNeitherThroughLeavingNorOutOfEditing) {
@@ -424,6 +429,11 @@ TEST_F(MatrixInputTest, CellMarkingWithAndWithoutMultiple) {
   clickCell(0, 1);
   clickCell(1, 2, VK_CONTROL);  // ctrl does nothing without MULTIPLE
   EXPECT_EQ(attr("MARKED"), std::string("000000100000000000000000"));
+
+  ZopSetAttribute(m, "MULTIPLE", "YES");  // a continuous area ignores ctrl
+  clickCell(0, 0);
+  clickCell(2, 2, VK_CONTROL);
+  EXPECT_EQ(attr("MARKED"), std::string("000000000010000000000000"));
 
   ZopSetAttributes(m, "MULTIPLE=YES, AREA=NOTCONTINUOUS");
   EXPECT_EQ(attr("MARKED"), "(null)");  // changing the mode clears every mark
@@ -584,7 +594,9 @@ TEST_F(MatrixInputTest, InternalCallbacksOnAnotherElementDoNothing) {
             ZOP_DEFAULT);
   EXPECT_EQ(zopCallbackCast<Text>(f("zop_matrix_textcb"))(canvas, 13, "x"), ZOP_DEFAULT);
   EXPECT_EQ(f("zop_matrix_getfocus")(canvas), ZOP_DEFAULT);
-  EXPECT_EQ(f("zop_matrix_edit_killfocus")(canvas), ZOP_DEFAULT);
+  typedef int (*Kill)(Zhandle*, int);
+  EXPECT_EQ(zopCallbackCast<Kill>(f("zop_matrix_edit_killfocus"))(canvas, 0), ZOP_DEFAULT);
+  EXPECT_EQ(zopCallbackCast<Kill>(f("zop_matrix_killfocus"))(canvas, 0), ZOP_DEFAULT);
   ZopDestroy(canvas);
 }
 

@@ -86,6 +86,24 @@ TEST_F(MatrixBinding, ScriptCallbacksFromKeysAndClicks) {
   EXPECT_EQ(eval("table.getn(errors)"), "0");
 }
 
+TEST_F(MatrixBinding, DropCallbackGetsTheDropdownToFill) {
+  show("seen = {}\n"
+       "m.drop_cb = function(self, list, l, c)\n"
+       "  table.insert(seen, zop.GetType(list) .. ' ' .. l .. ' ' .. c)\n"
+       "  zop.SetAttribute(list, '1', 'red') zop.SetAttribute(list, '2', 'green')\n"
+       "  return zop.DEFAULT end\n"
+       "m.dropselect_cb = function(self, l, c, list, text, item, state)\n"
+       "  table.insert(seen, 'select ' .. text .. ' ' .. item .. ' ' .. state) end\n");
+  key(VK_RETURN);
+  EXPECT_EQ(eval("seen[1]"), "list 1 1");
+  MATRIX_DATA* d = zopMatrixGetData(m);
+  ASSERT_EQ(d->activeEditor, d->dropEditor);
+  ZopSetAttribute(d->dropEditor, "VALUE", "2");
+  key(VK_RETURN);
+  EXPECT_EQ(eval("m:getcell(1, 1)"), "green");
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
 TEST_F(MatrixBinding, ValueCallbackSuppliesTheCellsAndLeavesTheStackAlone) {
   show("m.value_cb = function(self, l, c) return 'v' .. l .. c end\n");
   EXPECT_EQ(eval("zop.GetAttribute(m.handle, 'VALUE_CB')"), "matrix_value_cb");

@@ -8,6 +8,7 @@
 #include "zopdial.h"
 #include "zopgauge.h"
 #include "zopmaskfield.h"
+#include "zopmatrix.h"
 #include "zopsbox.h"
 #include "zopspin.h"
 #include "zoptabs.h"
@@ -28,6 +29,7 @@ int ZopControlsOpen() {
   zopTabsOpen();
   zopColorBrowserOpen();
   zopGetColorOpen();
+  zopMatrixOpen();
   zopTreeOpen();
   zopColorbarOpen();
   zopSboxOpen();
@@ -36,6 +38,7 @@ int ZopControlsOpen() {
 }
 
 int ZopControlsClose() {
+  zopMatrixClose();
   zopTreeClose();
   zopSpinClose();
   opened = false;

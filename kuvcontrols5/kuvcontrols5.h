@@ -18,6 +18,7 @@ void zk_valopen(kuv_State* L);
 void zk_gaugeopen(kuv_State* L);
 void zk_tabsopen(kuv_State* L);
 void zk_treeopen(kuv_State* L);
+void zk_matrixopen(kuv_State* L);
 void zk_dialopen(kuv_State* L);
 void zk_colorbrowseropen(kuv_State* L);
 // zop.GetColor, the colour dialog.

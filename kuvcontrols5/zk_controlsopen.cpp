@@ -7,6 +7,7 @@ int zk_controlsopen(kuv_State* L) {
   zk_valopen(L);
   zk_gaugeopen(L);
   zk_treeopen(L);
+  zk_matrixopen(L);
   zk_tabsopen(L);
   zk_maskopen(L);
   zk_dialopen(L);

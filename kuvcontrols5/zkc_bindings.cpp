@@ -10,6 +10,7 @@
 #include "zkc_callbacks.h"
 #include "zopcolorbrowser.h"
 #include "zopcolordlg.h"
+#include "zk_matrixfuncs.h"
 #include "zopdial.h"
 #include "zopgauge.h"
 #include "zopsbox.h"
@@ -68,7 +69,8 @@ int cGetColor(kuv_State* L) {
 }
 int cTree(kuv_State* L) { return made(L, ZopTree()); }
 
-// extra: the control's own script functions, registered before its binding script runs.
+// extra: the control's own script functions and trampolines, registered before its binding
+// script runs.
 void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_NativeFunc function,
                  void (*extra)(kuv_State*) = nullptr) {
   zk_changeenv(L);
@@ -88,6 +90,9 @@ void zk_gaugeopen(kuv_State* L) { openControl(L, "gauge", "Gauge", cGauge); }
 void zk_valopen(kuv_State* L) { openControl(L, "val", "Val", cVal); }
 void zk_tabsopen(kuv_State* L) { openControl(L, "tabs", "Tabsv", cTabsv); }
 void zk_treeopen(kuv_State* L) { openControl(L, "tree", "Tree", cTree, zk_treefuncsopen); }
+void zk_matrixopen(kuv_State* L) {
+  openControl(L, "matrix", "Matrix", zk_matrixnew, [](kuv_State*) { zk_matrixtrampolines(); });
+}
 void zk_dialopen(kuv_State* L) { openControl(L, "dial", "Dial", cDial); }
 void zk_colorbrowseropen(kuv_State* L) {
   openControl(L, "colorbrowser", "ColorBrowser", cColorBrowser);

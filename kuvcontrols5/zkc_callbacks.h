@@ -1,5 +1,7 @@
 // The controls' script callbacks: control nick, callback name and the kinds of the arguments the
-// control passes after the element (letters as the binding's own table).
+// control passes after the element (letters as the binding's own table). The matrix's value_cb
+// and its two colour callbacks have trampolines of their own (zk_matrixfuncs.cpp), registered
+// after these.
 #ifndef ZKC_CALLBACKS_H
 #define ZKC_CALLBACKS_H
 
@@ -55,6 +57,24 @@
   X(spinbox, getfocus_cb)       \
   X(spinbox, killfocus_cb, 'e') \
   X(spinbox, help_cb)           \
-  X(spinbox, k_any, 'n')
+  X(spinbox, k_any, 'n')           \
+  X(matrix, action, 'n', 'n', 'n', 'n', 's')       \
+  X(matrix, click_cb, 'n', 'n', 's')               \
+  X(matrix, drop_cb, 'i', 'n', 'n')                \
+  X(matrix, dropcheck_cb, 'n', 'n')                \
+  X(matrix, draw_cb, 'n', 'n', 'n', 'n', 'n', 'n') \
+  X(matrix, dropselect_cb, 'n', 'n', 'i', 's', 'n', 'n') \
+  X(matrix, edition_cb, 'n', 'n', 'n')             \
+  X(matrix, enteritem_cb, 'n', 'n')                \
+  X(matrix, leaveitem_cb, 'n', 'n')                \
+  X(matrix, mousemove_cb, 'n', 'n')                \
+  X(matrix, scroll_cb, 'n', 'n')                   \
+  X(matrix, fgcolor_cb, 'n', 'n')                  \
+  X(matrix, bgcolor_cb, 'n', 'n')                  \
+  X(matrix, value_edit_cb, 'n', 'n', 's')          \
+  X(matrix, getfocus_cb)                           \
+  X(matrix, killfocus_cb, 'e')                     \
+  X(matrix, help_cb)                               \
+  X(matrix, k_any, 'n')
 
 #endif

@@ -58,6 +58,13 @@ struct Arg<'e'> {
   static void push(kuv_State* L, int) { zk_pushzhandle(L, nullptr); }
 };
 
+// An element the control passes (none: nil).
+template <>
+struct Arg<'i'> {
+  using type = Zhandle*;
+  static void push(kuv_State* L, Zhandle* v) { zk_pushzhandle(L, v); }
+};
+
 // An element without an engine state (made by LED or native code) or without a script object of
 // its own (made by a native constructor) has no script callback to call.
 template <Name Callback, char... Kinds>

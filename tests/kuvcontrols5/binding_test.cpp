@@ -5,25 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "../zopkuv5/binding_fixture.h"
-#include "kuvcontrols5.h"
-#include "zopcontrols.h"
+#include "controls_binding_fixture.h"
 
 namespace {
-
-class ControlsBinding : public BindingFixture {
- protected:
-  void openMore(bool beforeBinding) override {
-    if (beforeBinding)
-      ASSERT_EQ(ZopControlsOpen(), 0);
-    else
-      ASSERT_EQ(zk_controlsopen(L), 0);
-  }
-  void TearDown() override {
-    ZopControlsClose();
-    BindingFixture::TearDown();
-  }
-};
 
 TEST_F(ControlsBinding, ConstructorsLiveInZop) {
   EXPECT_EQ(eval("type(zop.Gauge)"), "function");

@@ -4,14 +4,6 @@
 #include "kgc.h"
 #include "kmem.h"
 
-uint32_t kuvstr_hash(const char *s, size_t len) {
-  uint32_t h = static_cast<uint32_t>(len);
-  size_t step = (len >> 5) + 1;
-  for (size_t i = len; i >= step; i -= step)
-    h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(s[i - 1]));
-  return h;
-}
-
 void kuvstr_resize(kuv_State *L, size_t nbuckets) {
   kuv_StringTable &tb = L->shared->strings;
   kuv_StringRef *fresh = kuvmem_newvector<kuv_StringRef>(L, nbuckets);
@@ -76,6 +68,10 @@ kuv_StringObj *kuvstr_new(kuv_State *L, const char *s, size_t len) {
   if (s) std::memcpy(ts->chars(), s, len);
   ts->chars()[len] = '\0';
   return ts;
+}
+
+kuv_StringObj *kuvstr_find(kuv_State *L, const char *s, size_t len, uint32_t hash) {
+  return lookup(L->shared->strings, s, len, hash);
 }
 
 kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {

@@ -318,7 +318,9 @@ int kuv_recordedsize(kuv_State *L, int idx, int key, int fieldonly, kuv_Num *siz
   kuv_TaggedValue *o = slot(L, idx);
   kuv_TableObj *t = kuv_tabval(o);
   kuv_TaggedValue tmp;
-  const kuv_TaggedValue *n = kuvmeta_tonumber(kuvtab_getstr(t, kuvstr_intern(L, "n", 1)), &tmp);
+  kuv_StringObj *&field = L->shared->strings.sizefield;
+  if (field == nullptr) field = kuvstr_intern(L, "n", 1);
+  const kuv_TaggedValue *n = kuvmeta_tonumber(kuvtab_getstr(t, field), &tmp);
   if (n && n->v.num >= 0) {
     *size = n->v.num;
     return 1;

@@ -345,6 +345,7 @@ void kuvgc_callfinalisers(kuv_State *L) {
 void kuvgc_sweepall(kuv_State *L, int limit) {
   kuv_SharedState *g = L->shared;
   for (auto &s : g->strings.recent) s = nullptr;
+  g->strings.sizefield = nullptr;
   sweeplist(L, &g->userdata, limit);
   // Strings are visited in memory order; only the dead ones are looked up in their chains.
   if (limit == 0) {

@@ -110,7 +110,13 @@ struct kuv_StringObj : kuv_Object {
 inline constexpr size_t KUV_STRING_HEADER = 20;
 static_assert(sizeof(kuv_StringObj) == 24, "the text starts in the record's tail padding");
 
-uint32_t kuvstr_hash(const char *s, size_t len);
+constexpr uint32_t kuvstr_hash(const char *s, size_t len) {
+  uint32_t h = static_cast<uint32_t>(len);
+  size_t step = (len >> 5) + 1;
+  for (size_t i = len; i >= step; i -= step)
+    h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(s[i - 1]));
+  return h;
+}
 inline uint32_t kuvstr_hashof(kuv_StringObj *s) {
   if (!(s->flags & KUV_STR_HASHED)) {
     s->hash = kuvstr_hash(s->chars(), s->len);

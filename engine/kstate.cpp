@@ -85,6 +85,7 @@ void openbody(kuv_State *L, void *) {
   g->strings.buckets = nullptr;
   g->strings.count = g->strings.nbuckets = 0;
   for (auto &s : g->strings.recent) s = nullptr;
+  g->strings.sizefield = nullptr;
   g->objects = g->userdata = g->duelist = nullptr;
   kuvbuf_init(&g->buffer);
   g->threshold = 0;

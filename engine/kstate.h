@@ -98,6 +98,7 @@ struct kuv_StringTable {
   size_t count;
   size_t nbuckets;
   kuv_StringObj *recent[KUV_RECENT_STRINGS];
+  kuv_StringObj *sizefield;  // the interned "n" of table sizes once looked up; emptied with recent
 };
 
 struct kuv_SharedState {

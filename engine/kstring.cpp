@@ -4,14 +4,6 @@
 #include "kgc.h"
 #include "kmem.h"
 
-uint32_t kuvstr_hash(const char *s, size_t len) {
-  uint32_t h = static_cast<uint32_t>(len);
-  size_t step = (len >> 5) + 1;
-  for (size_t i = len; i >= step; i -= step)
-    h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(s[i - 1]));
-  return h;
-}
-
 void kuvstr_resize(kuv_State *L, size_t nbuckets) {
   kuv_StringTable &tb = L->shared->strings;
   kuv_StringRef *fresh = kuvmem_newvector<kuv_StringRef>(L, nbuckets);
@@ -78,6 +70,10 @@ kuv_StringObj *kuvstr_new(kuv_State *L, const char *s, size_t len) {
   return ts;
 }
 
+kuv_StringObj *kuvstr_find(kuv_State *L, const char *s, size_t len, uint32_t hash) {
+  return lookup(L->shared->strings, s, len, hash);
+}
+
 kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
   uint32_t h = kuvstr_hash(s, len);
   if (kuv_StringObj *ts = lookup(L->shared->strings, s, len, h)) return ts;
@@ -89,8 +85,7 @@ kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
 
 kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
   if (len > KUV_RECENT_MAXLEN) return kuvstr_new(L, s, len);
-  // A cheap index from every byte (the first and the last eight cover a short string); the
-  // string's own hash waits until a lookup needs it.
+  // A cheap index from every byte (the first and the last eight cover a short string).
   static_assert(KUV_RECENT_MAXLEN <= 16, "two words cover the string");
   uint64_t a = 0, b = 0;
   if (len > 8) {
@@ -102,7 +97,15 @@ kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
   uint64_t h = (a ^ (b * 0xC2B2AE3D27D4EB4Fu) ^ len) * 0x9E3779B97F4A7C15u;
   kuv_StringObj *&slot = L->shared->strings.recent[(h >> 40) & (KUV_RECENT_STRINGS - 1)];
   if (slot && slot->len == len && std::memcmp(slot->chars(), s, len) == 0) return slot;
-  kuv_StringObj *ts = kuvstr_new(L, s, len);
+  // A text that is already a table key (or a constant) is that interned string: no new
+  // object, and lookups with it compare addresses.
+  uint32_t hash = kuvstr_hash(s, len);
+  kuv_StringObj *ts = lookup(L->shared->strings, s, len, hash);
+  if (ts == nullptr) {
+    ts = kuvstr_new(L, s, len);
+    ts->hash = hash;
+    ts->flags = KUV_STR_HASHED;
+  }
   slot = ts;
   return ts;
 }

@@ -32,6 +32,9 @@ inline kuv_StringRef kuvstr_ref(const kuv_StringObj *s) {
          (kuvstr_nextref(s) == 0 ? KUV_REF_LAST : 0);
 }
 
+// The interned string with these bytes and their hash, or NULL. Tables hold only interned
+// keys, so no table has a key of bytes that this does not find.
+kuv_StringObj *kuvstr_find(kuv_State *L, const char *s, size_t len, uint32_t hash);
 // The interned string with these bytes, created when absent.
 kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len);
 // A new loose string (not in the table) of len bytes copied from s, or left for the caller

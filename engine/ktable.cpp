@@ -180,6 +180,31 @@ void setarray(kuv_State *L, kuv_TableObj *t, int size) {
   t->arraysize = size;
 }
 
+// A new key n + 1 of a table whose array part holds 1..n (n 0 or a power of two) and whose
+// hash part is empty: the rehash would double the array and keep the hash part empty, so
+// the array is doubled directly. NULL when the table is not in that shape.
+kuv_TaggedValue *appendslot(kuv_State *L, kuv_TableObj *t, int key) {
+  int n = t->arraysize;
+  if (key != n + 1 || t->hash != emptynode(L) || (n & (n - 1)) != 0 || n >= KUV_MAX_ARRAY_KEY)
+    return nullptr;
+  for (int i = 0; i < n; i++) {
+    if (kuv_isnil(&t->array[i])) return nullptr;
+  }
+  setarray(L, t, n == 0 ? 1 : 2 * n);
+  t->nometa = 0;  // as the rehash's raw set of the new key leaves it
+  return &t->array[key - 1];
+}
+
+// Puts a key known to be absent into the resized table t: an array index into its slot,
+// anything else into the hash part.
+kuv_TaggedValue *reinsert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  int k;
+  if (key->tag == KUV_TYPE_NUMBER && numtoint(key->v.num, &k) &&
+      static_cast<unsigned>(k) - 1u < static_cast<unsigned>(t->arraysize))
+    return &t->array[k - 1];
+  return newkey(L, t, key);
+}
+
 }  // namespace
 
 kuv_HashNode *kuvtab_mainposition(const kuv_TableObj *t, const kuv_TaggedValue *key) {
@@ -219,9 +244,7 @@ void kuvtab_free(kuv_State *L, kuv_TableObj *t) {
   kuvmem_freeobject(L, t, sizeof(kuv_TableObj));
 }
 
-const kuv_TaggedValue *kuvtab_getint(kuv_TableObj *t, int key) {
-  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->arraysize))
-    return &t->array[key - 1];
+const kuv_TaggedValue *kuvtab_getintslow(kuv_TableObj *t, int key) {
   return getnum(t, static_cast<kuv_Num>(key));
 }
 
@@ -251,8 +274,12 @@ kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue
 kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
   t->nometa = 0;
   if (key->tag == KUV_TYPE_NIL) kuvdbg_runerror(L, "table index is nil");
-  if (key->tag == KUV_TYPE_NUMBER && key->v.num != key->v.num)
-    kuvdbg_runerror(L, "table index is NaN");
+  if (key->tag == KUV_TYPE_NUMBER) {
+    if (key->v.num != key->v.num) kuvdbg_runerror(L, "table index is NaN");
+    if (key->v.num == t->arraysize + 1) {
+      if (kuv_TaggedValue *slot = appendslot(L, t, t->arraysize + 1)) return slot;
+    }
+  }
   if (key->tag == KUV_TYPE_STRING && !kuvstr_isinterned(kuv_strval(key))) {
     kuv_TaggedValue k;
     kuv_setobjt(&k, kuvstr_canonical(L, kuv_strval(key)));
@@ -261,9 +288,10 @@ kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedVa
   return newkey(L, t, key);
 }
 
-kuv_TaggedValue *kuvtab_setint(kuv_State *L, kuv_TableObj *t, int key) {
-  const kuv_TaggedValue *p = kuvtab_getint(t, key);
+kuv_TaggedValue *kuvtab_setintslow(kuv_State *L, kuv_TableObj *t, int key) {
+  const kuv_TaggedValue *p = getnum(t, static_cast<kuv_Num>(key));
   if (p != &kuv_nilobject) return const_cast<kuv_TaggedValue *>(p);
+  if (kuv_TaggedValue *slot = appendslot(L, t, key)) return slot;
   kuv_TaggedValue k;
   kuv_setnum(&k, key);
   return newkey(L, t, &k);
@@ -289,10 +317,14 @@ void kuvtab_resize(kuv_State *L, kuv_TableObj *t, int arraysize, int loghash) {
   }
   if (arraysize > oldasize) setarray(L, t, arraysize);
   sethash(L, t, loghash);
+  // Every key put back is absent from the new parts, so no lookup precedes its insertion.
   if (arraysize < oldasize) {
     t->arraysize = arraysize;
     for (int i = arraysize; i < oldasize; i++) {
-      if (!kuv_isnil(&t->array[i])) *kuvtab_setint(L, t, i + 1) = t->array[i];
+      if (kuv_isnil(&t->array[i])) continue;
+      kuv_TaggedValue k;
+      kuv_setnum(&k, i + 1);
+      *newkey(L, t, &k) = t->array[i];
     }
     t->arraysize = oldasize;
     setarray(L, t, arraysize);
@@ -300,7 +332,9 @@ void kuvtab_resize(kuv_State *L, kuv_TableObj *t, int arraysize, int loghash) {
   int oldsize = wasempty ? 1 : 1 << oldlog;
   for (int i = oldsize - 1; i >= 0; i--) {
     kuv_HashNode *old = &oldhash[i];
-    if (!kuv_isnil(&old->val)) *kuvtab_set(L, t, &old->key) = old->val;
+    if (kuv_isnil(&old->val)) continue;
+    t->nometa = 0;  // as the general raw set leaves it
+    *reinsert(L, t, &old->key) = old->val;
   }
   if (!wasempty && oldlog > 0) kuvmem_freevector(L, oldhash, static_cast<size_t>(oldsize));
 }

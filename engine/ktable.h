@@ -13,7 +13,12 @@ size_t kuvtab_bytes(const kuv_TableObj *t);
 
 // Lookups return &kuv_nilobject when the key is absent.
 const kuv_TaggedValue *kuvtab_get(kuv_TableObj *t, const kuv_TaggedValue *key);
-const kuv_TaggedValue *kuvtab_getint(kuv_TableObj *t, int key);
+const kuv_TaggedValue *kuvtab_getintslow(kuv_TableObj *t, int key);  // outside the array
+inline const kuv_TaggedValue *kuvtab_getint(kuv_TableObj *t, int key) {
+  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->arraysize))
+    return &t->array[key - 1];
+  return kuvtab_getintslow(t, key);
+}
 // By a loose string key: matched by the bytes (keys in tables are interned).
 const kuv_TaggedValue *kuvtab_getloose(kuv_TableObj *t, kuv_StringObj *key);
 inline const kuv_TaggedValue *kuvtab_getstr(kuv_TableObj *t, kuv_StringObj *key) {
@@ -43,7 +48,12 @@ inline const kuv_TaggedValue *kuvtab_getfast(kuv_TableObj *t, const kuv_TaggedVa
 // The general raw set: the value slot of key, created with nil when absent; raises
 // "table index is nil" / "table index is NaN"; resets the absent-metamethod cache.
 kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key);
-kuv_TaggedValue *kuvtab_setint(kuv_State *L, kuv_TableObj *t, int key);
+kuv_TaggedValue *kuvtab_setintslow(kuv_State *L, kuv_TableObj *t, int key);  // outside the array
+inline kuv_TaggedValue *kuvtab_setint(kuv_State *L, kuv_TableObj *t, int key) {
+  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->arraysize))
+    return &t->array[key - 1];
+  return kuvtab_setintslow(L, t, key);
+}
 // The general raw set of a key known to be absent (a lookup just gave &kuv_nilobject).
 kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key);
 kuv_TaggedValue *kuvtab_setstr(kuv_State *L, kuv_TableObj *t, kuv_StringObj *key);

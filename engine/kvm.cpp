@@ -22,12 +22,49 @@ inline bool tonumberslot(kuv_TaggedValue *o) {
 
 }  // namespace
 
+// Each instruction's body ends by fetching and dispatching the next one itself (threaded
+// code). ci is kept equal to L->ci: anything that may run a script or native function (a
+// metamethod, a finaliser) can move the call records, so both base and ci are reloaded
+// after it (RELOAD).
 kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
+  static const void *const dispatch[KUV_NUM_OPCODES] = {
+#define KUV_OP_LABEL(name, mode) &&op_##name,
+      KUV_OPCODE_LIST(KUV_OP_LABEL)
+#undef KUV_OP_LABEL
+  };
   const kuv_Instruction *pc;
   kuv_CallRecord *ci;
   kuv_ScriptClosure *cl;
   const kuv_TaggedValue *k;
   kuv_TaggedValue *base;
+  kuv_Instruction i;
+  kuv_TaggedValue *ra;
+
+#define RELOAD()    \
+  do {              \
+    base = L->base; \
+    ci = L->ci;     \
+  } while (0)
+  // What the debug interface and error positions read; pc itself stays in a register.
+#define NEXT()                                                                      \
+  do {                                                                              \
+    i = *pc++;                                                                      \
+    ci->livepc = pc;                                                                \
+    if (__builtin_expect(L->hookmask & (KUV_ON_LINE | KUV_ON_COUNT), 0)) goto hook; \
+    ra = base + kuv_geta(i);                                                        \
+    goto *dispatch[kuv_getop(i)];                                                   \
+  } while (0)
+  // A test is always followed by a JUMP: when the test does not skip it, it is taken here
+  // directly, unless line or count hooks must see it as an instruction of its own.
+#define TESTJUMP(skip)                                                  \
+  do {                                                                  \
+    if (skip) pc++;                                                     \
+    else if (!(L->hookmask & (KUV_ON_LINE | KUV_ON_COUNT)))             \
+      pc += kuv_getsbx(*pc) + 1;                                        \
+  } while (0)
+#define RKB() (kuv_isk(kuv_getb(i)) ? k + (kuv_getb(i) - KUV_RK_CONST) : base + kuv_getb(i))
+#define RKC() (kuv_isk(kuv_getc(i)) ? k + (kuv_getc(i) - KUV_RK_CONST) : base + kuv_getc(i))
+
 entry:
   if (newcall && (L->hookmask & KUV_ON_CALL)) kuvdbg_callhook(L, KUV_EVENT_CALL, -1);
 reentry:
@@ -37,184 +74,180 @@ reentry:
   cl = kuv_asscript(kuv_clval(L->base - 1));
   k = cl->proto->consts;
   base = L->base;
-  for (;;) {
-    const kuv_Instruction i = *pc++;
-    // What the debug interface and error positions read; pc itself stays in a register.
-    L->ci->livepc = pc;
-    if (L->hookmask & (KUV_ON_LINE | KUV_ON_COUNT)) {
-      if (--L->hookcounter == 0 || (L->hookmask & KUV_ON_LINE)) {
-        kuvdbg_instructionhook(L, pc);
-        ci = L->ci;
-        if (ci->state & KUV_CI_YIELDED) {
-          ci->savedpc = pc - 1;
-          ci->state = KUV_CI_YIELDED | KUV_CI_SAVEDPC;
-          return nullptr;
-        }
-        base = L->base;
-      }
+  NEXT();
+
+hook:
+  if (--L->hookcounter == 0 || (L->hookmask & KUV_ON_LINE)) {
+    kuvdbg_instructionhook(L, pc);
+    ci = L->ci;
+    if (ci->state & KUV_CI_YIELDED) {
+      ci->savedpc = pc - 1;
+      ci->state = KUV_CI_YIELDED | KUV_CI_SAVEDPC;
+      return nullptr;
     }
-    kuv_TaggedValue *ra = base + kuv_geta(i);
-#define RKB() (kuv_isk(kuv_getb(i)) ? k + (kuv_getb(i) - KUV_RK_CONST) : base + kuv_getb(i))
-#define RKC() (kuv_isk(kuv_getc(i)) ? k + (kuv_getc(i) - KUV_RK_CONST) : base + kuv_getc(i))
-    switch (kuv_getop(i)) {
-      case KUV_OP_COPYREG:
-        *ra = base[kuv_getb(i)];
-        break;
-      case KUV_OP_LOADCONST:
-        *ra = k[kuv_getbx(i)];
-        break;
-      case KUV_OP_LOADBOOLEAN:
-        kuv_setbool(ra, kuv_getb(i));
-        if (kuv_getc(i)) pc++;
-        break;
-      case KUV_OP_NILRANGE:
-        for (kuv_TaggedValue *rb = base + kuv_getb(i); rb >= ra; rb--) kuv_setnil(rb);
-        break;
-      case KUV_OP_READUPVAL:
-        *ra = *cl->cells()[kuv_getb(i)]->v;
-        break;
-      case KUV_OP_READGLOBAL: {
-        const kuv_TaggedValue *key = k + kuv_getbx(i);
-        if (kuv_istable(&cl->env)) {
-          const kuv_TaggedValue *v = kuvtab_getstr(kuv_tabval(&cl->env), kuv_strval(key));
-          if (!kuv_isnil(v)) {
-            *ra = *v;
-            break;
-          }
-        }
-        kuvmeta_index(L, &cl->env, key, ra);
-        base = L->base;
-        break;
-      }
-      case KUV_OP_INDEX: {
-        kuv_TaggedValue *rb = base + kuv_getb(i);
-        const kuv_TaggedValue *rc = RKC();
-        if (kuv_istable(rb)) {
-          kuv_TableObj *t = kuv_tabval(rb);
-          const kuv_TaggedValue *v = kuvtab_getfast(t, rc);
-          if (kuv_isnil(v)) v = kuvmeta_rawchain(L, t, rc);
-          if (v) {
-            *ra = *v;
-            break;
-          }
-        }
-        kuvmeta_index(L, rb, rc, ra);
-        base = L->base;
-        break;
-      }
-      case KUV_OP_WRITEGLOBAL:
-        kuvmeta_store(L, &cl->env, k + kuv_getbx(i), ra);
-        base = L->base;
-        break;
-      case KUV_OP_WRITEUPVAL:
-        *cl->cells()[kuv_getb(i)]->v = *ra;
-        break;
-      case KUV_OP_STOREINDEX: {
-        const kuv_TaggedValue *rb = RKB();
-        const kuv_TaggedValue *rc = RKC();
-        if (kuv_istable(ra)) {
-          kuv_TableObj *t = kuv_tabval(ra);
-          kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(kuvtab_getfast(t, rb));
-          if (!kuv_isnil(slot)) {
-            *slot = *rc;
-            break;
-          }
-          if (slot == &kuv_nilobject && (t->metatable->nometa & (1u << KUV_TM_NEWINDEX))) {
-            kuv_TaggedValue v = *rc;  // a new key: no "__newindex" to ask
-            *kuvtab_insert(L, t, rb) = v;
-            break;
-          }
-        }
-        kuvmeta_store(L, ra, rb, rc);
-        base = L->base;
-        break;
-      }
-      case KUV_OP_MAKETABLE:
-        if ((kuv_getb(i) >> 3) > KUV_MAX_HASH_LOG) kuvdbg_runerror(L, "table overflow");
-        kuv_setobjt(ra, kuvtab_new(L, kuv_fb2int(kuv_getb(i)), kuv_getc(i)));
-        kuvgc_check(L);
-        base = L->base;
-        break;
-      case KUV_OP_METHODPREP: {
-        kuv_TaggedValue *rb = base + kuv_getb(i);
-        const kuv_TaggedValue *rc = RKC();
-        if (!kuv_isstring(rc)) kuvdbg_runerror(L, "method name is not a string");
-        ra[1] = *rb;
-        if (kuv_istable(rb)) {
-          const kuv_TaggedValue *v = kuvtab_getstr(kuv_tabval(rb), kuv_strval(rc));
-          if (kuv_isnil(v)) v = kuvmeta_rawchain(L, kuv_tabval(rb), rc);
-          if (v) {
-            *ra = *v;
-            break;
-          }
-        }
-        kuvmeta_index(L, ra + 1, rc, ra);
-        base = L->base;
-        break;
-      }
-#define ARITH(opname, event, expr)                                      \
-  case opname: {                                                        \
-    const kuv_TaggedValue *rb = RKB();                                  \
-    const kuv_TaggedValue *rc = RKC();                                  \
-    if (kuv_isnumber(rb) && kuv_isnumber(rc)) {                         \
-      kuv_Num x = rb->v.num, y = rc->v.num;                             \
-      kuv_setnum(ra, expr);                                             \
-    } else {                                                            \
-      kuvmeta_arith(L, ra, rb, rc, event);                              \
-      base = L->base;                                                   \
-    }                                                                   \
-    break;                                                              \
+    base = L->base;
   }
-        ARITH(KUV_OP_PLUS, KUV_TM_ADD, x + y)
-        ARITH(KUV_OP_MINUS, KUV_TM_SUB, x - y)
-        ARITH(KUV_OP_TIMES, KUV_TM_MUL, x * y)
-        ARITH(KUV_OP_DIVIDE, KUV_TM_DIV, x / y)
+  ra = base + kuv_geta(i);
+  goto *dispatch[kuv_getop(i)];
+
+op_COPYREG:
+  *ra = base[kuv_getb(i)];
+  NEXT();
+op_LOADCONST:
+  *ra = k[kuv_getbx(i)];
+  NEXT();
+op_LOADBOOLEAN:
+  kuv_setbool(ra, kuv_getb(i));
+  if (kuv_getc(i)) pc++;
+  NEXT();
+op_NILRANGE:
+  for (kuv_TaggedValue *rb = base + kuv_getb(i); rb >= ra; rb--) kuv_setnil(rb);
+  NEXT();
+op_READUPVAL:
+  *ra = *cl->cells()[kuv_getb(i)]->v;
+  NEXT();
+op_READGLOBAL: {
+  const kuv_TaggedValue *key = k + kuv_getbx(i);
+  if (kuv_istable(&cl->env)) {
+    const kuv_TaggedValue *v = kuvtab_getstr(kuv_tabval(&cl->env), kuv_strval(key));
+    if (!kuv_isnil(v)) {
+      *ra = *v;
+      NEXT();
+    }
+  }
+  kuvmeta_index(L, &cl->env, key, ra);
+  RELOAD();
+  NEXT();
+}
+op_INDEX: {
+  kuv_TaggedValue *rb = base + kuv_getb(i);
+  const kuv_TaggedValue *rc = RKC();
+  if (kuv_istable(rb)) {
+    kuv_TableObj *t = kuv_tabval(rb);
+    const kuv_TaggedValue *v = kuvtab_getfast(t, rc);
+    if (kuv_isnil(v)) v = kuvmeta_rawchain(L, t, rc);
+    if (v) {
+      *ra = *v;
+      NEXT();
+    }
+  }
+  kuvmeta_index(L, rb, rc, ra);
+  RELOAD();
+  NEXT();
+}
+op_WRITEGLOBAL:
+  kuvmeta_store(L, &cl->env, k + kuv_getbx(i), ra);
+  RELOAD();
+  NEXT();
+op_WRITEUPVAL:
+  *cl->cells()[kuv_getb(i)]->v = *ra;
+  NEXT();
+op_STOREINDEX: {
+  const kuv_TaggedValue *rb = RKB();
+  const kuv_TaggedValue *rc = RKC();
+  if (kuv_istable(ra)) {
+    kuv_TableObj *t = kuv_tabval(ra);
+    kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(kuvtab_getfast(t, rb));
+    if (!kuv_isnil(slot)) {
+      *slot = *rc;
+      NEXT();
+    }
+    if (slot == &kuv_nilobject && (t->metatable->nometa & (1u << KUV_TM_NEWINDEX))) {
+      kuv_TaggedValue v = *rc;  // a new key: no "__newindex" to ask
+      *kuvtab_insert(L, t, rb) = v;
+      NEXT();
+    }
+  }
+  kuvmeta_store(L, ra, rb, rc);
+  RELOAD();
+  NEXT();
+}
+op_MAKETABLE:
+  if ((kuv_getb(i) >> 3) > KUV_MAX_HASH_LOG) kuvdbg_runerror(L, "table overflow");
+  kuv_setobjt(ra, kuvtab_new(L, kuv_fb2int(kuv_getb(i)), kuv_getc(i)));
+  kuvgc_check(L);
+  RELOAD();
+  NEXT();
+op_METHODPREP: {
+  kuv_TaggedValue *rb = base + kuv_getb(i);
+  const kuv_TaggedValue *rc = RKC();
+  if (!kuv_isstring(rc)) kuvdbg_runerror(L, "method name is not a string");
+  ra[1] = *rb;
+  if (kuv_istable(rb)) {
+    const kuv_TaggedValue *v = kuvtab_getstr(kuv_tabval(rb), kuv_strval(rc));
+    if (kuv_isnil(v)) v = kuvmeta_rawchain(L, kuv_tabval(rb), rc);
+    if (v) {
+      *ra = *v;
+      NEXT();
+    }
+  }
+  kuvmeta_index(L, ra + 1, rc, ra);
+  RELOAD();
+  NEXT();
+}
+#define ARITH(opname, event, expr)              \
+  op_##opname : {                               \
+    const kuv_TaggedValue *rb = RKB();          \
+    const kuv_TaggedValue *rc = RKC();          \
+    if (kuv_isnumber(rb) && kuv_isnumber(rc)) { \
+      kuv_Num x = rb->v.num, y = rc->v.num;     \
+      kuv_setnum(ra, expr);                     \
+    } else {                                    \
+      kuvmeta_arith(L, ra, rb, rc, event);      \
+      RELOAD();                                 \
+    }                                           \
+    NEXT();                                     \
+  }
+  ARITH(PLUS, KUV_TM_ADD, x + y)
+  ARITH(MINUS, KUV_TM_SUB, x - y)
+  ARITH(TIMES, KUV_TM_MUL, x * y)
+  ARITH(DIVIDE, KUV_TM_DIV, x / y)
 #undef ARITH
-      case KUV_OP_POWER:
-        kuvmeta_arith(L, ra, RKB(), RKC(), KUV_TM_POW);
-        base = L->base;
-        break;
-      case KUV_OP_NEGATE: {
-        kuv_TaggedValue *rb = base + kuv_getb(i);
-        if (kuv_isnumber(rb)) {
-          kuv_setnum(ra, -rb->v.num);
-        } else {
-          kuvmeta_negate(L, ra, rb);
-          base = L->base;
-        }
-        break;
-      }
-      case KUV_OP_LOGICNOT:
-        kuv_setbool(ra, kuv_isfalse(base + kuv_getb(i)));
-        break;
-      case KUV_OP_JOIN: {
-        int b = kuv_getb(i), c = kuv_getc(i);
-        kuvmeta_concat(L, c - b + 1, c);
-        base = L->base;
-        base[kuv_geta(i)] = base[b];
-        kuvgc_check(L);
-        base = L->base;
-        break;
-      }
-      case KUV_OP_JUMP:
-        pc += kuv_getsbx(i);
-        break;
-      case KUV_OP_TESTEQUAL: {
-        const kuv_TaggedValue *rb = RKB();
-        const kuv_TaggedValue *rc = RKC();
-        int res;
-        if (rb->tag != rc->tag) res = 0;
-        else if (kuv_isnumber(rb)) res = rb->v.num == rc->v.num;
-        else if (rb->tag != KUV_TYPE_TABLE && rb->tag != KUV_TYPE_USERDATA) res = kuv_rawequal(rb, rc);
-        else {
-          res = kuvmeta_equal(L, rb, rc);
-          base = L->base;
-        }
-        if (res != kuv_geta(i)) pc++;
-        break;
-      }
+op_POWER:
+  kuvmeta_arith(L, ra, RKB(), RKC(), KUV_TM_POW);
+  RELOAD();
+  NEXT();
+op_NEGATE: {
+  kuv_TaggedValue *rb = base + kuv_getb(i);
+  if (kuv_isnumber(rb)) {
+    kuv_setnum(ra, -rb->v.num);
+  } else {
+    kuvmeta_negate(L, ra, rb);
+    RELOAD();
+  }
+  NEXT();
+}
+op_LOGICNOT:
+  kuv_setbool(ra, kuv_isfalse(base + kuv_getb(i)));
+  NEXT();
+op_JOIN: {
+  int b = kuv_getb(i), c = kuv_getc(i);
+  kuvmeta_concat(L, c - b + 1, c);
+  base = L->base;
+  base[kuv_geta(i)] = base[b];
+  kuvgc_check(L);
+  RELOAD();
+  NEXT();
+}
+op_JUMP:
+  pc += kuv_getsbx(i);
+  NEXT();
+op_TESTEQUAL: {
+  const kuv_TaggedValue *rb = RKB();
+  const kuv_TaggedValue *rc = RKC();
+  int res;
+  if (rb->tag != rc->tag) res = 0;
+  else if (kuv_isnumber(rb)) res = rb->v.num == rc->v.num;
+  else if (rb->tag != KUV_TYPE_TABLE && rb->tag != KUV_TYPE_USERDATA) res = kuv_rawequal(rb, rc);
+  else {
+    res = kuvmeta_equal(L, rb, rc);
+    RELOAD();
+  }
+  TESTJUMP(res != kuv_geta(i));
+  NEXT();
+}
 #define ORDER(opname, cmp, slow)                \
-  case opname: {                                \
+  op_##opname : {                               \
     const kuv_TaggedValue *rb = RKB();          \
     const kuv_TaggedValue *rc = RKC();          \
     int res;                                    \
@@ -222,152 +255,154 @@ reentry:
       res = rb->v.num cmp rc->v.num;            \
     } else {                                    \
       res = slow(L, rb, rc);                    \
-      base = L->base;                           \
+      RELOAD();                                 \
     }                                           \
-    if (res != kuv_geta(i)) pc++;               \
-    break;                                      \
+    TESTJUMP(res != kuv_geta(i));               \
+    NEXT();                                     \
   }
-        ORDER(KUV_OP_TESTLESS, <, kuvmeta_less)
-        ORDER(KUV_OP_TESTLESSEQ, <=, kuvmeta_lessequal)
+  ORDER(TESTLESS, <, kuvmeta_less)
+  ORDER(TESTLESSEQ, <=, kuvmeta_lessequal)
 #undef ORDER
-      case KUV_OP_TESTCOPY: {
-        kuv_TaggedValue *rb = base + kuv_getb(i);
-        if (static_cast<int>(kuv_isfalse(rb)) == kuv_getc(i)) pc++;
-        else *ra = *rb;
-        break;
-      }
-      case KUV_OP_INVOKE:
-      case KUV_OP_TAILINVOKE: {
-        int b = kuv_getb(i);
-        int wanted = kuv_getc(i) - 1;
-        if (b != 0) L->top = ra + b;
-        kuv_TaggedValue *first = nullptr;
-        if (kuv_isscriptfunc(ra) && !kuv_asscript(kuv_clval(ra))->proto->vararg &&
-            L->ci + 1 != L->ciend)
-          kuvdo_enterscript(L, kuv_savestack(L, ra), kuv_asscript(kuv_clval(ra))->proto);
-        else
-          first = kuvdo_precall(L, ra);
-        if (first != nullptr) {  // a native function has run
-          if (first > L->top) {  // it yielded
-            kuv_CallRecord *caller = L->ci - 1;
-            caller->savedpc = pc;
-            caller->state = KUV_CI_SAVEDPC;
-            return nullptr;
-          }
-          kuvdo_postcall(L, wanted, first);
-          ci = L->ci;
-          if (wanted >= 0) L->top = ci->top;
-          base = L->base;
-          break;
-        }
-        kuv_CallRecord *callee = L->ci;
-        kuv_CallRecord *caller = callee - 1;
-        if (kuv_getop(i) == KUV_OP_INVOKE) {
-          caller->savedpc = pc;
-          caller->state = KUV_CI_SAVEDPC | KUV_CI_CALLING;
-        } else {
-          if (L->openupvals) kuvfunc_closeupvals(L, caller->base);
-          kuv_TaggedValue *func = callee->base - 1;
-          kuv_TaggedValue *dest = caller->base - 1;
-          int moved = static_cast<int>(L->top - func);
-          for (int j = 0; j < moved; j++) dest[j] = func[j];
-          L->top = caller->top = caller->base + moved;
-          caller->savedpc = callee->savedpc;
-          caller->tailcalls++;
-          caller->state = KUV_CI_SAVEDPC;
-          L->ci = caller;
-          L->base = caller->base;
-        }
-        newcall = true;
-        goto entry;
-      }
-      case KUV_OP_LEAVE: {
-        int b = kuv_getb(i);
-        if (b != 0) L->top = ra + b - 1;
-        if (L->openupvals) kuvfunc_closeupvals(L, base);
-        ci = L->ci;
-        ci->state = KUV_CI_SAVEDPC;
-        ci->savedpc = pc;
-        if (!(ci[-1].state & KUV_CI_CALLING)) return ra;
-        int wanted = kuv_getc(ci[-1].savedpc[-1]) - 1;
-        kuvdo_postcall(L, wanted, ra);
-        if (wanted >= 0) L->top = L->ci->top;
-        goto reentry;
-      }
-      case KUV_OP_NUMSTEP: {
-        if (!kuv_isnumber(ra)) kuvdbg_runerror(L, "`for' initial value must be a number");
-        if (!tonumberslot(ra + 1)) kuvdbg_runerror(L, "`for' limit must be a number");
-        if (!tonumberslot(ra + 2)) kuvdbg_runerror(L, "`for' step must be a number");
-        kuv_Num step = ra[2].v.num;
-        kuv_Num idx = ra->v.num + step;
-        kuv_Num limit = ra[1].v.num;
-        if (step > 0 ? idx <= limit : idx >= limit) {
-          pc += kuv_getsbx(i);
-          kuv_setnum(ra, idx);
-        }
-        break;
-      }
-      case KUV_OP_ITERSTEP: {
-        int c = kuv_getc(i);
-        kuv_TaggedValue *cb = ra + c + 3;
-        cb[0] = ra[0];
-        cb[1] = ra[1];
-        cb[2] = ra[2];
-        L->top = cb + 3;
-        kuvdo_call(L, cb, c + 1);
-        ci = L->ci;
-        L->top = ci->top;
-        base = L->base;
-        ra = base + kuv_geta(i);
-        cb = ra + c + 3;
-        for (int j = 0; j <= c; j++) ra[2 + j] = cb[j];
-        if (kuv_isnil(ra + 2)) pc++;
-        break;
-      }
-      case KUV_OP_ITERPREP:
-        if (kuv_istable(ra)) {
-          ra[1] = ra[0];
-          ra[0] = *kuvtab_getstr(kuv_tabval(&L->globals), kuvstr_internz(L, "next"));
-        }
-        pc += kuv_getsbx(i);
-        break;
-      case KUV_OP_LISTFILL:
-      case KUV_OP_LISTFILLOPEN: {
-        if (!kuv_istable(ra)) kuvdbg_runerror(L, "list fill of a %s value", kuv_typenames[ra->tag]);
-        int bx = kuv_getbx(i);
-        int n;
-        if (kuv_getop(i) == KUV_OP_LISTFILL) {
-          n = (bx & (KUV_LISTFILL_BATCH - 1)) + 1;
-        } else {
-          n = static_cast<int>(L->top - ra) - 1;
-          L->top = L->ci->top;
-        }
-        kuv_TableObj *t = kuv_tabval(ra);
-        int first = bx & ~(KUV_LISTFILL_BATCH - 1);
-        for (; n > 0; n--) *kuvtab_setint(L, t, first + n) = ra[n];
-        break;
-      }
-      case KUV_OP_CLOSECELLS:
-        kuvfunc_closeupvals(L, ra);
-        break;
-      case KUV_OP_MAKECLOSURE: {
-        kuv_FuncProto *p = cl->proto->protos[kuv_getbx(i)];
-        int nup = p->nupvals;
-        kuv_ScriptClosure *ncl = kuvfunc_newscript(L, nup, &cl->env);
-        ncl->proto = p;
-        for (int j = 0; j < nup; j++, pc++) {
-          if (kuv_getop(*pc) == KUV_OP_READUPVAL) ncl->cells()[j] = cl->cells()[kuv_getb(*pc)];
-          else ncl->cells()[j] = kuvfunc_findupval(L, base + kuv_getb(*pc));
-        }
-        kuv_setobjt(base + kuv_geta(i), ncl);
-        kuvgc_check(L);
-        base = L->base;
-        break;
-      }
-      default:  // the verifier admits no other opcode
-        __builtin_unreachable();
+op_TESTCOPY: {
+  kuv_TaggedValue *rb = base + kuv_getb(i);
+  if (static_cast<int>(kuv_isfalse(rb)) == kuv_getc(i)) {
+    pc++;
+  } else {
+    *ra = *rb;
+    TESTJUMP(false);
+  }
+  NEXT();
+}
+op_INVOKE:
+op_TAILINVOKE: {
+  int b = kuv_getb(i);
+  int wanted = kuv_getc(i) - 1;
+  if (b != 0) L->top = ra + b;
+  kuv_TaggedValue *first = nullptr;
+  if (kuv_isscriptfunc(ra) && !kuv_asscript(kuv_clval(ra))->proto->vararg &&
+      L->ci + 1 != L->ciend)
+    kuvdo_enterscript(L, kuv_savestack(L, ra), kuv_asscript(kuv_clval(ra))->proto);
+  else
+    first = kuvdo_precall(L, ra);
+  if (first != nullptr) {  // a native function has run
+    if (first > L->top) {  // it yielded
+      kuv_CallRecord *caller = L->ci - 1;
+      caller->savedpc = pc;
+      caller->state = KUV_CI_SAVEDPC;
+      return nullptr;
     }
+    kuvdo_postcall(L, wanted, first);
+    ci = L->ci;
+    if (wanted >= 0) L->top = ci->top;
+    base = L->base;
+    NEXT();
+  }
+  kuv_CallRecord *callee = L->ci;
+  kuv_CallRecord *caller = callee - 1;
+  if (kuv_getop(i) == KUV_OP_INVOKE) {
+    caller->savedpc = pc;
+    caller->state = KUV_CI_SAVEDPC | KUV_CI_CALLING;
+  } else {
+    if (L->openupvals) kuvfunc_closeupvals(L, caller->base);
+    kuv_TaggedValue *func = callee->base - 1;
+    kuv_TaggedValue *dest = caller->base - 1;
+    int moved = static_cast<int>(L->top - func);
+    for (int j = 0; j < moved; j++) dest[j] = func[j];
+    L->top = caller->top = caller->base + moved;
+    caller->savedpc = callee->savedpc;
+    caller->tailcalls++;
+    caller->state = KUV_CI_SAVEDPC;
+    L->ci = caller;
+    L->base = caller->base;
+  }
+  newcall = true;
+  goto entry;
+}
+op_LEAVE: {
+  int b = kuv_getb(i);
+  if (b != 0) L->top = ra + b - 1;
+  if (L->openupvals) kuvfunc_closeupvals(L, base);
+  ci->state = KUV_CI_SAVEDPC;
+  ci->savedpc = pc;
+  if (!(ci[-1].state & KUV_CI_CALLING)) return ra;
+  int wanted = kuv_getc(ci[-1].savedpc[-1]) - 1;
+  kuvdo_postcall(L, wanted, ra);
+  if (wanted >= 0) L->top = L->ci->top;
+  goto reentry;
+}
+op_NUMSTEP: {
+  if (!kuv_isnumber(ra)) kuvdbg_runerror(L, "`for' initial value must be a number");
+  if (!tonumberslot(ra + 1)) kuvdbg_runerror(L, "`for' limit must be a number");
+  if (!tonumberslot(ra + 2)) kuvdbg_runerror(L, "`for' step must be a number");
+  kuv_Num step = ra[2].v.num;
+  kuv_Num idx = ra->v.num + step;
+  kuv_Num limit = ra[1].v.num;
+  if (step > 0 ? idx <= limit : idx >= limit) {
+    pc += kuv_getsbx(i);
+    kuv_setnum(ra, idx);
+  }
+  NEXT();
+}
+op_ITERSTEP: {
+  int c = kuv_getc(i);
+  kuv_TaggedValue *cb = ra + c + 3;
+  cb[0] = ra[0];
+  cb[1] = ra[1];
+  cb[2] = ra[2];
+  L->top = cb + 3;
+  kuvdo_call(L, cb, c + 1);
+  ci = L->ci;
+  L->top = ci->top;
+  base = L->base;
+  ra = base + kuv_geta(i);
+  cb = ra + c + 3;
+  for (int j = 0; j <= c; j++) ra[2 + j] = cb[j];
+  TESTJUMP(kuv_isnil(ra + 2));
+  NEXT();
+}
+op_ITERPREP:
+  if (kuv_istable(ra)) {
+    ra[1] = ra[0];
+    ra[0] = *kuvtab_getstr(kuv_tabval(&L->globals), kuvstr_internz(L, "next"));
+  }
+  pc += kuv_getsbx(i);
+  NEXT();
+op_LISTFILL:
+op_LISTFILLOPEN: {
+  if (!kuv_istable(ra)) kuvdbg_runerror(L, "list fill of a %s value", kuv_typenames[ra->tag]);
+  int bx = kuv_getbx(i);
+  int n;
+  if (kuv_getop(i) == KUV_OP_LISTFILL) {
+    n = (bx & (KUV_LISTFILL_BATCH - 1)) + 1;
+  } else {
+    n = static_cast<int>(L->top - ra) - 1;
+    L->top = ci->top;
+  }
+  kuv_TableObj *t = kuv_tabval(ra);
+  int first = bx & ~(KUV_LISTFILL_BATCH - 1);
+  for (; n > 0; n--) *kuvtab_setint(L, t, first + n) = ra[n];
+  NEXT();
+}
+op_CLOSECELLS:
+  kuvfunc_closeupvals(L, ra);
+  NEXT();
+op_MAKECLOSURE: {
+  kuv_FuncProto *p = cl->proto->protos[kuv_getbx(i)];
+  int nup = p->nupvals;
+  kuv_ScriptClosure *ncl = kuvfunc_newscript(L, nup, &cl->env);
+  ncl->proto = p;
+  for (int j = 0; j < nup; j++, pc++) {
+    if (kuv_getop(*pc) == KUV_OP_READUPVAL) ncl->cells()[j] = cl->cells()[kuv_getb(*pc)];
+    else ncl->cells()[j] = kuvfunc_findupval(L, base + kuv_getb(*pc));
+  }
+  kuv_setobjt(base + kuv_geta(i), ncl);
+  kuvgc_check(L);
+  RELOAD();
+  NEXT();
+}
 #undef RKB
 #undef RKC
-  }
+#undef TESTJUMP
+#undef NEXT
+#undef RELOAD
 }

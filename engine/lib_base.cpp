@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "kdo.h"
+#include "kgc.h"
+#include "kstring.h"
+#include "ktable.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
 #include "lib_coroutine.h"
@@ -36,11 +39,23 @@ int base_getmetatable(kuv_State *L) {
   return 1;
 }
 
+// Whether the metatable of the table at 1 has a "__metatable" field (raw). A text that is
+// not interned is no table's key, so the lookup starts in the string table.
+bool protectedmeta(kuv_State *L) {
+  kuv_TableObj *mt = kuv_tabval(L->base)->metatable;
+  if (mt == kuv_defaultmeta(L)) return false;
+  kuvgc_check(L);  // where pushing the field name would check
+  static constexpr char name[] = "__metatable";
+  static constexpr uint32_t hash = kuvstr_hash(name, sizeof name - 1);
+  kuv_StringObj *key = kuvstr_find(L, name, sizeof name - 1, hash);
+  return key != nullptr && !kuv_isnil(kuvtab_getstr(mt, key));
+}
+
 int base_setmetatable(kuv_State *L) {
   int t = kuv_typeat(L, 2);
   kuvL_check_valuetype(L, 1, KUV_TYPE_TABLE);
   if (t != KUV_TYPE_NIL && t != KUV_TYPE_TABLE) kuvL_badargument(L, 2, "nil or table expected");
-  if (kuvL_pushmetafield(L, 1, "__metatable")) kuvL_raisef(L, "cannot change a protected metatable");
+  if (protectedmeta(L)) kuvL_raisef(L, "cannot change a protected metatable");
   kuv_settopindex(L, 2);
   kuv_assignmetatable(L, 1);
   return 1;

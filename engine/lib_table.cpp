@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "kdo.h"
+#include "kmeta.h"
+#include "ktable.h"
 #include "kuv.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
@@ -173,73 +176,94 @@ int tab_remove(kuv_State *L) {
 }
 
 // ---- sort ----
+// The sort works on the stack like the rest of the library, but reads and writes the table
+// (always at slot 1) and calls the order function (slot 2) through the engine directly: the
+// same raw lookups, raw stores and calls as the interface's, without its index resolution.
 
-void set2(kuv_State *L, int i, int j) {
-  kuv_rawstoreint(L, 1, i);
-  kuv_rawstoreint(L, 1, j);
+inline kuv_TableObj *sorttable(kuv_State *L) { return kuv_tabval(L->base); }
+
+// Pushes t[i] (raw).
+inline void fetch(kuv_State *L, int i) {
+  *L->top = *kuvtab_getint(sorttable(L), i);
+  L->top++;
 }
+
+// t[i] = the top value, then t[j] = the one below it (raw); both are popped.
+inline void set2(kuv_State *L, int i, int j) {
+  *kuvtab_setint(L, sorttable(L), i) = L->top[-1];
+  *kuvtab_setint(L, sorttable(L), j) = L->top[-2];
+  L->top -= 2;
+}
+
+inline void pop(kuv_State *L, int n) { L->top -= n; }
 
 // lt(a, b) with a at index a and b at index b (negative indices into the top).
 bool sortlt(kuv_State *L, int a, int b) {
-  if (kuv_typeat(L, 2) != KUV_TYPE_NIL) {
-    kuv_pushcopy(L, 2);
-    kuv_pushcopy(L, a - 1);
-    kuv_pushcopy(L, b - 2);
-    kuv_callunprotected(L, 2, 1);
-    bool res = kuv_truthof(L, -1);
-    kuv_pop(L, 1);
+  const kuv_TaggedValue *order = L->base + 1;
+  if (!kuv_isnil(order)) {
+    kuv_TaggedValue *f = L->top;
+    f[0] = *order;
+    f[1] = f[a];
+    f[2] = f[b];
+    L->top = f + 3;
+    kuvdo_call(L, f, 1);
+    bool res = !kuv_isfalse(L->top - 1);
+    L->top--;
     return res;
   }
-  return kuv_isless(L, a, b);
+  const kuv_TaggedValue *x = L->top + a, *y = L->top + b;
+  if (kuv_isnumber(x) && kuv_isnumber(y)) return x->v.num < y->v.num;
+  return kuvmeta_less(L, x, y);
 }
 
 void auxsort(kuv_State *L, int lo, int hi) {
   while (lo < hi) {
-    kuv_rawfetchint(L, 1, lo);
-    kuv_rawfetchint(L, 1, hi);
+    fetch(L, lo);
+    fetch(L, hi);
     if (sortlt(L, -1, -2)) set2(L, lo, hi);
-    else kuv_pop(L, 2);
+    else pop(L, 2);
     if (hi - lo == 1) break;
     int m = lo + (hi - lo) / 2;
-    kuv_rawfetchint(L, 1, m);
-    kuv_rawfetchint(L, 1, lo);
+    fetch(L, m);
+    fetch(L, lo);
     if (sortlt(L, -2, -1)) {
       set2(L, m, lo);
     } else {
-      kuv_pop(L, 1);
-      kuv_rawfetchint(L, 1, hi);
+      pop(L, 1);
+      fetch(L, hi);
       if (sortlt(L, -1, -2)) set2(L, m, hi);
-      else kuv_pop(L, 2);
+      else pop(L, 2);
     }
     if (hi - lo == 2) break;
-    kuv_rawfetchint(L, 1, m);  // the pivot P
-    kuv_pushcopy(L, -1);
-    kuv_rawfetchint(L, 1, hi - 1);
+    fetch(L, m);  // the pivot P
+    *L->top = L->top[-1];
+    L->top++;
+    fetch(L, hi - 1);
     set2(L, m, hi - 1);
     int i = lo, j = hi - 1;
     for (;;) {
       // a[i] < P
       for (;;) {
-        kuv_rawfetchint(L, 1, ++i);
+        fetch(L, ++i);
         if (!sortlt(L, -1, -2)) break;
         if (i > hi) kuvL_raisef(L, "invalid order function for sorting");
-        kuv_pop(L, 1);
+        pop(L, 1);
       }
       // P < a[j]
       for (;;) {
-        kuv_rawfetchint(L, 1, --j);
+        fetch(L, --j);
         if (!sortlt(L, -3, -1)) break;
         if (j < lo) kuvL_raisef(L, "invalid order function for sorting");
-        kuv_pop(L, 1);
+        pop(L, 1);
       }
       if (j < i) {
-        kuv_pop(L, 3);  // a[j], a[i] and the pivot
+        pop(L, 3);  // a[j], a[i] and the pivot
         break;
       }
       set2(L, i, j);
     }
-    kuv_rawfetchint(L, 1, hi - 1);
-    kuv_rawfetchint(L, 1, i);
+    fetch(L, hi - 1);
+    fetch(L, i);
     set2(L, hi - 1, i);
     if (i - lo < hi - i) {
       auxsort(L, lo, i - 1);

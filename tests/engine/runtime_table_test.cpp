@@ -1,5 +1,8 @@
 // Tests of interned strings and tables: hashing, interning, array and hash parts, rehash,
 // traversal and the raw-set errors.
+#include <string>
+#include <vector>
+
 #include "kstate.h"
 #include "kstring.h"
 #include "ktable.h"
@@ -83,6 +86,74 @@ TEST_F(Tables, ArrayPartGrowsByPowersOfTwo) {
     EXPECT_EQ(t->arraysize, expected[i - 1]) << "after t[" << i << "]";
   }
   EXPECT_EQ(kuvtab_getint(t, 5)->v.num, 5);
+}
+
+// Growth by appending: a key one past a full array whose table has no hash entries doubles
+// the array; any other shape takes the rehash. Either way the sizes are the rehash rule's.
+TEST_F(Tables, AppendingGrowsAsTheRehashRuleSays) {
+  struct Case {
+    const char *what;
+    std::vector<int> keys;  // stored in order; a negative key stores nil at -key
+    bool viainsert;         // the machine's store of a new key instead of set-by-integer
+    int arraysize, loghash;
+  };
+  const Case cases[] = {
+      {"in order", {1, 2, 3, 4, 5, 6, 7, 8, 9}, false, 16, 0},
+      {"in order, machine store", {1, 2, 3, 4, 5}, true, 8, 0},
+      {"one ahead", {1, 2, 4, 3}, false, 4, 0},
+      {"hole before the end", {1, 2, -2, 3}, false, 4, 0},
+      {"hole, machine store", {1, 2, 3, 4, -1, 5}, true, 8, 0},
+      {"sparse", {1, 2, 8}, false, 2, 1},
+  };
+  for (const Case &c : cases) {
+    kuv_TableObj *t = newtable(L);
+    for (int key : c.keys) {
+      if (key < 0) {
+        kuv_setnil(kuvtab_setint(L, t, -key));
+      } else if (c.viainsert) {  // as the machine stores: an absent key is inserted
+        kuv_TaggedValue k;
+        kuv_setnum(&k, key);
+        const kuv_TaggedValue *p = kuvtab_get(t, &k);
+        kuv_TaggedValue *v = p != &kuv_nilobject ? const_cast<kuv_TaggedValue *>(p)
+                                                 : kuvtab_insert(L, t, &k);
+        kuv_setnum(v, key * 10);
+      } else {
+        kuv_setnum(kuvtab_setint(L, t, key), key * 10);
+      }
+    }
+    EXPECT_EQ(t->arraysize, c.arraysize) << c.what;
+    EXPECT_EQ(t->loghash, c.loghash) << c.what;
+    for (int key : c.keys) {
+      bool removed = false;
+      for (int other : c.keys) removed = removed || other == -key;
+      if (key > 0 && !removed) {
+        EXPECT_EQ(kuvtab_getint(t, key)->v.num, key * 10) << c.what;
+      }
+    }
+    kuv_pop(L, 1);
+  }
+}
+
+// Beside a hash entry, each new integer key fills the hash part and the rehash moves it.
+TEST_F(Tables, AppendingBesideAHashEntryTakesTheRehash) {
+  kuv_TableObj *t = newtable(L);
+  kuv_setnum(kuvtab_setstr(L, t, kuvstr_internz(L, "x")), 1);
+  EXPECT_EQ(t->loghash, 1);
+  kuv_setnum(kuvtab_setint(L, t, 1), 10);
+  EXPECT_EQ(t->arraysize, 1);
+  EXPECT_EQ(t->loghash, 1);
+  kuv_setnum(kuvtab_setint(L, t, 2), 20);
+  EXPECT_EQ(t->arraysize, 2);
+  EXPECT_EQ(t->loghash, 1);
+  // Traversal: the array part by index, then the hash part.
+  kuv_TaggedValue kv[2];
+  kuv_setnil(&kv[0]);
+  std::vector<std::string> order;
+  while (kuvtab_next(L, t, kv)) {
+    order.push_back(kuv_isnumber(&kv[0]) ? std::to_string(static_cast<int>(kv[0].v.num))
+                                         : std::string(kuv_svalue(&kv[0])));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "x"}));
 }
 
 TEST_F(Tables, NonArrayKeysLiveInTheHashPart) {

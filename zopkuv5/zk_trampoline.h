@@ -46,6 +46,7 @@ struct Arg<'s'> {
   using type = const char*;
   static void push(kuv_State* L, const char* v) { zk_pushstringornil(L, v); }
 };
+// An element the control passes (none: nil).
 template <>
 struct Arg<'i'> {
   using type = Zhandle*;
@@ -56,13 +57,6 @@ template <>
 struct Arg<'e'> {
   using type = int;
   static void push(kuv_State* L, int) { zk_pushzhandle(L, nullptr); }
-};
-
-// An element the control passes (none: nil).
-template <>
-struct Arg<'i'> {
-  using type = Zhandle*;
-  static void push(kuv_State* L, Zhandle* v) { zk_pushzhandle(L, v); }
 };
 
 // An element without an engine state (made by LED or native code) or without a script object of

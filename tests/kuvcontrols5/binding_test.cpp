@@ -244,6 +244,9 @@ TEST_F(ControlsBinding, TabchangeReachesTheScriptFromAClick) {
   EXPECT_EQ(eval("tostring(t.value == b)"), "true");
   EXPECT_EQ(eval("(pcall(zop.Tabsv, {42}))"), "false");
   EXPECT_EQ(eval("zop.GetType(zop.tabs{})"), "tabs");
+  EXPECT_EQ(eval("table.getn(errors)"), "0");
+}
+
 TEST_F(ControlsBinding, TreeFunctionsLiveInZop) {
   EXPECT_EQ(eval("type(zop.Tree)"), "function");
   EXPECT_EQ(eval("type(rawget(zop, 'tree'))"), "function");

@@ -32,11 +32,13 @@ enum {
 };
 typedef int (*cgmSizeCallback)(vekContextHandle, int width, int height, double mm_width, double mm_height);
 typedef int (*cgmProgressCallback)(vekContextHandle, double percent);
-typedef int (*cgmScaleCallback)(vekContextHandle, short mode, short* new_mode, double* factor);
+/* Scaling mode: the callee may set *client_scaled to 1 (metric placement) and change *factor. */
+typedef int (*cgmScaleCallback)(vekContextHandle, short mode, short* client_scaled, double* factor);
 typedef int (*cgmVdcCallback)(vekContextHandle, short type, double* x1, double* y1, double* x2, double* y2);
 typedef int (*cgmBeginPictureCallback)(vekContextHandle, const char* name);
-typedef int (*cgmBeginPictureBodyCallback)(vekContextHandle, double, double, double, double, double,
-                                           double, int, double, double, double, double);
+typedef int (*cgmBeginPictureBodyCallback)(vekContextHandle, double one_x, double one_y, double x_scale,
+                                           double y_scale, double x_pixels_per_mm, double y_pixels_per_mm,
+                                           int client_scaled, double wx1, double wy1, double wx2, double wy2);
 typedef int (*cgmBeginMetafileCallback)(vekContextHandle, int* xmin, int* ymin, int* xmax, int* ymax);
 
 /* Plays a metafile (either encoding) onto the active canvas, fitting its VDC extent into the

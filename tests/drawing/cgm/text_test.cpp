@@ -48,6 +48,11 @@ TEST(CgmText, TokenFormsAndComments) {
   auto b = playText("% a comment % line 1 2 % between % 3 4 5 6 /\nEND_MF;");
   EXPECT_EQ(a, (std::vector<std::string>{"poly 1 1,2 3,4 5,6"}));
   EXPECT_EQ(b, a);
+  // Names in any case, with '_' and '$' anywhere; CR LF line ends.
+  for (const char* name : {"LINE", "Line", "LI_NE", "L$INE"}) {
+    EXPECT_EQ(playText(std::string(name) + " (1,2) (3,4) (5,6);\r\nEND$MF;\r\n"), a) << name;
+    EXPECT_EQ(cgmLastEndReason(), 1) << name;
+  }
   auto t = playText("TEXT (10,20) FINAL 'It''s';\nTEXT (10,30) final \"say \"\"hi\"\"\";\nENDMF;");
   EXPECT_EQ(t, (std::vector<std::string>{"text 10 20 It's", "text 10 30 say \"hi\""}));
 }

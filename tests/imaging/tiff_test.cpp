@@ -241,6 +241,28 @@ TEST_F(Tiff, DefaultCompressionsFollowTheImage) {
   }
 }
 
+// A binary line of alternating pixels from a black one, 32 or 64 wide, is more than the
+// library's one-dimensional CCITT decoder reads: such images are stored as group 4.
+TEST_F(Tiff, AlternatingBinaryLinesReadBack) {
+  for (int w : {32, 64, 40})
+    for (const char* compression : {"CCITTRLE", "CCITTFAX3"}) {
+      SCOPED_TRACE(std::to_string(w) + " " + compression);
+      Bytes px(size_t(w) * 3);
+      for (size_t k = 0; k < px.size(); ++k) px[k] = (k % size_t(w)) % 2 == 0 ? 1 : 0;
+      px[0] = 0;  // the first line starts white
+      int error = -1;
+      Bytes file = writeOne("TIFF", compression, w, 3, QZ_BINARY | QZ_TOPDOWN, QZ_BYTE, px.data(), nullptr, 0, &error);
+      ASSERT_EQ(error, 0);
+      MemoryOpen m(file);
+      ASSERT_NE(m.file, nullptr);
+      char stored[13];
+      qzFileGetInfo(m.file, nullptr, stored, nullptr);
+      EXPECT_STREQ(stored, w % 32 ? compression : "CCITTFAX4");
+      EXPECT_EQ(readImage(m.file, 0, 0, QZ_TOPDOWN, &error), px);
+      EXPECT_EQ(error, 0);
+    }
+}
+
 TEST_F(Tiff, WritingRefusesWhatTheCompressionCannotHold) {
   EXPECT_EQ(qzFormatCanWriteImage("TIFF", "CCITTFAX4", QZ_GRAY, QZ_BYTE), QZ_ERR_COMPRESS);
   EXPECT_EQ(qzFormatCanWriteImage("TIFF", "JPEG", QZ_MAP, QZ_BYTE), QZ_ERR_COMPRESS);

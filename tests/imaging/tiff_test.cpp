@@ -317,6 +317,7 @@ TEST_F(Tiff, JpegStoresYCbCrAndReadsRgb) {
   int worst = 0;
   for (size_t k = 0; k < rgb.size(); ++k) worst = std::max(worst, std::abs(back[k] - rgb[k]));
   EXPECT_LE(worst, 12);
+  EXPECT_EQ(readImage(m.file, 0, 0, QZ_PACKED | QZ_TOPDOWN, &error), back);  // the strips decode again
   // Subsampled Y'CbCr without JPEG is blocks of samples, which the format does not read.
   Made sub{4, 2, 3, 8, PHOTOMETRIC_YCBCR};
   sub.setup = [](TIFF* t) { TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 2, 2); };
@@ -491,6 +492,11 @@ TEST_F(Tiff, SampleFormsAreConverted) {
   EXPECT_EQ(palette[3], qzColorEncode(0x12, 0x34, 0x56));
   MemoryOpen nibbles(makeTiff({2, 1, 1, 4, PHOTOMETRIC_MINISBLACK}, {0xF8}));
   EXPECT_EQ(readRaw(nibbles.file, 0, &error), (Bytes{255, 136}));
+  // Orientation bottom-left stores the bottom line first.
+  Made bottomUp{1, 2, 1, 8, PHOTOMETRIC_MINISBLACK};
+  bottomUp.setup = [](TIFF* t) { TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT); };
+  MemoryOpen flipped(makeTiff(bottomUp, {10, 20}));
+  EXPECT_EQ(readImage(flipped.file, 0, 0, QZ_TOPDOWN, &error), (Bytes{20, 10}));
   // Min-is-white written through the "Photometric" attribute reads back the levels written.
   const unsigned char levels[3] = {0, 100, 255};
   Bytes ours = writeOne("TIFF", "NONE", 3, 1, QZ_GRAY, QZ_BYTE, levels, nullptr, 0, &error, [](qzFile* file) {

@@ -485,13 +485,11 @@ class qzFileFormatTIFF : public qzFileFormatBinary {
 
   int WriteImageData(void* data) override {
     const int lines = qzFileLineBufferCount(this);
+    if (!std::strcmp(compression, "CCITTRLE") || !std::strcmp(compression, "CCITTFAX3")) avoidFullRunLines(data);
     qzCounterTotal(counter, lines, "Writing TIFF...");
-    const int stride = qzColorModeDepth(fileColorMode);
     int line = 0, plane = 0;
     for (int k = 0; k < lines; ++k) {
-      qzFileLineBufferWrite(this, data, line, plane);
-      if (cieLab) qzTiffLabOffset(lineBuffer, width, fileDataType, stride);
-      if (minIsWhite) invertLine();
+      fillLine(data, line, plane);
       if (TIFFWriteScanline(tiff, lineBuffer, uint32_t(line), uint16_t(plane)) <= 0) return QZ_ERR_ACCESS;
       if (!Step()) return QZ_ERR_COUNTER;
       qzFileLineBufferInc(this, &line, &plane);
@@ -529,6 +527,31 @@ class qzFileFormatTIFF : public qzFileFormatBinary {
   }
 
  private:
+  // The stored form of one line of the caller's image.
+  void fillLine(void* data, int line, int plane) {
+    qzFileLineBufferWrite(this, data, line, plane);
+    if (cieLab) qzTiffLabOffset(lineBuffer, width, fileDataType, qzColorModeDepth(fileColorMode));
+    if (minIsWhite) invertLine();
+  }
+
+  // The library's one-dimensional CCITT decoder refuses a line whose width is a multiple of 32
+  // and whose pixels alternate from a black one (one run more than it makes room for): an image
+  // with such a line is stored as CCITT group 4, which the library reads back.
+  void avoidFullRunLines(void* data) {
+    if (width % 32) return;
+    const int bytes = width / 8;
+    for (int line = 0; line < height; ++line) {
+      fillLine(data, line, 0);
+      int k = 0;
+      while (k < bytes && lineBuffer[k] == 0xAA) ++k;
+      if (k == bytes) {
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        std::strcpy(compression, "CCITTFAX4");
+        return;
+      }
+    }
+  }
+
   int compressionIndex() {
     uint16_t code = COMPRESSION_NONE;
     TIFFGetField(tiff, TIFFTAG_COMPRESSION, &code);

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-"""Decode and encode speed of the imaging library's native formats on a 2048 x 2048 picture, and
-the whole zop.LoadImage road (decode, reduction to 256 colours, the image element), against
-Pillow (timed in-process) and ImageMagick's convert (timed as a process). Medians of 5 runs.
+"""Decode and encode speed of the imaging library's formats on a 2048 x 2048 picture, and the
+whole zop.LoadImage road (decode, reduction to 256 colours, the image element), against Pillow
+(timed in-process) and ImageMagick's convert (timed as a process). For PNG, JPEG and TIFF, whose
+heavy work is done by the same libraries in all three, the same files are also loaded and saved
+by whole processes: our qzpeer (PPM in or out) against convert doing the same job. Medians of 5
+runs.
 Usage: bench.py BUILD_DIR"""
 import io
 import os
@@ -14,7 +17,7 @@ import time
 
 from PIL import Image
 
-BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 QZBENCH = os.path.join(BUILD, "bench", "qzbench")
 QZPEER = os.path.join(BUILD, "tests", "qzpeer")
 ZOPKUV5 = os.path.join(BUILD, "bin", "zopkuv5")
@@ -59,7 +62,17 @@ CASES = [  # format, compression, mode, Pillow's format and options
     ("PCX", "RLE", "rgb", "PCX", {}), ("SGI", "RLE", "rgb", "SGI", {}),
     ("RAS", "RLE", "rgb", None, {}), ("PNM", "NONE", "rgb", "PPM", {}),
     ("PNM", "ASCII", "rgb", None, {}),
+    ("PNG", "-", "rgb", "PNG", {}), ("JPEG", "-", "rgb", "JPEG", {"quality": 75}),
+    ("TIFF", "NONE", "rgb", "TIFF", {"compression": "raw"}),
+    ("TIFF", "LZW", "rgb", "TIFF", {"compression": "tiff_lzw"}),
+    ("TIFF", "DEFLATE", "rgb", "TIFF", {"compression": "tiff_deflate"}),
+    ("TIFF", "RLE", "rgb", "TIFF", {"compression": "packbits"}),
+    ("TIFF", "JPEG", "rgb", "TIFF", {"compression": "jpeg", "quality": 75}),
 ]
+# ImageMagick's names of the same compressions (its JPEG quality is set to the libraries' 75).
+IM_OPTIONS = {("PNG", "-"): [], ("JPEG", "-"): ["-quality", "75"], ("TIFF", "NONE"): ["-compress", "None"],
+              ("TIFF", "LZW"): ["-compress", "LZW"], ("TIFF", "DEFLATE"): ["-compress", "Zip"],
+              ("TIFF", "RLE"): ["-compress", "RLE"], ("TIFF", "JPEG"): ["-compress", "JPEG", "-quality", "75"]}
 print("%-10s %-6s %-4s %9s %9s %9s %9s" % ("format", "compr", "mode", "dec ms", "Pillow", "enc ms",
                                          "Pillow"))
 for fmt, compression, mode, pillow, options in CASES:
@@ -76,6 +89,21 @@ for fmt, compression, mode, pillow, options in CASES:
             pass
         penc = median_ms(lambda: source.save(io.BytesIO(), pillow, **options))
     print("%-10s %-6s %-4s %9.1f %9.1f %9.1f %9.1f" % (fmt, compression, mode, dec, pdec, enc, penc))
+
+# Whole processes on the same files: load to a PPM, and save from the PPM.
+print("\n%-10s %-6s %11s %11s %11s %11s" % ("format", "compr", "load ours", "convert", "save ours",
+                                           "convert"))
+for fmt, compression, mode, pillow, options in CASES:
+    if (fmt, compression) not in IM_OPTIONS:
+        continue
+    name = "x-%s-%s.%s" % (fmt, compression, fmt.lower())
+    load_ours = process_ms([QZPEER, "read", path(name)])
+    load_im = process_ms(["convert-im6.q16", path(name), "ppm:-"])
+    save_ours = process_ms([QZPEER, "write", path("full.ppm"), path("o-" + name), fmt, compression, mode])
+    save_im = process_ms(["convert-im6.q16", path("full.ppm"), *IM_OPTIONS[(fmt, compression)],
+                          path("im-" + name)])
+    print("%-10s %-6s %11.1f %11.1f %11.1f %11.1f" % (fmt, compression, load_ours, load_im, save_ours,
+                                                     save_im))
 
 # The whole road of zop.LoadImage: a 24-bit BMP reduced to 256 colours with dithering.
 base.save(path("photo.bmp"))

@@ -241,6 +241,28 @@ TEST_F(Tiff, DefaultCompressionsFollowTheImage) {
   }
 }
 
+// A binary line of alternating pixels from a black one, 32 or 64 wide, is more than the
+// library's one-dimensional CCITT decoder reads: such images are stored as group 4.
+TEST_F(Tiff, AlternatingBinaryLinesReadBack) {
+  for (int w : {32, 64, 40})
+    for (const char* compression : {"CCITTRLE", "CCITTFAX3"}) {
+      SCOPED_TRACE(std::to_string(w) + " " + compression);
+      Bytes px(size_t(w) * 3);
+      for (size_t k = 0; k < px.size(); ++k) px[k] = (k % size_t(w)) % 2 == 0 ? 1 : 0;
+      px[0] = 0;  // the first line starts white
+      int error = -1;
+      Bytes file = writeOne("TIFF", compression, w, 3, QZ_BINARY | QZ_TOPDOWN, QZ_BYTE, px.data(), nullptr, 0, &error);
+      ASSERT_EQ(error, 0);
+      MemoryOpen m(file);
+      ASSERT_NE(m.file, nullptr);
+      char stored[13];
+      qzFileGetInfo(m.file, nullptr, stored, nullptr);
+      EXPECT_STREQ(stored, w % 32 ? compression : "CCITTFAX4");
+      EXPECT_EQ(readImage(m.file, 0, 0, QZ_TOPDOWN, &error), px);
+      EXPECT_EQ(error, 0);
+    }
+}
+
 TEST_F(Tiff, WritingRefusesWhatTheCompressionCannotHold) {
   EXPECT_EQ(qzFormatCanWriteImage("TIFF", "CCITTFAX4", QZ_GRAY, QZ_BYTE), QZ_ERR_COMPRESS);
   EXPECT_EQ(qzFormatCanWriteImage("TIFF", "JPEG", QZ_MAP, QZ_BYTE), QZ_ERR_COMPRESS);
@@ -295,6 +317,7 @@ TEST_F(Tiff, JpegStoresYCbCrAndReadsRgb) {
   int worst = 0;
   for (size_t k = 0; k < rgb.size(); ++k) worst = std::max(worst, std::abs(back[k] - rgb[k]));
   EXPECT_LE(worst, 12);
+  EXPECT_EQ(readImage(m.file, 0, 0, QZ_PACKED | QZ_TOPDOWN, &error), back);  // the strips decode again
   // Subsampled Y'CbCr without JPEG is blocks of samples, which the format does not read.
   Made sub{4, 2, 3, 8, PHOTOMETRIC_YCBCR};
   sub.setup = [](TIFF* t) { TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 2, 2); };
@@ -469,6 +492,11 @@ TEST_F(Tiff, SampleFormsAreConverted) {
   EXPECT_EQ(palette[3], qzColorEncode(0x12, 0x34, 0x56));
   MemoryOpen nibbles(makeTiff({2, 1, 1, 4, PHOTOMETRIC_MINISBLACK}, {0xF8}));
   EXPECT_EQ(readRaw(nibbles.file, 0, &error), (Bytes{255, 136}));
+  // Orientation bottom-left stores the bottom line first.
+  Made bottomUp{1, 2, 1, 8, PHOTOMETRIC_MINISBLACK};
+  bottomUp.setup = [](TIFF* t) { TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT); };
+  MemoryOpen flipped(makeTiff(bottomUp, {10, 20}));
+  EXPECT_EQ(readImage(flipped.file, 0, 0, QZ_TOPDOWN, &error), (Bytes{20, 10}));
   // Min-is-white written through the "Photometric" attribute reads back the levels written.
   const unsigned char levels[3] = {0, 100, 255};
   Bytes ours = writeOne("TIFF", "NONE", 3, 1, QZ_GRAY, QZ_BYTE, levels, nullptr, 0, &error, [](qzFile* file) {

@@ -20,20 +20,12 @@
 #include <vector>
 
 #include "../../tests/drawing/recording_driver.h"
+#include "../lcg.h"
 #include "cgm.h"
 
 namespace {
 
 constexpr int W = 1024, H = 768;
-
-// The same pseudo-random sequence on every run.
-struct Lcg {
-  unsigned long long s = 12345;
-  int next(int n) {
-    s = (s * 6364136223846793005ULL + 1442695040888963407ULL) & 0xFFFFFFFFFFFFULL;
-    return int((s >> 16) % (unsigned long long)n);
-  }
-};
 
 double medianSeconds(const std::function<void()>& work) {
   work();

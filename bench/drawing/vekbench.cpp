@@ -15,19 +15,11 @@
 #include "vek.h"
 #include "vekdrv.h"
 #include "vekwin.h"
+#include "../lcg.h"
 
 namespace {
 
 constexpr int W = 1024, H = 768;
-
-// The peer script draws from the same sequence.
-struct Lcg {
-  unsigned long long s = 12345;
-  int next(int n) {
-    s = (s * 6364136223846793005ULL + 1442695040888963407ULL) & 0xFFFFFFFFFFFFULL;
-    return static_cast<int>((s >> 16) % static_cast<unsigned long long>(n));
-  }
-};
 
 void photo(std::vector<unsigned char>& r, std::vector<unsigned char>& g, std::vector<unsigned char>& b,
            int w, int h) {

@@ -217,10 +217,10 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
   } else if (startsWith(name, "ADDBRANCH")) {
     zopTreeAddNode(d, name + 9, TREE_BRANCH, value);
   } else if (is(name, "CARET")) {
-    if (zopHandleIsAlive(d->renameText)) ZopSetAttribute(d->renameText, "CARET", value);
+    if (zopHandleIsAlive(d->renameText)) ZopStoreAttribute(d->renameText, "CARET", value);
     zopAttribStore(element, name, value);
   } else if (is(name, "SELECTION")) {
-    if (zopHandleIsAlive(d->renameText)) ZopSetAttribute(d->renameText, "SELECTION", value);
+    if (zopHandleIsAlive(d->renameText)) ZopStoreAttribute(d->renameText, "SELECTION", value);
   } else {
     zopClassDefaultSetAttr(element, name, value);
   }

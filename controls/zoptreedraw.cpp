@@ -254,6 +254,12 @@ void scrollSync(TreeData* d) {
 void repaint(TreeData* d, bool scrolled) {
   vekCanvas* saved = vekActiveCanvas();
   if (d->buffer && vekActivate(d->buffer) == VEK_OK) {
+    // The buffer follows the window's client area: its size is the one to draw in, also when a
+    // resize report carried another.
+    int w = 0, h = 0;
+    vekGetCanvasSize(&w, &h, nullptr, nullptr);
+    d->xmax = w - 1;
+    d->ymax = h - 1;
     if (const char* font = ZopGetAttribute(d->canvas, "FONT")) {
       std::string copy = font;
       vekNativeFont(copy.c_str());

@@ -108,7 +108,7 @@ void renameShow(TreeData* d, int tw, long long x, long long y) {
   Zhandle* text = d->renameText;
   const TreeNode& n = *d->nodes[d->current];
   std::string name = n.hasName ? n.name : std::string();
-  ZopSetAttribute(text, "VALUE", name.c_str());
+  ZopStoreAttribute(text, "VALUE", name.c_str());
   if (const char* font = ZopGetAttribute(d->canvas, "FONT")) {
     std::string copy = font;
     ZopStoreAttribute(text, "FONT", copy.c_str());

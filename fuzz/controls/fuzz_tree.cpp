@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "win/zopwin.h"
@@ -28,7 +29,7 @@ const char* const kScroll[] = {"POSX", "POSY", "DX", "DY"};
 const char* const kNames[] = {"NAME", "COLOR", "IMAGE", "IMAGEEXPANDED", "STATE", "MARKED",
                               "DEPTH", "ADDLEAF", "ADDBRANCH", "DELNODE", "IMAGELEAF", "CTRL",
                               "SHIFT", "SHOWRENAME", "SHOWDRAGDROP", "ADDEXPANDED", "STARTING",
-                              "VALUE", "CARET", "SELECTION", "K_ANY", "ACTION", "FONT"};
+                              "VALUE", "CARET", "SELECTION", "FONT"};
 const char* const kImages[] = {"IMGLEAF", "IMGPAPER", "treeDragCursor", "nothing", "tiny"};
 const int kKeys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_PRIOR, VK_NEXT,
                      VK_RETURN, VK_F2, VK_SPACE, VK_ESCAPE, 'A'};
@@ -134,11 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
           break;
         case 12: ZopTreeSetAttribute(tree, b & 1 ? "IMAGE" : "IMAGEEXPANDED", id, kImages[a % 5]); break;
         default: {
-          // A free text for a named attribute, up to the next zero byte.
+          // A free text for a named attribute, up to the next zero byte (no callback names: the
+          // harness's functions have the types of their own callbacks only).
           std::string value;
           while (i < size && data[i] != 0 && value.size() < 64) value += static_cast<char>(data[i++]);
           ++i;
-          ZopSetAttribute(tree, kNames[a % 23], value.c_str());
+          ZopStoreAttribute(tree, kNames[a % std::size(kNames)], value.c_str());
           break;
         }
       }

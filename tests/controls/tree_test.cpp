@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <win32/testing_controls.h>
+
 #include "zoptree.h"
 #include "zoptreeint.h"
 
@@ -752,6 +754,40 @@ TEST_F(TreeTest, ACallbackThatDeletesTheClickedNode) {
   click(nameX(1), rowY(5));
   EXPECT_EQ(outline(), "-:0 b:1 x:1 y:2");
   EXPECT_EQ(get("VALUE"), "3");
+}
+
+TEST_F(TreeTest, TheScrollBarMovesTheRows) {
+  ZopSetAttributes(tree, "RASTERSIZE=160x120, BORDER=NO");
+  Zhandle* dialog = mapped(ZopDialog(tree));
+  ZopShowXY(dialog, 10, 10);
+  plat_test_pump();
+  for (int i = 0; i < 29; ++i) set("ADDLEAF", "n");
+  set("REDRAW", "YES");
+  double dy = std::atof(get("DY").c_str());
+  ASSERT_GT(dy, 0.1);
+  ASSERT_LT(dy, 0.3);
+  // The root's focus mark is on the first row before the scroll, not after a page down.
+  auto rootMarkShown = [&] { return pixels().at(1, 19) == kGreyPixel; };
+  EXPECT_TRUE(rootMarkShown());
+  ASSERT_TRUE(plat_test_scroll_page(hwnd(tree), SB_VERT, 1));
+  plat_test_pump();
+  EXPECT_GT(std::atof(get("POSY").c_str()), 0.1);
+  EXPECT_FALSE(rootMarkShown());
+  ASSERT_TRUE(plat_test_scroll_page(hwnd(tree), SB_VERT, -1));
+  plat_test_pump();
+  EXPECT_TRUE(rootMarkShown());
+}
+
+TEST_F(TreeTest, ControlSpaceFlipsTheCurrentMarkWhenAllowed) {
+  show("CTRL=YES");
+  sample();
+  set("VALUE", "2");
+  set("REDRAW", "YES");
+  plat_test_key_down(VK_CONTROL);
+  key(VK_SPACE);
+  plat_test_key_up(VK_CONTROL);
+  EXPECT_EQ(get("MARKED2"), "NO");
+  EXPECT_EQ(get("STARTING"), "2");
 }
 
 }  // namespace

@@ -790,4 +790,17 @@ TEST_F(TreeTest, ControlSpaceFlipsTheCurrentMarkWhenAllowed) {
   EXPECT_EQ(get("STARTING"), "2");
 }
 
+TEST_F(TreeTest, HiddenNodesAreNotHit) {
+  show("SELECTION_CB=onsel");
+  sample();
+  set("NAME2", "");  // x without a name: nothing of its row reaches y's place
+  set("STATE2", "COLLAPSED");
+  set("REDRAW", "YES");
+  calls.clear();
+  click(imageX(2), rowY(3));  // where y's image would be, right of the collapsed x
+  EXPECT_EQ(get("MARKED3"), "NO");
+  EXPECT_EQ(get("VALUE"), "0");
+  EXPECT_EQ(calls, (std::vector<std::string>{"sel 0 0"}));  // a click on nothing clears
+}
+
 }  // namespace

@@ -28,10 +28,8 @@ constexpr char kRecordName[] = "TREE_DATA";
 constexpr char kAppKey[] = "ZOP_TREE_APP_K_ANY";
 constexpr size_t kComposedName = 51;  // longest name of a node attribute with its id
 
-bool startsWith(const char* name, const char* prefix) {
-  return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
-}
-bool is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+using zoptreetext::startsWith;
+using zoptreetext::is;
 
 // The application callback an attribute of the tree names, or NULL.
 template <typename F>

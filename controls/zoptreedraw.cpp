@@ -12,7 +12,7 @@
 
 namespace {
 
-bool is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+using zoptreetext::is;
 
 // A scroll attribute of the canvas as a finite number; 0 when missing or not finite.
 double readScroll(const TreeData* d, const char* name) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+using zoptreetext::is;
 bool statusAt(const char* status, size_t i, char c) {
   return status && std::strlen(status) > i && status[i] == c;
 }

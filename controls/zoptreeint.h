@@ -9,8 +9,18 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "vek.h"
 #include "zop.h"
+
+// Attribute names and values compared as the tree's handlers compare them.
+namespace zoptreetext {
+inline bool is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+inline bool startsWith(const char* name, const char* prefix) {
+  return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+}
+}  // namespace zoptreetext
 
 // A 16x16 node image: colour indices, bottom row first, and the colours of each index.
 struct TreeImage {

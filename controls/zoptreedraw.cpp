@@ -29,6 +29,7 @@ double readFraction(const TreeData* d, const char* name) {
 // Truncates a row coordinate into a range no drawing reaches but 64-bit sums cannot leave.
 long long toCoord(double v) {
   constexpr double kLimit = 1e15;
+  if (std::isnan(v)) return 0;  // an endless quotient times a zero extent
   return static_cast<long long>(std::clamp(v, -kLimit, kLimit));
 }
 

@@ -407,6 +407,22 @@ TEST_F(TreeTest, HugeAndNegativeDepthsAreKeptAndDrawn) {
   set("VALUE", "PGDN");
   set("VALUE", "PGUP");
   EXPECT_EQ(get("DEPTH1"), "2000000000");
+  ZopSetAttribute(tree, "DY", "1e-310");  // an endless quotient
+  ZopSetAttribute(tree, "POSY", "1");
+  set("REDRAW", "YES");
+  click(10, 10);
+}
+
+TEST_F(TreeTest, AOnePixelTreeDrawsAndTakesClicks) {
+  show("RASTERSIZE=1x1");
+  sample();
+  ZopSetAttribute(tree, "DY", "1e-310");
+  ZopSetAttribute(tree, "POSY", "0.5");
+  set("REDRAW", "YES");
+  click(0, 0);
+  set("VALUE", "NEXT");
+  set("VALUE", "PGDN");
+  EXPECT_EQ(get("DEPTH1"), "1");
 }
 
 TEST_F(TreeTest, KeyCallbackOfTheApplicationIsKeptAside) {

@@ -110,8 +110,16 @@ Zhandle* create(Zclass*, void**) {
   return canvas;
 }
 
+// The record a tree was made with, found from its canvas: its attribute may have been
+// overwritten by hand (a description file can set "TREE_DATA" like any attribute).
+TreeData* madeWith(Zhandle* element) {
+  for (const TreeData* r : zopLiveRecords<TreeData>())
+    if (r->canvas == element) return const_cast<TreeData*>(r);
+  return nullptr;
+}
+
 void destroy(Zhandle* element) {
-  TreeData* d = zopTreeOf(element);
+  TreeData* d = madeWith(element);
   if (!d) return;
   // The record goes out of reach first: the rename text may report losing the focus as it goes.
   zopTreeSetData(element, nullptr);
@@ -174,6 +182,11 @@ void setImage(TreeData* d, const char* name, const char* value) {
 }
 
 void setAttr(Zhandle* element, const char* name, const char* value) {
+  if (is(name, kRecordName)) {
+    // The record stays the one the tree was made with.
+    if (TreeData* made = madeWith(element)) zopTreeSetData(element, made);
+    return;
+  }
   TreeData* d = zopTreeOf(element);
   if (!d || !name) return zopClassDefaultSetAttr(element, name, value);
   if (is(name, "K_ANY")) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <win32/testing_controls.h>
 
 #include "zoptree.h"
@@ -817,6 +819,23 @@ TEST_F(TreeTest, HiddenNodesAreNotHit) {
   EXPECT_EQ(get("MARKED3"), "NO");
   EXPECT_EQ(get("VALUE"), "0");
   EXPECT_EQ(calls, (std::vector<std::string>{"sel 0 0"}));  // a click on nothing clears
+}
+
+TEST_F(TreeTest, AForgedRecordFromADescriptionFileIsIgnored) {
+  char path[] = "/tmp/treeledXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char led[] = "forged = tree[TREE_DATA=x, ADDLEAF=a]()\n";
+  ASSERT_EQ(write(fd, led, sizeof led - 1), static_cast<ssize_t>(sizeof led - 1));
+  close(fd);
+  EXPECT_EQ(ZopLoad(path), nullptr);
+  unlink(path);
+  Zhandle* forged = ZopGetHandle("forged");
+  ASSERT_NE(forged, nullptr);
+  EXPECT_STREQ(ZopGetAttribute(forged, "NAME1"), "a");
+  ZopSetAttribute(forged, "TREE_DATA", "y");
+  EXPECT_STREQ(ZopGetAttribute(forged, "KIND1"), "LEAF");
+  ZopDestroy(forged);  // frees the record it was made with
 }
 
 }  // namespace

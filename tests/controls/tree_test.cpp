@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <win32/testing_controls.h>
 
+#include "led_text.h"
 #include "zoptree.h"
 #include "zoptreeint.h"
 
@@ -822,14 +821,7 @@ TEST_F(TreeTest, HiddenNodesAreNotHit) {
 }
 
 TEST_F(TreeTest, AForgedRecordFromADescriptionFileIsIgnored) {
-  char path[] = "/tmp/treeledXXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const char led[] = "forged = tree[TREE_DATA=x, ADDLEAF=a]()\n";
-  ASSERT_EQ(write(fd, led, sizeof led - 1), static_cast<ssize_t>(sizeof led - 1));
-  close(fd);
-  EXPECT_EQ(ZopLoad(path), nullptr);
-  unlink(path);
+  EXPECT_EQ(loadLedText("forged = tree[TREE_DATA=x, ADDLEAF=a]()\n"), "");
   Zhandle* forged = ZopGetHandle("forged");
   ASSERT_NE(forged, nullptr);
   EXPECT_STREQ(ZopGetAttribute(forged, "NAME1"), "a");

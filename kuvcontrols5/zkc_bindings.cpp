@@ -43,16 +43,13 @@ int cSpinbox(kuv_State* L) { return made(L, ZopSpinbox(zk_checkzhandle(L, 1))); 
 int cDial(kuv_State* L) { return made(L, ZopDial(kuvL_check_string(L, 1, nullptr))); }
 int cTree(kuv_State* L) { return made(L, ZopTree()); }
 
-// extra: the control's own script functions, registered before its binding script runs.
-void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_NativeFunc function,
-                 void (*extra)(kuv_State*) = nullptr) {
+void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_NativeFunc function) {
   zk_changeenv(L);
   kuv_pushcstring(L, constructor);
   kuv_pushnativeclosure(L, function, 0);
   kuv_settable(L, KUV_GLOBALS_SLOT);
   for (const Entry& e : kEntries)
     if (std::strcmp(e.nick, nick) == 0) ZopSetFunction(e.registered, e.function);
-  if (extra) extra(L);
   zk_runchunk(L, zkc_findchunk(nick), "kuvcontrols5");
   zk_restoreenv(L);
 }
@@ -61,7 +58,12 @@ void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_Na
 
 void zk_gaugeopen(kuv_State* L) { openControl(L, "gauge", "Gauge", cGauge); }
 void zk_valopen(kuv_State* L) { openControl(L, "val", "Val", cVal); }
-void zk_treeopen(kuv_State* L) { openControl(L, "tree", "Tree", cTree, zk_treefuncsopen); }
+void zk_treeopen(kuv_State* L) {
+  openControl(L, "tree", "Tree", cTree);
+  zk_changeenv(L);  // the node links' functions and their table go to zop too
+  zk_treefuncsopen(L);
+  zk_restoreenv(L);
+}
 void zk_dialopen(kuv_State* L) { openControl(L, "dial", "Dial", cDial); }
 void zk_sboxopen(kuv_State* L) { openControl(L, "sbox", "Sbox", cSbox); }
 void zk_spinopen(kuv_State* L) { openControl(L, "spin", "Spin", cSpin); }

@@ -195,7 +195,7 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
     zopAttribSet(element, "K_ANY", "zop_tree_key");
     return;
   }
-  vekCanvas* previous = vekActiveCanvas();
+  TreeCanvasKeeper keep(d, false);
   if (is(name, "ACTIVE")) {
     zopClassDefaultSetAttr(element, name, value);
   } else if (is(name, "ADDEXPANDED")) {
@@ -235,7 +235,6 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
   } else {
     zopClassDefaultSetAttr(element, name, value);
   }
-  if (previous && zopTreeAlive(d)) vekActivate(previous);
 }
 
 char* getAttr(Zhandle* element, const char* name) {
@@ -282,6 +281,17 @@ TreeData* zopTreeOf(Zhandle* element) {
 }
 
 bool zopTreeAlive(const TreeData* d) { return zopLiveRecords<TreeData>().count(d) != 0; }
+
+TreeCanvasKeeper::TreeCanvasKeeper(const TreeData* d, bool activateBuffer)
+    : saved_(vekActiveCanvas()) {
+  for (const TreeData* r : zopLiveRecords<TreeData>())
+    if (saved_ && (saved_ == r->buffer || saved_ == r->window)) owner_ = r;
+  if (activateBuffer && d->buffer) vekActivate(d->buffer);
+}
+
+TreeCanvasKeeper::~TreeCanvasKeeper() {
+  if (saved_ && (!owner_ || zopTreeAlive(owner_))) vekActivate(saved_);
+}
 
 // ---- lookups ----------------------------------------------------------------------------------
 

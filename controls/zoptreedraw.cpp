@@ -253,7 +253,7 @@ void scrollSync(TreeData* d) {
 }
 
 void repaint(TreeData* d, bool scrolled) {
-  vekCanvas* saved = vekActiveCanvas();
+  TreeCanvasKeeper keep(d, false);
   if (d->buffer && vekActivate(d->buffer) == VEK_OK) {
     // The buffer follows the window's client area: its size is the one to draw in, also when a
     // resize report carried another.
@@ -275,7 +275,6 @@ void repaint(TreeData* d, bool scrolled) {
   }
   if (d->current < d->nodes.size() && !d->nodes[d->current]->visible)
     zopTreeSetValue(d, "PREVIOUS", scrolled ? 0 : 1);
-  if (saved) vekActivate(saved);
 }
 
 }  // namespace

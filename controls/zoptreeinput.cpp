@@ -18,17 +18,6 @@ bool statusAt(const char* status, size_t i, char c) {
   return status && std::strlen(status) > i && status[i] == c;
 }
 
-// Activates the tree's buffer canvas for the length of a handler; the previous one after.
-struct ActiveBuffer {
-  vekCanvas* saved = vekActiveCanvas();
-  explicit ActiveBuffer(const TreeData* d) {
-    if (d->buffer) vekActivate(d->buffer);
-  }
-  ~ActiveBuffer() {
-    if (saved) vekActivate(saved);
-  }
-};
-
 // A row of the hit walk: the node, its unscrolled image position.
 struct HitRow {
   size_t id;
@@ -320,7 +309,7 @@ void zopTreeRenameApply(TreeData* d) {
 int zopTreeButton(Zhandle* element, int button, int pressed, int x, int y, const char* status) {
   TreeData* d = zopTreeOf(element);
   if (!d) return ZOP_DEFAULT;
-  ActiveBuffer active(d);
+  TreeCanvasKeeper keep(d, true);
   std::string s = status ? status : "";
   if (pressed) {
     zopTreeRenameApply(d);
@@ -357,7 +346,7 @@ int zopTreeMotion(Zhandle* element, int x, int y, const char*) {
 int zopTreeKeyCb(Zhandle* element, int key) {
   TreeData* d = zopTreeOf(element);
   if (!d) return ZOP_DEFAULT;
-  ActiveBuffer active(d);
+  TreeCanvasKeeper keep(d, true);
   if (const char* name = zopAttribGetLocal(element, "ZOP_TREE_APP_K_ANY")) {
     Zcallback cb = ZopGetFunction(name);
     // The tree's own handler named as the application's would call itself without end.

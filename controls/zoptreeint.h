@@ -177,6 +177,21 @@ int zopTreeCallRename(TreeData* d, long id, const char* name);
 int zopTreeCallDragDrop(TreeData* d, long drag, long drop, int shift, int control);
 int zopTreeCallRightClick(TreeData* d, long id, const char* status);
 
+// Keeps the active drawing canvas across a handler (activating the tree's buffer for it when
+// asked) and activates it again at the end, unless it was a canvas of a tree that a callback
+// destroyed meanwhile.
+class TreeCanvasKeeper {
+ public:
+  TreeCanvasKeeper(const TreeData* d, bool activateBuffer);
+  ~TreeCanvasKeeper();
+  TreeCanvasKeeper(const TreeCanvasKeeper&) = delete;
+  TreeCanvasKeeper& operator=(const TreeCanvasKeeper&) = delete;
+
+ private:
+  vekCanvas* saved_;
+  const TreeData* owner_ = nullptr;  // the tree the saved canvas belongs to
+};
+
 // ---- node attributes and marking (zoptreenode.cpp) ------------------------------------------
 int zopTreeSetAddExpanded(TreeData* d, const char* value);
 int zopTreeAddNode(TreeData* d, const char* id, int kind, const char* name);

@@ -65,6 +65,11 @@ int onKey(Zhandle*, int key) {
   calls.push_back(join("key", {key}));
   return key == 'q' ? ZOP_IGNORE : ZOP_DEFAULT;
 }
+// A selection callback that destroys the tree's dialog.
+int destroyOnSelection(Zhandle* tree, int, int status) {
+  if (status == 1) ZopDestroy(ZopGetDialog(tree));
+  return ZOP_DEFAULT;
+}
 // A selection callback that deletes the node it is told about.
 int deleteOnSelection(Zhandle* tree, int id, int status) {
   if (status == 1 && id > 0) {
@@ -103,6 +108,7 @@ class TreeTest : public MappedTest {
     ZopSetFunction("onright", cb(onRight));
     ZopSetFunction("onkey", cb(onKey));
     ZopSetFunction("delonsel", cb(deleteOnSelection));
+    ZopSetFunction("destroyonsel", cb(destroyOnSelection));
     tree = ZopTree();
     ASSERT_NE(tree, nullptr);
   }
@@ -828,6 +834,33 @@ TEST_F(TreeTest, AForgedRecordFromADescriptionFileIsIgnored) {
   ZopSetAttribute(forged, "TREE_DATA", "y");
   EXPECT_STREQ(ZopGetAttribute(forged, "KIND1"), "LEAF");
   ZopDestroy(forged);  // frees the record it was made with
+}
+
+TEST_F(TreeTest, ACallbackThatDestroysTheTree) {
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how);
+    if (!tree) tree = ZopTree();
+    show("SELECTION_CB=destroyonsel");
+    sample();
+    set("REDRAW", "YES");  // leaves the tree's buffer the active drawing canvas
+    HWND w = hwnd(tree);
+    if (how == 0) {
+      click(nameX(1), rowY(2));
+    } else if (how == 1) {
+      SetFocus(w);
+      plat_test_key(VK_DOWN);
+      plat_test_pump();
+    } else {
+      set("SELECTION_CB", "");
+      set("STATE2", "COLLAPSED");
+      set("VALUE", "3");  // y: hidden, the repaint moves up and asks
+      set("SELECTION_CB", "destroyonsel");
+      set("REDRAW", "YES");
+    }
+    EXPECT_FALSE(IsWindow(w));
+    tree = nullptr;
+    vekActivate(nullptr);
+  }
 }
 
 }  // namespace

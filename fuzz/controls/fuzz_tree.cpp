@@ -47,6 +47,12 @@ int meddle(Zhandle* tree, int id, int status) {
   return id % 5 == 0 ? ZOP_IGNORE : ZOP_DEFAULT;
 }
 
+// A selection callback that destroys the tree's dialog when node 7 is marked.
+int destroyer(Zhandle* tree, int id, int status) {
+  if (status == 1 && id == 7) ZopDestroy(ZopGetDialog(tree));
+  return ZOP_DEFAULT;
+}
+
 template <typename F>
 Zcallback asCallback(F f) {
   return reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(f));
@@ -71,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   ZopSetFunction("fzrename", asCallback(onRename));
   ZopSetFunction("fzdrop", asCallback(onDrop));
   ZopSetFunction("meddle", asCallback(meddle));
+  ZopSetFunction("destroyer", asCallback(destroyer));
   unsigned char tiny[4] = {0, 1, 2, 3};
   if (Zhandle* image = ZopImage(2, 2, tiny, sizeof tiny)) {
     ZopSetAttribute(image, "WIDTH", "16");
@@ -81,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   if (tree) {
     ZopSetAttributes(tree, "RASTERSIZE=120x90, SHOWDRAGDROP=YES, CTRL=YES, SHIFT=YES, "
                            "DRAGDROP_CB=fzdrop, RENAME_CB=fzrename, BRANCHOPEN_CB=fzbranch");
-    if (size > 0 && (data[0] & 1)) ZopSetAttribute(tree, "SELECTION_CB", "meddle");
+    if (size > 0 && (data[0] & 3)) ZopSetAttribute(tree, "SELECTION_CB", data[0] & 1 ? "meddle" : "destroyer");
     Zhandle* dialog = ZopDialog(tree);
     ZopMap(dialog);
     ZopShowXY(dialog, 10, 10);
@@ -151,8 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
       ZopTreeGetAttribute(tree, "PARENT", id);
       ZopTreeGetAttribute(tree, "COLOR", id);
     }
-    ZopSetAttribute(tree, "REDRAW", "YES");
-    ZopDestroy(dialog);
+    if (zopHandleIsAlive(tree)) {
+      ZopSetAttribute(tree, "REDRAW", "YES");
+      ZopDestroy(dialog);
+    }
   }
   ZopControlsClose();
   ZopClose();

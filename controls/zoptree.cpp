@@ -28,10 +28,8 @@ constexpr char kRecordName[] = "TREE_DATA";
 constexpr char kAppKey[] = "ZOP_TREE_APP_K_ANY";
 constexpr size_t kComposedName = 51;  // longest name of a node attribute with its id
 
-bool startsWith(const char* name, const char* prefix) {
-  return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
-}
-bool is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+using zoptreetext::startsWith;
+using zoptreetext::is;
 
 // The application callback an attribute of the tree names, or NULL.
 template <typename F>
@@ -112,8 +110,16 @@ Zhandle* create(Zclass*, void**) {
   return canvas;
 }
 
+// The record a tree was made with, found from its canvas: its attribute may have been
+// overwritten by hand (a description file can set "TREE_DATA" like any attribute).
+TreeData* madeWith(Zhandle* element) {
+  for (const TreeData* r : zopLiveRecords<TreeData>())
+    if (r->canvas == element) return const_cast<TreeData*>(r);
+  return nullptr;
+}
+
 void destroy(Zhandle* element) {
-  TreeData* d = zopTreeOf(element);
+  TreeData* d = madeWith(element);
   if (!d) return;
   // The record goes out of reach first: the rename text may report losing the focus as it goes.
   zopTreeSetData(element, nullptr);
@@ -176,6 +182,11 @@ void setImage(TreeData* d, const char* name, const char* value) {
 }
 
 void setAttr(Zhandle* element, const char* name, const char* value) {
+  if (is(name, kRecordName)) {
+    // The record stays the one the tree was made with.
+    if (TreeData* made = madeWith(element)) zopTreeSetData(element, made);
+    return;
+  }
   TreeData* d = zopTreeOf(element);
   if (!d || !name) return zopClassDefaultSetAttr(element, name, value);
   if (is(name, "K_ANY")) {
@@ -184,7 +195,7 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
     zopAttribSet(element, "K_ANY", "zop_tree_key");
     return;
   }
-  vekCanvas* previous = vekActiveCanvas();
+  TreeCanvasKeeper keep(d, false);
   if (is(name, "ACTIVE")) {
     zopClassDefaultSetAttr(element, name, value);
   } else if (is(name, "ADDEXPANDED")) {
@@ -217,14 +228,13 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
   } else if (startsWith(name, "ADDBRANCH")) {
     zopTreeAddNode(d, name + 9, TREE_BRANCH, value);
   } else if (is(name, "CARET")) {
-    if (zopHandleIsAlive(d->renameText)) ZopSetAttribute(d->renameText, "CARET", value);
+    if (zopHandleIsAlive(d->renameText)) ZopStoreAttribute(d->renameText, "CARET", value);
     zopAttribStore(element, name, value);
   } else if (is(name, "SELECTION")) {
-    if (zopHandleIsAlive(d->renameText)) ZopSetAttribute(d->renameText, "SELECTION", value);
+    if (zopHandleIsAlive(d->renameText)) ZopStoreAttribute(d->renameText, "SELECTION", value);
   } else {
     zopClassDefaultSetAttr(element, name, value);
   }
-  if (previous && zopTreeAlive(d)) vekActivate(previous);
 }
 
 char* getAttr(Zhandle* element, const char* name) {
@@ -271,6 +281,17 @@ TreeData* zopTreeOf(Zhandle* element) {
 }
 
 bool zopTreeAlive(const TreeData* d) { return zopLiveRecords<TreeData>().count(d) != 0; }
+
+TreeCanvasKeeper::TreeCanvasKeeper(const TreeData* d, bool activateBuffer)
+    : saved_(vekActiveCanvas()) {
+  for (const TreeData* r : zopLiveRecords<TreeData>())
+    if (saved_ && (saved_ == r->buffer || saved_ == r->window)) owner_ = r;
+  if (activateBuffer && d->buffer) vekActivate(d->buffer);
+}
+
+TreeCanvasKeeper::~TreeCanvasKeeper() {
+  if (saved_ && (!owner_ || zopTreeAlive(owner_))) vekActivate(saved_);
+}
 
 // ---- lookups ----------------------------------------------------------------------------------
 

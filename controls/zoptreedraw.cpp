@@ -12,7 +12,7 @@
 
 namespace {
 
-bool is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+using zoptreetext::is;
 
 // A scroll attribute of the canvas as a finite number; 0 when missing or not finite.
 double readScroll(const TreeData* d, const char* name) {
@@ -29,6 +29,7 @@ double readFraction(const TreeData* d, const char* name) {
 // Truncates a row coordinate into a range no drawing reaches but 64-bit sums cannot leave.
 long long toCoord(double v) {
   constexpr double kLimit = 1e15;
+  if (std::isnan(v)) return 0;  // an endless quotient times a zero extent
   return static_cast<long long>(std::clamp(v, -kLimit, kLimit));
 }
 
@@ -252,8 +253,14 @@ void scrollSync(TreeData* d) {
 }
 
 void repaint(TreeData* d, bool scrolled) {
-  vekCanvas* saved = vekActiveCanvas();
+  TreeCanvasKeeper keep(d, false);
   if (d->buffer && vekActivate(d->buffer) == VEK_OK) {
+    // The buffer follows the window's client area: its size is the one to draw in, also when a
+    // resize report carried another.
+    int w = 0, h = 0;
+    vekGetCanvasSize(&w, &h, nullptr, nullptr);
+    d->xmax = w - 1;
+    d->ymax = h - 1;
     if (const char* font = ZopGetAttribute(d->canvas, "FONT")) {
       std::string copy = font;
       vekNativeFont(copy.c_str());
@@ -268,7 +275,6 @@ void repaint(TreeData* d, bool scrolled) {
   }
   if (d->current < d->nodes.size() && !d->nodes[d->current]->visible)
     zopTreeSetValue(d, "PREVIOUS", scrolled ? 0 : 1);
-  if (saved) vekActivate(saved);
 }
 
 }  // namespace

@@ -13,21 +13,10 @@
 
 namespace {
 
-bool is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+using zoptreetext::is;
 bool statusAt(const char* status, size_t i, char c) {
   return status && std::strlen(status) > i && status[i] == c;
 }
-
-// Activates the tree's buffer canvas for the length of a handler; the previous one after.
-struct ActiveBuffer {
-  vekCanvas* saved = vekActiveCanvas();
-  explicit ActiveBuffer(const TreeData* d) {
-    if (d->buffer) vekActivate(d->buffer);
-  }
-  ~ActiveBuffer() {
-    if (saved) vekActivate(saved);
-  }
-};
 
 // A row of the hit walk: the node, its unscrolled image position.
 struct HitRow {
@@ -108,7 +97,7 @@ void renameShow(TreeData* d, int tw, long long x, long long y) {
   Zhandle* text = d->renameText;
   const TreeNode& n = *d->nodes[d->current];
   std::string name = n.hasName ? n.name : std::string();
-  ZopSetAttribute(text, "VALUE", name.c_str());
+  ZopStoreAttribute(text, "VALUE", name.c_str());
   if (const char* font = ZopGetAttribute(d->canvas, "FONT")) {
     std::string copy = font;
     ZopStoreAttribute(text, "FONT", copy.c_str());
@@ -320,7 +309,7 @@ void zopTreeRenameApply(TreeData* d) {
 int zopTreeButton(Zhandle* element, int button, int pressed, int x, int y, const char* status) {
   TreeData* d = zopTreeOf(element);
   if (!d) return ZOP_DEFAULT;
-  ActiveBuffer active(d);
+  TreeCanvasKeeper keep(d, true);
   std::string s = status ? status : "";
   if (pressed) {
     zopTreeRenameApply(d);
@@ -357,7 +346,7 @@ int zopTreeMotion(Zhandle* element, int x, int y, const char*) {
 int zopTreeKeyCb(Zhandle* element, int key) {
   TreeData* d = zopTreeOf(element);
   if (!d) return ZOP_DEFAULT;
-  ActiveBuffer active(d);
+  TreeCanvasKeeper keep(d, true);
   if (const char* name = zopAttribGetLocal(element, "ZOP_TREE_APP_K_ANY")) {
     Zcallback cb = ZopGetFunction(name);
     // The tree's own handler named as the application's would call itself without end.

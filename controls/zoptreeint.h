@@ -9,8 +9,18 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "vek.h"
 #include "zop.h"
+
+// Attribute names and values compared as the tree's handlers compare them.
+namespace zoptreetext {
+inline bool is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+inline bool startsWith(const char* name, const char* prefix) {
+  return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+}
+}  // namespace zoptreetext
 
 // A 16x16 node image: colour indices, bottom row first, and the colours of each index.
 struct TreeImage {
@@ -166,6 +176,21 @@ int zopTreeCallShowRename(TreeData* d, long id);
 int zopTreeCallRename(TreeData* d, long id, const char* name);
 int zopTreeCallDragDrop(TreeData* d, long drag, long drop, int shift, int control);
 int zopTreeCallRightClick(TreeData* d, long id, const char* status);
+
+// Keeps the active drawing canvas across a handler (activating the tree's buffer for it when
+// asked) and activates it again at the end, unless it was a canvas of a tree that a callback
+// destroyed meanwhile.
+class TreeCanvasKeeper {
+ public:
+  TreeCanvasKeeper(const TreeData* d, bool activateBuffer);
+  ~TreeCanvasKeeper();
+  TreeCanvasKeeper(const TreeCanvasKeeper&) = delete;
+  TreeCanvasKeeper& operator=(const TreeCanvasKeeper&) = delete;
+
+ private:
+  vekCanvas* saved_;
+  const TreeData* owner_ = nullptr;  // the tree the saved canvas belongs to
+};
 
 // ---- node attributes and marking (zoptreenode.cpp) ------------------------------------------
 int zopTreeSetAddExpanded(TreeData* d, const char* value);

@@ -11,10 +11,8 @@
 
 namespace {
 
-bool is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
-bool startsWith(const char* name, const char* prefix) {
-  return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
-}
+using zoptreetext::is;
+using zoptreetext::startsWith;
 
 // The end of the run of nodes deeper than node i: the first later node that is not deeper.
 size_t runEnd(const TreeData* d, size_t i) {

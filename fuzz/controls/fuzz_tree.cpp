@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "win/zopwin.h"
@@ -28,7 +29,7 @@ const char* const kScroll[] = {"POSX", "POSY", "DX", "DY"};
 const char* const kNames[] = {"NAME", "COLOR", "IMAGE", "IMAGEEXPANDED", "STATE", "MARKED",
                               "DEPTH", "ADDLEAF", "ADDBRANCH", "DELNODE", "IMAGELEAF", "CTRL",
                               "SHIFT", "SHOWRENAME", "SHOWDRAGDROP", "ADDEXPANDED", "STARTING",
-                              "VALUE", "CARET", "SELECTION", "K_ANY", "ACTION", "FONT"};
+                              "VALUE", "CARET", "SELECTION", "FONT"};
 const char* const kImages[] = {"IMGLEAF", "IMGPAPER", "treeDragCursor", "nothing", "tiny"};
 const int kKeys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_PRIOR, VK_NEXT,
                      VK_RETURN, VK_F2, VK_SPACE, VK_ESCAPE, 'A'};
@@ -44,6 +45,12 @@ int meddle(Zhandle* tree, int id, int status) {
     ZopSetAttribute(tree, name, "SELECTED");
   }
   return id % 5 == 0 ? ZOP_IGNORE : ZOP_DEFAULT;
+}
+
+// A selection callback that destroys the tree's dialog when node 7 is marked.
+int destroyer(Zhandle* tree, int id, int status) {
+  if (status == 1 && id == 7) ZopDestroy(ZopGetDialog(tree));
+  return ZOP_DEFAULT;
 }
 
 template <typename F>
@@ -70,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   ZopSetFunction("fzrename", asCallback(onRename));
   ZopSetFunction("fzdrop", asCallback(onDrop));
   ZopSetFunction("meddle", asCallback(meddle));
+  ZopSetFunction("destroyer", asCallback(destroyer));
   unsigned char tiny[4] = {0, 1, 2, 3};
   if (Zhandle* image = ZopImage(2, 2, tiny, sizeof tiny)) {
     ZopSetAttribute(image, "WIDTH", "16");
@@ -80,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   if (tree) {
     ZopSetAttributes(tree, "RASTERSIZE=120x90, SHOWDRAGDROP=YES, CTRL=YES, SHIFT=YES, "
                            "DRAGDROP_CB=fzdrop, RENAME_CB=fzrename, BRANCHOPEN_CB=fzbranch");
-    if (size > 0 && (data[0] & 1)) ZopSetAttribute(tree, "SELECTION_CB", "meddle");
+    if (size > 0 && (data[0] & 3)) ZopSetAttribute(tree, "SELECTION_CB", data[0] & 1 ? "meddle" : "destroyer");
     Zhandle* dialog = ZopDialog(tree);
     ZopMap(dialog);
     ZopShowXY(dialog, 10, 10);
@@ -134,11 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
           break;
         case 12: ZopTreeSetAttribute(tree, b & 1 ? "IMAGE" : "IMAGEEXPANDED", id, kImages[a % 5]); break;
         default: {
-          // A free text for a named attribute, up to the next zero byte.
+          // A free text for a named attribute, up to the next zero byte (no callback names: the
+          // harness's functions have the types of their own callbacks only).
           std::string value;
           while (i < size && data[i] != 0 && value.size() < 64) value += static_cast<char>(data[i++]);
           ++i;
-          ZopSetAttribute(tree, kNames[a % 23], value.c_str());
+          ZopStoreAttribute(tree, kNames[a % std::size(kNames)], value.c_str());
           break;
         }
       }
@@ -149,8 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
       ZopTreeGetAttribute(tree, "PARENT", id);
       ZopTreeGetAttribute(tree, "COLOR", id);
     }
-    ZopSetAttribute(tree, "REDRAW", "YES");
-    ZopDestroy(dialog);
+    if (zopHandleIsAlive(tree)) {
+      ZopSetAttribute(tree, "REDRAW", "YES");
+      ZopDestroy(dialog);
+    }
   }
   ZopControlsClose();
   ZopClose();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "led_text.h"
 #include "zopcolorbar.h"
 
 namespace {
@@ -156,14 +157,7 @@ TEST_F(ColorbarTest, PartsNeverOutnumberCells) {
 
 TEST_F(ColorbarTest, ForgedRecordFromAnLedBlockIsIgnoredAndFreed) {
   EXPECT_TRUE(zopAttribIsPointer("COLORBAR_DATA"));
-  char path[] = "/tmp/colorbarXXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const char led[] = "cb = colorbar[COLORBAR_DATA=x, NUM_CELLS=4]()\n";
-  ASSERT_EQ(write(fd, led, sizeof led - 1), static_cast<ssize_t>(sizeof led - 1));
-  close(fd);
-  EXPECT_EQ(ZopLoad(path), nullptr);
-  unlink(path);
+  EXPECT_EQ(loadLedText("cb = colorbar[COLORBAR_DATA=x, NUM_CELLS=4]()\n"), "");
   Zhandle* forged = ZopGetHandle("cb");
   ASSERT_NE(forged, nullptr);
   ZopSetAttribute(forged, "PRIMARY_CELL", "2");  // no record to write into: the canvas's

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <win32/testing_controls.h>
+
+#include "led_text.h"
 #include "zoptree.h"
 #include "zoptreeint.h"
 
@@ -62,6 +65,11 @@ int onKey(Zhandle*, int key) {
   calls.push_back(join("key", {key}));
   return key == 'q' ? ZOP_IGNORE : ZOP_DEFAULT;
 }
+// A selection callback that destroys the tree's dialog.
+int destroyOnSelection(Zhandle* tree, int, int status) {
+  if (status == 1) ZopDestroy(ZopGetDialog(tree));
+  return ZOP_DEFAULT;
+}
 // A selection callback that deletes the node it is told about.
 int deleteOnSelection(Zhandle* tree, int id, int status) {
   if (status == 1 && id > 0) {
@@ -100,6 +108,7 @@ class TreeTest : public MappedTest {
     ZopSetFunction("onright", cb(onRight));
     ZopSetFunction("onkey", cb(onKey));
     ZopSetFunction("delonsel", cb(deleteOnSelection));
+    ZopSetFunction("destroyonsel", cb(destroyOnSelection));
     tree = ZopTree();
     ASSERT_NE(tree, nullptr);
   }
@@ -405,6 +414,22 @@ TEST_F(TreeTest, HugeAndNegativeDepthsAreKeptAndDrawn) {
   set("VALUE", "PGDN");
   set("VALUE", "PGUP");
   EXPECT_EQ(get("DEPTH1"), "2000000000");
+  ZopSetAttribute(tree, "DY", "1e-310");  // an endless quotient
+  ZopSetAttribute(tree, "POSY", "1");
+  set("REDRAW", "YES");
+  click(10, 10);
+}
+
+TEST_F(TreeTest, AOnePixelTreeDrawsAndTakesClicks) {
+  show("RASTERSIZE=1x1");
+  sample();
+  ZopSetAttribute(tree, "DY", "1e-310");
+  ZopSetAttribute(tree, "POSY", "0.5");
+  set("REDRAW", "YES");
+  click(0, 0);
+  set("VALUE", "NEXT");
+  set("VALUE", "PGDN");
+  EXPECT_EQ(get("DEPTH1"), "1");
 }
 
 TEST_F(TreeTest, KeyCallbackOfTheApplicationIsKeptAside) {
@@ -752,6 +777,90 @@ TEST_F(TreeTest, ACallbackThatDeletesTheClickedNode) {
   click(nameX(1), rowY(5));
   EXPECT_EQ(outline(), "-:0 b:1 x:1 y:2");
   EXPECT_EQ(get("VALUE"), "3");
+}
+
+TEST_F(TreeTest, TheScrollBarMovesTheRows) {
+  ZopSetAttributes(tree, "RASTERSIZE=160x120, BORDER=NO");
+  Zhandle* dialog = mapped(ZopDialog(tree));
+  ZopShowXY(dialog, 10, 10);
+  plat_test_pump();
+  for (int i = 0; i < 29; ++i) set("ADDLEAF", "n");
+  set("REDRAW", "YES");
+  double dy = std::atof(get("DY").c_str());
+  ASSERT_GT(dy, 0.1);
+  ASSERT_LT(dy, 0.3);
+  // The root's focus mark is on the first row before the scroll, not after a page down.
+  auto rootMarkShown = [&] { return pixels().at(1, 19) == kGreyPixel; };
+  EXPECT_TRUE(rootMarkShown());
+  ASSERT_TRUE(plat_test_scroll_page(hwnd(tree), SB_VERT, 1));
+  plat_test_pump();
+  EXPECT_GT(std::atof(get("POSY").c_str()), 0.1);
+  EXPECT_FALSE(rootMarkShown());
+  ASSERT_TRUE(plat_test_scroll_page(hwnd(tree), SB_VERT, -1));
+  plat_test_pump();
+  EXPECT_TRUE(rootMarkShown());
+}
+
+TEST_F(TreeTest, ControlSpaceFlipsTheCurrentMarkWhenAllowed) {
+  show("CTRL=YES");
+  sample();
+  set("VALUE", "2");
+  set("REDRAW", "YES");
+  plat_test_key_down(VK_CONTROL);
+  key(VK_SPACE);
+  plat_test_key_up(VK_CONTROL);
+  EXPECT_EQ(get("MARKED2"), "NO");
+  EXPECT_EQ(get("STARTING"), "2");
+}
+
+TEST_F(TreeTest, HiddenNodesAreNotHit) {
+  show("SELECTION_CB=onsel");
+  sample();
+  set("NAME2", "");  // x without a name: nothing of its row reaches y's place
+  set("STATE2", "COLLAPSED");
+  set("REDRAW", "YES");
+  calls.clear();
+  click(imageX(2), rowY(3));  // where y's image would be, right of the collapsed x
+  EXPECT_EQ(get("MARKED3"), "NO");
+  EXPECT_EQ(get("VALUE"), "0");
+  EXPECT_EQ(calls, (std::vector<std::string>{"sel 0 0"}));  // a click on nothing clears
+}
+
+TEST_F(TreeTest, AForgedRecordFromADescriptionFileIsIgnored) {
+  EXPECT_EQ(loadLedText("forged = tree[TREE_DATA=x, ADDLEAF=a]()\n"), "");
+  Zhandle* forged = ZopGetHandle("forged");
+  ASSERT_NE(forged, nullptr);
+  EXPECT_STREQ(ZopGetAttribute(forged, "NAME1"), "a");
+  ZopSetAttribute(forged, "TREE_DATA", "y");
+  EXPECT_STREQ(ZopGetAttribute(forged, "KIND1"), "LEAF");
+  ZopDestroy(forged);  // frees the record it was made with
+}
+
+TEST_F(TreeTest, ACallbackThatDestroysTheTree) {
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how);
+    if (!tree) tree = ZopTree();
+    show("SELECTION_CB=destroyonsel");
+    sample();
+    set("REDRAW", "YES");  // leaves the tree's buffer the active drawing canvas
+    HWND w = hwnd(tree);
+    if (how == 0) {
+      click(nameX(1), rowY(2));
+    } else if (how == 1) {
+      SetFocus(w);
+      plat_test_key(VK_DOWN);
+      plat_test_pump();
+    } else {
+      set("SELECTION_CB", "");
+      set("STATE2", "COLLAPSED");
+      set("VALUE", "3");  // y: hidden, the repaint moves up and asks
+      set("SELECTION_CB", "destroyonsel");
+      set("REDRAW", "YES");
+    }
+    EXPECT_FALSE(IsWindow(w));
+    tree = nullptr;
+    vekActivate(nullptr);
+  }
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ void openControl(kuv_State* L, const char* nick, const char* constructor, kuv_Na
   kuv_settable(L, KUV_GLOBALS_SLOT);
   for (const Entry& e : kEntries)
     if (std::strcmp(e.nick, nick) == 0) ZopSetFunction(e.registered, e.function);
+  if (extra) extra(L);
   zk_runchunk(L, zkc_findchunk(nick), "kuvcontrols5");
   zk_restoreenv(L);
 }

@@ -637,3 +637,55 @@ TEST_F(MatrixDrawTest, OneLineScrollsMoveTheDrawnPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- lifecycle and robustness ------------------------------------------------------------------
+
+TEST_F(MatrixTest, NaturalSizeCountsVisibleColumnsAndLines) {
+  matrix = ZopMatrix(nullptr);
+  ZopSetAttributes(matrix, "NUMLIN=9, NUMCOL=9, NUMCOL_VISIBLE=2, NUMLIN_VISIBLE=3");
+  dialog = mapped(ZopDialog(matrix));
+  zopMatrixCharSize(matrix, &cw, &ch);
+  int bar = std::max(GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL));
+  EXPECT_EQ(zopGetNaturalWidth(matrix), 2 * (static_cast<int>(20.0 * cw) + 8) + bar);
+  EXPECT_EQ(zopGetNaturalHeight(matrix), 3 * (ch + 6) + bar);
+  Zhandle* huge = ZopMatrix(nullptr);
+  ZopSetAttributes(huge, "NUMCOL_VISIBLE=2000000000, NUMLIN_VISIBLE=2000000000, SCROLLBAR=NO");
+  zopMatrixSetNaturalSize(huge);  // stops summing far beyond any window
+  EXPECT_GT(zopGetNaturalWidth(huge), 100000);
+  ZopDestroy(huge);
+}
+
+TEST_F(MatrixTest, DestroyingWhileEditingFreesTheRecordLast) {
+  show("NUMLIN=2, NUMCOL=2, 1:1=abc");
+  ZopSetAttribute(matrix, "EDIT_MODE", "YES");
+  ASSERT_EQ(get("EDIT_MODE"), "YES");
+  Zhandle* editor = data()->textEditor;
+  ZopSetFocus(editor);
+  plat_test_pump();
+  ZopDestroy(dialog);  // the editor loses the focus as it goes: it finds no record
+  plat_test_pump();
+  EXPECT_FALSE(zopHandleIsAlive(editor));
+}
+
+TEST_F(MatrixTest, InternalCallbacksNamedOnOtherElementsDoNothing) {
+  matrix = ZopMatrix(nullptr);  // registers the callbacks by name
+  Zhandle* canvas = ZopCanvas("zop_matrix_repaint");
+  ZopSetAttributes(canvas, "RASTERSIZE=100x100, RESIZE_CB=zop_matrix_resize, SCROLL_CB=zop_matrix_scrollcb, "
+                           "BUTTON_CB=zop_matrix_botao, MAP_CB=zop_matrix_map, KEYPRESS_CB=zop_matrix_tecla");
+  Zhandle* d = mapped(ZopDialog(canvas));
+  ZopShowXY(d, 10, 10);
+  plat_test_pump();
+  auto repaint = reinterpret_cast<ZopActionCb>(
+      reinterpret_cast<void (*)()>(ZopGetFunction("zop_matrix_repaint")));
+  ASSERT_NE(repaint, nullptr);
+  EXPECT_EQ(repaint(canvas, 0, 0), ZOP_DEFAULT);
+  EXPECT_EQ(zopMatrixScrollCb(canvas, ZOP_SBDN, 0, 0), ZOP_DEFAULT);
+  EXPECT_EQ(zopMatrixResizeCb(canvas, 10, 10), ZOP_DEFAULT);
+  ZopSetAttribute(canvas, "MATRIX_DATA", "forged");  // a text, not a record the class made
+  EXPECT_EQ(zopMatrixGetData(canvas), nullptr);
+  EXPECT_EQ(repaint(canvas, 0, 0), ZOP_DEFAULT);
+}
+
+}  // namespace

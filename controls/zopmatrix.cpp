@@ -328,7 +328,9 @@ bool cellName(char (&buffer)[52], const char* name, int lin, int col) {
 
 }  // namespace
 
+// A callback may have destroyed the element: a dead one has no record.
 MATRIX_DATA* zopMatrixGetData(Zhandle* element) {
+  if (!zopHandleIsAlive(element)) return nullptr;
   return zopKnownRecord<MATRIX_DATA>(zopAttribGetInherited(element, kRecordName));
 }
 

@@ -388,6 +388,7 @@ const char* zopMatrixSetCell(Zhandle* element, int lin, int col, const char* tex
   bool visible = zopMatrixCellVisible(element, l, c);
   if (d->valueEditCb) {
     d->valueEditCb(element, lin, col, text);
+    if (zopMatrixGetData(element) != d) return nullptr;  // the callback destroyed the matrix
   } else {
     MATRIX_CELL& cell = d->cells[l][c];
     size_t length = std::strlen(text);

@@ -27,19 +27,21 @@ struct Rgb {
 };
 
 // The drawing state of one matrix while it draws: its canvas active, y turned bottom-up.
+// Keeps no reference to the record: a callback may destroy the matrix while it draws.
 struct Pen {
-  MATRIX_DATA* d;
+  vekCanvas* canvas;
+  int bottom;
   vekCanvas* previous = nullptr;
-  explicit Pen(MATRIX_DATA* data) : d(data) {
+  explicit Pen(MATRIX_DATA* d) : canvas(d->canvas), bottom(d->bottom) {
     previous = vekActiveCanvas();
-    if (previous != d->canvas) vekActivate(d->canvas);
+    if (previous != canvas) vekActivate(canvas);
   }
   ~Pen() {
-    if (previous && previous != d->canvas) vekActivate(previous);
+    if (previous && previous != canvas) vekActivate(previous);
   }
   Pen(const Pen&) = delete;
   Pen& operator=(const Pen&) = delete;
-  int Y(int y) const { return d->bottom - y; }
+  int Y(int y) const { return bottom - y; }
   void box(int x1, int x2, int y1, int y2) const { vekBox(x1, x2, Y(y2), Y(y1)); }
   void rect(int x1, int x2, int y1, int y2) const { vekRect(x1, x2, Y(y2), Y(y1)); }
   void line(int x1, int y1, int x2, int y2) const { vekLine(x1, Y(y1), x2, Y(y2)); }
@@ -380,7 +382,7 @@ void zopMatrixDrawCell(Zhandle* element, int x1, int x2, int y1, int y2, const c
     int by1 = kind == ZOP_MAT_TITLE ? y1 + 1 : y1, by2 = kind == ZOP_MAT_TITLE ? y2 - 1 : y2;
     pen.clip(bx1, bx2, by1, by2);
     int rc = zopCallbackCast<DrawCb>(cb)(element, lin, col, bx1, bx2, pen.Y(by1), pen.Y(by2));
-    if (!zopMatrixGetData(element)) return;  // the callback destroyed the matrix
+    if (zopMatrixGetData(element) != d) return;  // the callback destroyed the matrix
     vekClip(VEK_CLIPOFF);
     if (rc == ZOP_DEFAULT) return;
   }
@@ -559,7 +561,7 @@ void zopMatrixDrawCells(Zhandle* element, int l1, int c1, int l2, int c2) {
         int kind = d->cells[l][c].mark ? ZOP_MAT_MARKED : ZOP_MAT_CELL;
         zopMatrixDrawCell(element, x, x + w - 1, y, B - 1, zopMatrixGetCellValue(element, l, c), align,
                           u, kind, l + 1, c + 1);
-        if (!zopMatrixGetData(element)) return;
+        if (zopMatrixGetData(element) != d) return;
         if (zopMatrixHasDropArrow(element, l + 1, c + 1)) zopMatrixDrawDropArrow(element, x + w - 1, y, B);
       }
       frameColor(element);

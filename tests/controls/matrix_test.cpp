@@ -689,3 +689,77 @@ TEST_F(MatrixTest, InternalCallbacksNamedOnOtherElementsDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+Zhandle* doomed = nullptr;
+int destroyingDraw(Zhandle*, int, int, int, int, int, int) {
+  if (doomed) ZopDestroy(doomed);
+  doomed = nullptr;
+  return ZOP_IGNORE;
+}
+int destroyingScroll(Zhandle*, int, int) {
+  if (doomed) ZopDestroy(doomed);
+  doomed = nullptr;
+  return ZOP_DEFAULT;
+}
+
+TEST_F(MatrixTest, CallbacksMayDestroyTheMatrixTheyServe) {
+  ZopSetFunction("matrix_test_kill_draw",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(destroyingDraw)));
+  ZopSetFunction("matrix_test_kill_scroll",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(destroyingScroll)));
+  show("NUMLIN=50, NUMCOL=3, SCROLL_CB=matrix_test_kill_scroll");
+  doomed = dialog;
+  Zhandle* m = matrix;
+  zopMatrixScrollCb(m, ZOP_SBDN, 0, 0);
+  EXPECT_FALSE(zopHandleIsAlive(m));
+  show("NUMLIN=5, NUMCOL=3, 1:1=a");
+  ZopSetAttribute(matrix, "DRAW_CB", "matrix_test_kill_draw");
+  doomed = dialog;
+  m = matrix;
+  ZopSetAttribute(m, "REDRAW", "ALL");
+  EXPECT_FALSE(zopHandleIsAlive(m));
+}
+
+// The moves the keyboard makes: the focus moves with the view.
+TEST_F(MatrixTest, FocusMovesScrollTheViewAlong) {
+  show("NUMLIN=60, NUMCOL=12");
+  MATRIX_DIM& L = data()->lines;
+  MATRIX_DIM& C = data()->columns;
+  int shown = L.last;  // partly shown
+  for (int i = 0; i < shown; ++i) zopMatrixMove(zopMatrixStepForward, matrix, 1, 0, ZOP_MAT_LINES);
+  EXPECT_EQ(L.focus, shown);
+  EXPECT_GT(L.first, 0);  // the partly shown line became wholly visible
+  EXPECT_LT(L.last, L.count);
+  EXPECT_TRUE(L.focus <= L.last && L.focus >= L.first);
+  zopMatrixMove(zopMatrixPageForward, matrix, 1, 0, ZOP_MAT_LINES);
+  EXPECT_GT(L.focus, shown);
+  EXPECT_TRUE(L.focus <= L.last && L.focus >= L.first);
+  for (int i = 0; i < 20; ++i) zopMatrixMove(zopMatrixPageForward, matrix, 1, 0, ZOP_MAT_LINES);
+  EXPECT_EQ(L.focus, 59);
+  EXPECT_EQ(L.last, 59);
+  EXPECT_EQ(L.lastPart, L.sizes[59]);
+  for (int i = 0; i < 20; ++i) zopMatrixMove(zopMatrixPageBack, matrix, 1, 0, ZOP_MAT_LINES);
+  EXPECT_EQ(L.focus, 0);
+  EXPECT_EQ(L.first, 0);
+  // END three times: last column, last visible line, last line; HOME back the same way.
+  for (int i = 0; i < 3; ++i) {
+    zopMatrixEndCount = i;
+    zopMatrixMove(zopMatrixEnd, matrix, 1, 0, ZOP_MAT_LINES);
+  }
+  EXPECT_EQ(C.focus, 11);
+  EXPECT_EQ(C.last, 11);
+  EXPECT_EQ(L.focus, 59);
+  for (int i = 0; i < 3; ++i) {
+    zopMatrixHomeCount = i;
+    zopMatrixMove(zopMatrixHome, matrix, 1, 0, ZOP_MAT_LINES);
+  }
+  EXPECT_EQ(get("FOCUS_CELL"), "1:1");
+  EXPECT_EQ(get("ORIGIN"), "1:1");
+  zopMatrixHomeCount = zopMatrixEndCount = 0;
+  zopMatrixMove(zopMatrixStepBack, matrix, 1, 0, ZOP_MAT_COLS);  // at the start: nothing
+  EXPECT_EQ(C.focus, 0);
+}
+
+}  // namespace

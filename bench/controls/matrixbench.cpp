@@ -85,7 +85,10 @@ int main(int argc, char** argv) {
   double scroll = time(
       runs, 200, [&] { ZopSetAttribute(m, "ORIGIN", "1:1"); },
       [&] { zopMatrixScrollCb(m, ZOP_SBDN, 0, 0); });
-  double insert = time(runs, 20, nullptr, [&] { ZopSetAttribute(m, "ADDLIN", "5000"); });
+  double insert = time(runs, 20, nullptr, [&] {
+    ZopSetAttribute(m, "ADDLIN", "5000");
+    plat_test_pump();  // the repaint of the matrix shown again
+  });
 
   std::printf("matrix: set 100 000 cells     %8.4f ms per cell (%.1f ms in all)\n", set, set * 100000);
   std::printf("matrix: repaint 40 x 12 view   %8.3f ms\n", repaint);

@@ -763,3 +763,27 @@ TEST_F(MatrixTest, FocusMovesScrollTheViewAlong) {
 }
 
 }  // namespace
+
+namespace {
+
+// Attributes that only redraw: the cells change colour once REDRAW or the attribute asks.
+TEST_F(MatrixDrawTest, RedrawAndAlignmentDrawTheCellsAgain) {
+  show("NUMLIN=3, NUMCOL=3, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", 2:2=WW");
+  Box c = cell(2, 2);
+  // A colour stored without the control's handler shows at the next redraw of its line.
+  zopAttribSet(matrix, "BGCOLOR2:2", "0 0 255");
+  EXPECT_EQ(at(c.x + 1, c.y + 1), kWhite);
+  ZopSetAttribute(matrix, "REDRAW", "C1");  // another column: cell 2:2 untouched
+  EXPECT_EQ(at(c.x + 1, c.y + 1), kWhite);
+  ZopSetAttribute(matrix, "REDRAW", "L2:3");
+  EXPECT_EQ(at(c.x + 1, c.y + 1), RGB(0, 0, 255));
+  int centred = leftmost(c, kBlack);
+  ZopSetAttribute(matrix, "ALIGNMENT2", "ALEFT");
+  int left = leftmost(c, kBlack);
+  EXPECT_LT(left, centred);
+  EXPECT_LE(left, c.x + 6);
+  ZopSetAttribute(matrix, "ALIGNMENT2", "ARIGHT");
+  EXPECT_GT(leftmost(c, kBlack), centred);
+}
+
+}  // namespace

@@ -434,14 +434,14 @@ void zopMatrixOpen() {
   ZopSetAttribute(image, "1", "0 0 0");
   ZopSetAttribute(image, "2", "255 255 255");
   ZopSetAttribute(image, "HOTSPOT", "7:7");
-  if (Zhandle* old = ZopGetHandle(kCursorName)) ZopDestroy(old);
+  if (Zhandle* old = ZopGetHandle(kCursorName); old && zopHandleIsAlive(old)) ZopDestroy(old);
   ZopSetHandle(kCursorName, image);
 }
 
 void zopMatrixClose() {
   if (Zhandle* image = ZopGetHandle(kCursorName)) {
     ZopSetHandle(kCursorName, nullptr);
-    ZopDestroy(image);
+    if (zopHandleIsAlive(image)) ZopDestroy(image);
   }
 }
 

@@ -80,6 +80,22 @@ TEST_F(MatrixTest, UnmappedMatrixKeepsAttributesAndDefaults) {
   ZopDestroy(matrix);
 }
 
+TEST_F(MatrixTest, CursorImageIsRegistered) {
+  Zhandle* image = ZopGetHandle("matrx_img_cur_excel");
+  ASSERT_NE(image, nullptr);
+  int w = 0, h = 0;
+  ASSERT_TRUE(zopGetImageSize(image, &w, &h));
+  EXPECT_EQ(w, 15);
+  EXPECT_EQ(h, 15);
+  const auto* px = static_cast<const unsigned char*>(zopGetImagePixels(image));
+  EXPECT_EQ(px[0 * 15 + 3], 0);   // transparent
+  EXPECT_EQ(px[0 * 15 + 4], 1);   // black
+  EXPECT_EQ(px[5 * 15 + 5], 2);   // white
+  EXPECT_EQ(px[14 * 15 + 7], 0);  // the last row is empty
+  EXPECT_STREQ(ZopGetAttribute(image, "HOTSPOT"), "7:7");
+  EXPECT_STREQ(ZopGetAttribute(image, "0"), "BGCOLOR");
+}
+
 TEST_F(MatrixTest, CellsAreStoredAndReadBack) {
   show("NUMLIN=3, NUMCOL=2, 1:1=one, 2:0=second, 0:2=col2");
   ASSERT_NE(data(), nullptr);

@@ -494,6 +494,7 @@ void zopMatrixPageBack(Zhandle* element, int flag, float, int dim) {
       if (remaining < 0) break;
       --m.first;
     }
+    if (m.first == b) --m.first;  // an entry taller than the view: one step at least
     zopMatrixUpdateLast(element, dim);
     zopMatrixUpdateScrollPos(element, dim);
     zopMatrixHideFocus(element);

@@ -385,9 +385,9 @@ TEST_F(MatrixTest, ScrollingEndsOnViewsTooSmallForTheirLines) {
       EXPECT_GE(L.first, 0);
       EXPECT_LT(L.first, L.count);
     }
-    for (int op : {ZOP_SBDN, ZOP_SBPGDN, ZOP_SBUP, ZOP_SBPGUP})
+    for (int op : {ZOP_SBDN, ZOP_SBUP, ZOP_SBPGDN, ZOP_SBPGUP})
       for (int i = 0; i < 30; ++i) zopMatrixScrollCb(matrix, op, 0, 0);
-    EXPECT_LT(L.first, L.count);
+    EXPECT_EQ(L.first, 0);  // pages back past lines taller than the view
   }
 }
 

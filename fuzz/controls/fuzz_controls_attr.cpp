@@ -1,6 +1,7 @@
-// Maps one extra control of a class chosen by the first byte on the test surface, applies the
-// input's first line as an attribute list, repaints, reads the attributes back, replays the
-// remaining bytes as pointer, wheel and key input, and destroys it.
+// Maps one extra control of a class chosen by the first byte (the matrix when its top bit is
+// set) on the test surface, applies the input's first line as an attribute list, repaints, reads
+// the attributes back, replays the remaining bytes as pointer, wheel and key input, and destroys
+// it.
 #include <win32/testing.h>
 #include <win32/user.h>
 
@@ -14,6 +15,7 @@
 #include "zopdial.h"
 #include "zophandle.h"
 #include "zopgauge.h"
+#include "zopmatrix.h"
 #include "zopsbox.h"
 #include "zopspin.h"
 #include "zopval.h"
@@ -23,11 +25,13 @@ namespace {
 const char* const kTypes[] = {nullptr, "VERTICAL", "HORIZONTAL", "CIRCULAR", "x"};
 const char* const kReads[] = {"VALUE", "TYPE", "DENSITY", "UNIT", "MIN", "MAX", "RASTERSIZE",
                               "EXPAND", "GAP", "MARGIN", "DIRECTION", "TEXT", "FGCOLOR",
-                              "NUM_PARTS", "CELL3", "CELL300", "TRANSPARENCY", "PREVIEW_SIZE"};
+                              "NUM_PARTS", "CELL3", "CELL300", "TRANSPARENCY", "PREVIEW_SIZE",
+                              "NUMLIN", "FOCUS_CELL", "MARKED", "ORIGIN", "1:1"};
 
 int ignore(Zhandle*, double) { return ZOP_DEFAULT; }
 
 Zhandle* make(unsigned kind, const char* type) {
+  if (kind & 0x80) return ZopMatrix(nullptr);
   switch (kind % 7) {
     case 0: return ZopVal(type);
     case 1: return ZopDial(type);
@@ -54,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   std::string input = cut == std::string::npos ? "" : rest.substr(cut + 1);
   Zhandle* control = make(data[0], kTypes[data[1] % 5]);
   if (control) {
-    ZopSetAttributes(control, "BUTTON_PRESS_CB=fz, MOUSEMOVE_CB=fz, BUTTON_RELEASE_CB=fz");
+    // The matrix's callbacks of these names take other arguments.
+    if (!(data[0] & 0x80))
+      ZopSetAttributes(control, "BUTTON_PRESS_CB=fz, MOUSEMOVE_CB=fz, BUTTON_RELEASE_CB=fz");
     Zhandle* dialog = ZopDialog(control);
     ZopMap(dialog);
     ZopShowXY(dialog, 10, 10);

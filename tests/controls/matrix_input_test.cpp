@@ -344,6 +344,35 @@ TEST_F(MatrixInputTest, DropdownEditorOpensFillsAndCommitsItsChoice) {
   EXPECT_EQ(SendMessageA(hwnd(d->dropEditor), CB_GETDROPPEDSTATE, 0, 0), TRUE);
 }
 
+Zhandle* fieldEditor = nullptr;
+int onField(Zhandle*, Zhandle** field, int, int c) {
+  if (c != 3) return ZOP_IGNORE;
+  *field = fieldEditor;
+  return ZOP_DEFAULT;
+}
+
+TEST_F(MatrixInputTest, FieldCallbackSuppliesAnEditorOfTheApplication) {
+  ZopSetFunction("onfield", asCallback(onField));
+  fieldEditor = ZopText(nullptr);
+  show("FIELD_CB=onfield, 1:3=mine");
+  ZopSetAttribute(m, "FOCUS_CELL", "1:3");
+  key(VK_RETURN);
+  MATRIX_DATA* d = data();
+  ASSERT_EQ(d->activeEditor, fieldEditor);
+  ASSERT_NE(fieldEditor->nativeHandle, nullptr);  // mapped into the matrix on first use
+  EXPECT_EQ(std::string(ZopGetAttribute(fieldEditor, "VALUE")), "mine");
+  EXPECT_EQ(std::string(ZopGetAttribute(fieldEditor, "ZOP_MATRIX_KEY_CB")), "zop_matrix_textcb");
+  EXPECT_EQ(static_cast<void*>(ZopGetAttribute(fieldEditor, "MATRIX_HANDLE")), static_cast<void*>(m));
+  EXPECT_EQ(GetFocus(), hwnd(fieldEditor));
+  ZopSetAttribute(fieldEditor, "VALUE", "theirs");
+  ZopSetAttribute(m, "EDIT_MODE", "NO");
+  EXPECT_EQ(attr("1:3"), "theirs");
+  EXPECT_EQ(std::string(ZopGetAttribute(fieldEditor, "VISIBLE")), "NO");
+  key(VK_LEFT);
+  key(VK_RETURN);  // other columns edit with the text
+  EXPECT_EQ(d->activeEditor, d->textEditor);
+}
+
 TEST_F(MatrixInputTest, FocusCellMovesNeitherThroughLeavingNorOutOfEditing) {
   show("ENTERITEM_CB=onenter, LEAVEITEM_CB=onleave");
   type("9");

@@ -520,6 +520,50 @@ TEST_F(MatrixInputTest, LineAndColumnMarking) {
   EXPECT_EQ(attr("MARKED"), "L010000");
 }
 
+TEST_F(MatrixInputTest, DraggingOverTitlesMarksWholeLinesAndColumns) {
+  show("MARK_MODE=LINCOL, MULTIPLE=YES");
+  drag(middle(1, -1), middle(3, -1));
+  EXPECT_EQ(attr("MARKED"), "L011100");
+  drag(middle(1, -1), middle(3, -1));
+  POINT a = plat_test_client_to_screen(hwnd(m), middle(1, -1).x, middle(1, -1).y);
+  POINT b = plat_test_client_to_screen(hwnd(m), middle(2, -1).x, middle(2, -1).y);
+  POINT c = plat_test_client_to_screen(hwnd(m), middle(4, -1).x, middle(4, -1).y);
+  later();
+  plat_test_mouse_down(0, a.x, a.y);
+  plat_test_mouse_move(c.x, c.y);
+  plat_test_pump();
+  plat_test_mouse_move(b.x, b.y);  // back towards the focus line: the range shrinks
+  plat_test_mouse_up(0, b.x, b.y);
+  plat_test_pump();
+  EXPECT_EQ(attr("MARKED"), "L011000");
+  EXPECT_EQ(zopMatrixLineMarked(m, 4), 0);
+  drag(middle(-1, 3), middle(-1, 1));  // columns, leftwards
+  EXPECT_EQ(attr("MARKED"), "C0111");
+  clickCell(-1, 0, VK_SHIFT);  // shift extends the same kind of range from the focus column
+  EXPECT_EQ(attr("MARKED"), "C1111");
+}
+
+// Dragging past the last visible line scrolls one line per move and marks into the new line.
+TEST_F(MatrixInputTest, DraggingBelowTheGridScrollsAndMarks) {
+  show("NUMLIN=30, MARK_MODE=CELL, MULTIPLE=YES");
+  MATRIX_DATA* d = data();
+  POINT a = plat_test_client_to_screen(hwnd(m), middle(0, 0).x, middle(0, 0).y);
+  POINT below = plat_test_client_to_screen(hwnd(m), middle(0, 0).x, d->bottom + 20);
+  later();
+  plat_test_mouse_down(0, a.x, a.y);
+  plat_test_pump();
+  for (int i = 0; i < 3; ++i) {
+    plat_test_mouse_move(below.x, below.y + i);
+    plat_test_pump();
+  }
+  plat_test_mouse_up(0, below.x, below.y);
+  plat_test_pump();
+  EXPECT_EQ(d->lines.first, 3);
+  EXPECT_EQ(d->lastMarkedLine, d->lines.last);
+  EXPECT_EQ(d->markedCount, d->lines.last + 1);
+  EXPECT_EQ(zopMatrixGetMarked(m)[4 * (d->lines.last + 1)], '0');  // one column wide
+}
+
 TEST_F(MatrixInputTest, MarkedTextSetsMarksOfEveryForm) {
   show("MARK_MODE=COL, NUMCOL=3");
   ZopSetAttribute(m, "MARKED", "C01");  // the missing third character counts as 0
@@ -582,6 +626,9 @@ TEST_F(MatrixInputTest, DraggingAColumnEdgeResizesTheColumn) {
   int cw, ch;
   zopMatrixCharSize(m, &cw, &ch);
   EXPECT_EQ(d->columns.sizes[1], cw + 8);
+  int title = d->columns.titleSize;
+  drag({title + 1, 3}, {title + 12, 3});  // the title column's edge
+  EXPECT_EQ(d->columns.titleSize, title + 12);
 }
 
 int onLeaveDestroy(Zhandle* e, int, int) {

@@ -636,6 +636,22 @@ int onLeaveDestroy(Zhandle* e, int, int) {
   return ZOP_DEFAULT;
 }
 
+// EDIT_MODE set while another field has the focus: the editor appears when the matrix gets it.
+TEST_F(MatrixInputTest, EditingStartedWithoutTheFocusShowsTheEditorOnFocus) {
+  Zhandle* text = ZopText(nullptr);
+  show("1:1=abc", &text);
+  SetFocus(hwnd(text));
+  plat_test_pump();
+  ZopSetAttribute(m, "EDIT_MODE", "YES");
+  ASSERT_EQ(attr("EDIT_MODE"), "YES");
+  SetFocus(hwnd(m));
+  plat_test_pump();
+  MATRIX_DATA* d = data();
+  EXPECT_EQ(std::string(ZopGetAttribute(d->textEditor, "VISIBLE")), "YES");
+  EXPECT_EQ(GetFocus(), hwnd(d->textEditor));
+  EXPECT_EQ(std::string(ZopGetAttribute(d->textEditor, "VALUE")), "abc");
+}
+
 // A callback may destroy the matrix: the key or click that called it stops there.
 TEST_F(MatrixInputTest, CallbacksThatDestroyTheMatrixEndTheHandling) {
   ZopSetFunction("ondestroy", asCallback(onLeaveDestroy));

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../toolkit/win/mapped_fixture.h"
 #include "vek.h"
@@ -800,6 +802,39 @@ TEST_F(MatrixDrawTest, RedrawAndAlignmentDrawTheCellsAgain) {
   EXPECT_LE(left, c.x + 6);
   ZopSetAttribute(matrix, "ALIGNMENT2", "ARIGHT");
   EXPECT_GT(leftmost(c, kBlack), centred);
+}
+
+}  // namespace
+
+namespace {
+
+int dropOnTwoTwo(Zhandle*, int lin, int col) { return lin == 2 && col == 2 ? ZOP_DEFAULT : ZOP_IGNORE; }
+
+TEST_F(MatrixDrawTest, DropdownCellsShowAnArrow) {
+  ZopSetFunction("matrix_test_dropcheck",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(dropOnTwoTwo)));
+  show("NUMLIN=2, NUMCOL=2, BGCOLOR=\"255 255 255\", FRAMECOLOR=\"0 128 0\", "
+       "DROPCHECK_CB=matrix_test_dropcheck");
+  Box c = cell(2, 2);
+  int r = c.x + c.w - 1, t = c.y, b = c.y + c.h - 1;
+  int m = (b - 2) - ((b - 2) - (t + 2)) / 2;
+  EXPECT_EQ(at(r - 20, m), kGreen);       // the box's outline
+  EXPECT_EQ(at(r - 18, t + 3), kDialog);  // filled with the corner title's face
+  EXPECT_EQ(at(r - 11, m + 1), kGreen);   // the arrow points down
+  EXPECT_EQ(at(r - 11, m + 3), kGreen);
+  EXPECT_EQ(at(r - 15, m + 2), kDialog);
+  Box other = cell(2, 1);
+  EXPECT_EQ(count(other, kDialog), 0);  // no arrow elsewhere
+}
+
+TEST_F(MatrixTest, OriginForms) {
+  show("NUMLIN=30, NUMCOL=10");
+  for (const auto& [value, expected] : std::vector<std::pair<const char*, const char*>>{
+           {"5:*", "5:1"}, {"*:3", "5:3"}, {"7:2", "7:2"}, {"x", "7:2"}, {"0:1", "7:2"},
+           {"3:11", "7:2"}, {"*:*", "7:2"}, {"1:1", "1:1"}}) {
+    ZopSetAttribute(matrix, "ORIGIN", value);
+    EXPECT_EQ(get("ORIGIN"), expected) << value;
+  }
 }
 
 }  // namespace

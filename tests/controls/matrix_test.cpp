@@ -838,3 +838,20 @@ TEST_F(MatrixTest, OriginForms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MatrixTest, NativeScrollBarMessagesReachTheView) {
+  show("NUMLIN=100, NUMCOL=20");
+  SendMessageA(hwnd(matrix), WM_VSCROLL, SB_LINEDOWN, 0);
+  plat_test_pump();
+  EXPECT_EQ(data()->lines.first, 1);
+  SendMessageA(hwnd(matrix), WM_HSCROLL, SB_LINERIGHT, 0);
+  plat_test_pump();
+  EXPECT_EQ(data()->columns.first, 1);
+  EXPECT_EQ(get("ORIGIN"), "2:2");
+  float posy = std::stof(data()->posy);
+  EXPECT_NEAR(posy, static_cast<double>(data()->lines.sizes[0]) / data()->lines.total, 1e-4);
+}
+
+}  // namespace

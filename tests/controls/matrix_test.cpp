@@ -855,3 +855,19 @@ TEST_F(MatrixTest, NativeScrollBarMessagesReachTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MatrixTest, ValueSetWhileEditingGoesToTheEditorAndNeverComesBackStale) {
+  show("NUMLIN=2, NUMCOL=2");
+  ZopSetAttribute(matrix, "EDIT_MODE", "YES");
+  ASSERT_EQ(get("EDIT_MODE"), "YES");
+  ZopSetAttribute(matrix, "1:1", "typed");
+  EXPECT_EQ(get("1:1"), "typed");  // the editor's value
+  EXPECT_STREQ(ZopGetAttribute(data()->activeEditor, "VALUE"), "typed");
+  ZopSetAttribute(data()->activeEditor, "VALUE", "");
+  ZopSetAttribute(matrix, "EDIT_MODE", "NO");
+  EXPECT_TRUE(blank("1:1"));
+}
+
+}  // namespace

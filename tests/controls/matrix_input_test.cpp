@@ -395,8 +395,12 @@ TEST_F(MatrixInputTest, KillFocusOfTheApplicationCanKeepTheFocus) {
   SetFocus(hwnd(text));
   plat_test_pump();
   EXPECT_EQ(GetFocus(), hwnd(m));
-  killAnswer = ZOP_DEFAULT;
-  type("8");  // while editing, the editor losing the focus ends the edit and keeps its value
+  type("8");  // while editing the focus goes back to the editor
+  SetFocus(hwnd(text));
+  plat_test_pump();
+  EXPECT_EQ(GetFocus(), hwnd(data()->textEditor));
+  EXPECT_EQ(attr("EDIT_MODE"), "YES");
+  killAnswer = ZOP_DEFAULT;  // now the editor losing the focus ends the edit, keeping its value
   SetFocus(hwnd(text));
   plat_test_pump();
   EXPECT_EQ(GetFocus(), hwnd(text));

@@ -328,7 +328,9 @@ bool cellName(char (&buffer)[52], const char* name, int lin, int col) {
 
 }  // namespace
 
+// A callback may have destroyed the element: a dead one has no record.
 MATRIX_DATA* zopMatrixGetData(Zhandle* element) {
+  if (!zopHandleIsAlive(element)) return nullptr;
   return zopKnownRecord<MATRIX_DATA>(zopAttribGetInherited(element, kRecordName));
 }
 
@@ -432,14 +434,14 @@ void zopMatrixOpen() {
   ZopSetAttribute(image, "1", "0 0 0");
   ZopSetAttribute(image, "2", "255 255 255");
   ZopSetAttribute(image, "HOTSPOT", "7:7");
-  if (Zhandle* old = ZopGetHandle(kCursorName)) ZopDestroy(old);
+  if (Zhandle* old = ZopGetHandle(kCursorName); old && zopHandleIsAlive(old)) ZopDestroy(old);
   ZopSetHandle(kCursorName, image);
 }
 
 void zopMatrixClose() {
   if (Zhandle* image = ZopGetHandle(kCursorName)) {
     ZopSetHandle(kCursorName, nullptr);
-    ZopDestroy(image);
+    if (zopHandleIsAlive(image)) ZopDestroy(image);
   }
 }
 

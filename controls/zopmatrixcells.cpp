@@ -381,13 +381,24 @@ const char* zopMatrixSetCell(Zhandle* element, int lin, int col, const char* tex
   if (!text) text = "";
   int l = lin - 1, c = col - 1;
   bool focusCell = l == d->lines.focus && c == d->columns.focus;
+  // The value lives in the cell, the editor or the application now: the element's own "%d:%d"
+  // would answer again once the cell reads empty. text may be that entry: it goes last.
+  char name[32];
+  std::snprintf(name, sizeof name, "%d:%d", lin, col);
+  std::string kept;
+  if (zopAttribGetLocal(element, name) == text) {
+    kept = text;
+    text = kept.c_str();
+  }
+  zopAttribSet(element, name, nullptr);
   if (focusCell && d->editMode) {
-    if (d->activeEditor) ZopSetAttribute(d->activeEditor, "VALUE", text);
-    return text;
+    if (d->activeEditor) ZopStoreAttribute(d->activeEditor, "VALUE", text);
+    return zopMatrixGetCell(element, lin, col);
   }
   bool visible = zopMatrixCellVisible(element, l, c);
   if (d->valueEditCb) {
     d->valueEditCb(element, lin, col, text);
+    if (zopMatrixGetData(element) != d) return nullptr;  // the callback destroyed the matrix
   } else {
     MATRIX_CELL& cell = d->cells[l][c];
     size_t length = std::strlen(text);
@@ -402,10 +413,6 @@ const char* zopMatrixSetCell(Zhandle* element, int lin, int col, const char* tex
     } catch (const std::bad_alloc&) {
       return nullptr;
     }
-    // The cell holds the value now: its own attribute would answer again once emptied.
-    char name[32];
-    std::snprintf(name, sizeof name, "%d:%d", lin, col);
-    zopAttribSet(element, name, nullptr);
     text = cell.text.get();
   }
   if (visible && zopMatrixCanDraw(element)) {

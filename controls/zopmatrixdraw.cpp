@@ -10,6 +10,7 @@
 
 #include "win/zopwin.h"
 #include "zopattrib.h"
+#include "zopclass.h"
 #include "zopmatrixint.h"
 #include "zoprecords.h"
 
@@ -26,19 +27,21 @@ struct Rgb {
 };
 
 // The drawing state of one matrix while it draws: its canvas active, y turned bottom-up.
+// Keeps no reference to the record: a callback may destroy the matrix while it draws.
 struct Pen {
-  MATRIX_DATA* d;
+  vekCanvas* canvas;
+  int bottom;
   vekCanvas* previous = nullptr;
-  explicit Pen(MATRIX_DATA* data) : d(data) {
+  explicit Pen(MATRIX_DATA* d) : canvas(d->canvas), bottom(d->bottom) {
     previous = vekActiveCanvas();
-    if (previous != d->canvas) vekActivate(d->canvas);
+    if (previous != canvas) vekActivate(canvas);
   }
   ~Pen() {
-    if (previous && previous != d->canvas) vekActivate(previous);
+    if (previous && previous != canvas) vekActivate(previous);
   }
   Pen(const Pen&) = delete;
   Pen& operator=(const Pen&) = delete;
-  int Y(int y) const { return d->bottom - y; }
+  int Y(int y) const { return bottom - y; }
   void box(int x1, int x2, int y1, int y2) const { vekBox(x1, x2, Y(y2), Y(y1)); }
   void rect(int x1, int x2, int y1, int y2) const { vekRect(x1, x2, Y(y2), Y(y1)); }
   void line(int x1, int y1, int x2, int y2) const { vekLine(x1, Y(y1), x2, Y(y2)); }
@@ -49,6 +52,57 @@ struct Pen {
 };
 
 vekColor encode(Rgb c) { return vekEncodeColor(c.r, c.g, c.b); }
+
+// What every cell of one drawing reads alike: the mark factor, the matrix's ACTIVE and the
+// drawing callbacks, read once per drawn block.
+enum { kBgCb, kFgCb, kDrawCb, kDropCb, kCallbacks };
+constexpr const char* kCallbackNames[kCallbacks] = {"BGCOLOR_CB", "FGCOLOR_CB", "DRAW_CB",
+                                                     "DROPCHECK_CB"};
+struct BlockState {
+  Zhandle* element = nullptr;
+  float factor = 1.0f;
+  bool inactive = false;
+  Zcallback callbacks[kCallbacks] = {};
+};
+BlockState block;
+
+class BlockScope {
+ public:
+  explicit BlockScope(Zhandle* element) : saved_(block) {
+    if (block.element == element) return;
+    block.element = nullptr;  // read anew below
+    block.factor = zopMatrixMarkFactor(element);
+    block.inactive = zopAttribGetBoolean(element, "ACTIVE") == 0;
+    for (int i = 0; i < kCallbacks; ++i) block.callbacks[i] = zopwinCallbackOf(element, kCallbackNames[i]);
+    block.element = element;
+  }
+  ~BlockScope() { block = saved_; }
+  BlockScope(const BlockScope&) = delete;
+  BlockScope& operator=(const BlockScope&) = delete;
+
+ private:
+  BlockState saved_;
+};
+
+float markFactor(Zhandle* element) {
+  return block.element == element ? block.factor : zopMatrixMarkFactor(element);
+}
+
+bool matrixInactive(Zhandle* element) {
+  return block.element == element ? block.inactive : zopAttribGetBoolean(element, "ACTIVE") == 0;
+}
+
+Zcallback callbackOf(Zhandle* element, int which) {
+  return block.element == element ? block.callbacks[which]
+                                  : zopwinCallbackOf(element, kCallbackNames[which]);
+}
+
+// An attribute of the matrix's own or inherited table, else its default: names the toolkit's
+// own getter does not answer.
+const char* ownOrDefault(Zhandle* element, const char* name) {
+  if (const char* v = zopAttribGetInherited(element, name)) return v;
+  return zopMethodGetDefaultAttr(element, name);
+}
 
 // An own attribute's colour; false when missing or unreadable.
 bool ownColor(Zhandle* element, const char* name, Rgb* c) {
@@ -63,8 +117,8 @@ Rgb lookupColor(Zhandle* element, const char* name, Rgb fallback) {
   return fallback;
 }
 
-bool callColor(Zhandle* element, int lin, int col, const char* cbName, Rgb* c) {
-  Zcallback cb = zopwinCallbackOf(element, cbName);
+bool callColor(Zhandle* element, int lin, int col, int which, Rgb* c) {
+  Zcallback cb = callbackOf(element, which);
   if (!cb) return false;
   int r = 0, g = 0, b = 0;
   if (zopCallbackCast<ColorCb>(cb)(element, lin, col, &r, &g, &b) == ZOP_IGNORE) return false;
@@ -116,32 +170,32 @@ Rgb cellBg(Zhandle* element, int lin, int col, int lookup, int factor) {
   MATRIX_DATA* d = zopMatrixGetData(element);
   Rgb c{};
   if (lookup == 0) {
-    if (!callColor(element, lin, col, "BGCOLOR_CB", &c)) {
+    if (!callColor(element, lin, col, kBgCb, &c)) {
       char name[64];
       std::snprintf(name, sizeof name, "BGCOLOR%d:%d", lin, col);
       if (!ownColor(element, name, &c)) c = dialogBg(element);
     }
-    if (d && titleMarked(d, lin, col)) c = scaled(c, zopMatrixMarkFactor(element));
+    if (d && titleMarked(d, lin, col)) c = scaled(c, markFactor(element));
     return c;
   }
-  if (!callColor(element, lin, col, "BGCOLOR_CB", &c) && !cellColor(element, "BGCOLOR", lin, col, &c))
+  if (!callColor(element, lin, col, kBgCb, &c) && !cellColor(element, "BGCOLOR", lin, col, &c))
     c = lookupColor(element, "BGCOLOR", Rgb{255, 255, 255});
-  if (factor) c = scaled(c, zopMatrixMarkFactor(element));
+  if (factor) c = scaled(c, markFactor(element));
   return c;
 }
 
 Rgb cellFg(Zhandle* element, int lin, int col, int lookup, int factor) {
   Rgb c{};
   if (lookup == 0) {
-    if (callColor(element, lin, col, "FGCOLOR_CB", &c)) return c;
+    if (callColor(element, lin, col, kFgCb, &c)) return c;
     char name[64];
     std::snprintf(name, sizeof name, "FGCOLOR%d:%d", lin, col);
     if (!ownColor(element, name, &c)) c = Rgb{0, 0, 0};
     return c;
   }
-  if (!callColor(element, lin, col, "FGCOLOR_CB", &c) && !cellColor(element, "FGCOLOR", lin, col, &c))
+  if (!callColor(element, lin, col, kFgCb, &c) && !cellColor(element, "FGCOLOR", lin, col, &c))
     c = lookupColor(element, "FGCOLOR", Rgb{0, 0, 0});
-  if (factor) c = scaled(c, zopMatrixMarkFactor(element));
+  if (factor) c = scaled(c, markFactor(element));
   return c;
 }
 
@@ -192,14 +246,14 @@ void showFocusIfFocused(Zhandle* element) {
 }  // namespace
 
 float zopMatrixMarkFactor(Zhandle* element) {
-  const char* mode = ZopGetAttribute(element, "MARK_MODE");
+  const char* mode = ownOrDefault(element, "MARK_MODE");
   return mode && std::strcmp(mode, "NO") != 0 ? 0.8f : 1.0f;
 }
 
 int zopMatrixGetAlignment(Zhandle* element, int col) {
   char name[32];
   std::snprintf(name, sizeof name, "ALIGNMENT%d", col);
-  const char* v = ZopGetAttribute(element, name);
+  const char* v = ownOrDefault(element, name);
   if (v && std::strcmp(v, "ALEFT") == 0) return ZOP_MAT_ALEFT;
   if (v && std::strcmp(v, "ACENTER") == 0) return ZOP_MAT_ACENTER;
   return ZOP_MAT_ARIGHT;
@@ -263,7 +317,7 @@ void zopMatrixSetEditorColors(Zhandle* element) {
 }
 
 bool zopMatrixHasDropArrow(Zhandle* element, int lin, int col) {
-  Zcallback cb = zopwinCallbackOf(element, "DROPCHECK_CB");
+  Zcallback cb = callbackOf(element, kDropCb);
   return cb && zopCallbackCast<CellCb>(cb)(element, lin, col) == ZOP_DEFAULT;
 }
 
@@ -323,12 +377,12 @@ void zopMatrixDrawCell(Zhandle* element, int x1, int x2, int y1, int y2, const c
     pen.box(x1, x2 - 1, y1, y2);
     if (kind == ZOP_MAT_MARKED) zopMatrixSetCellFg(element, lin, col, 1, 1);
   }
-  if (Zcallback cb = zopwinCallbackOf(element, "DRAW_CB")) {
+  if (Zcallback cb = callbackOf(element, kDrawCb)) {
     int bx1 = kind == ZOP_MAT_TITLE ? x1 + 1 : x1, bx2 = kind == ZOP_MAT_TITLE ? e - 1 : x2 - 1;
     int by1 = kind == ZOP_MAT_TITLE ? y1 + 1 : y1, by2 = kind == ZOP_MAT_TITLE ? y2 - 1 : y2;
     pen.clip(bx1, bx2, by1, by2);
     int rc = zopCallbackCast<DrawCb>(cb)(element, lin, col, bx1, bx2, pen.Y(by1), pen.Y(by2));
-    if (!zopMatrixGetData(element)) return;  // the callback destroyed the matrix
+    if (zopMatrixGetData(element) != d) return;  // the callback destroyed the matrix
     vekClip(VEK_CLIPOFF);
     if (rc == ZOP_DEFAULT) return;
   }
@@ -336,7 +390,7 @@ void zopMatrixDrawCell(Zhandle* element, int x1, int x2, int y1, int y2, const c
     pen.clip(x1 + 4, e - 4, y1, y2);
     bool grey = (lin > 0 && lin <= d->lines.allocated && d->lines.inactive[lin - 1]) ||
                 (col > 0 && col <= d->columns.allocated && d->columns.inactive[col - 1]) ||
-                zopAttribGetBoolean(element, "ACTIVE") == 0;
+                matrixInactive(element);
     if (grey) vekForeground(vekEncodeColor(kDarkGrey, kDarkGrey, kDarkGrey));
     else if (kind == ZOP_MAT_CELL) zopMatrixSetCellFg(element, lin, col, 1, 0);
     else if (kind == ZOP_MAT_MARKED) zopMatrixSetCellFg(element, lin, col, 1, 1);
@@ -477,6 +531,7 @@ void zopMatrixDrawCells(Zhandle* element, int l1, int c1, int l2, int c2) {
   c2 = std::min(c2, C.last);
   if (l1 > l2 || c1 > c2) return;
   Pen pen(d);
+  BlockScope scope(element);
   zopMatrixDrawLineTitles(element, l1, l2);
   zopMatrixDrawColTitles(element, c1, c2);
   int x0 = toInt(C.titleSize + span(C, C.first, c1));
@@ -506,7 +561,7 @@ void zopMatrixDrawCells(Zhandle* element, int l1, int c1, int l2, int c2) {
         int kind = d->cells[l][c].mark ? ZOP_MAT_MARKED : ZOP_MAT_CELL;
         zopMatrixDrawCell(element, x, x + w - 1, y, B - 1, zopMatrixGetCellValue(element, l, c), align,
                           u, kind, l + 1, c + 1);
-        if (!zopMatrixGetData(element)) return;
+        if (zopMatrixGetData(element) != d) return;
         if (zopMatrixHasDropArrow(element, l + 1, c + 1)) zopMatrixDrawDropArrow(element, x + w - 1, y, B);
       }
       frameColor(element);
@@ -524,6 +579,7 @@ void zopMatrixDraw(Zhandle* element, int part) {
   MATRIX_DATA* d = zopMatrixGetData(element);
   if (!d || !d->canvas || !d->cellsReady) return;
   Pen pen(d);
+  BlockScope scope(element);
   const MATRIX_DIM& L = d->lines;
   const MATRIX_DIM& C = d->columns;
   if (L.count == 0 || C.count == 0) {

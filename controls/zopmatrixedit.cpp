@@ -163,6 +163,16 @@ int arrowOut(Zhandle* m, MATRIX_DATA* d, int key) {
   return zopMatrixKey(m, key);
 }
 
+// Hides the focus and stores (lin, col); when the view moved, redraws it and its scroll bars.
+void moveFocusInView(Zhandle* e, MATRIX_DATA* d, int lin, int col, bool moved) {
+  zopMatrixHideFocus(e);
+  zopMatrixSetFocusCell(e, lin, col);
+  if (!moved) return;
+  zopMatrixDraw(e, 0);
+  zopMatrixSetScrollAttrs(d, ZOP_MAT_LINES);
+  zopMatrixSetScrollAttrs(d, ZOP_MAT_COLS);
+}
+
 // K_CR in the text editor: one line down; past the last line, the first line of the next
 // column, scrolled into view.
 void moveDownWrap(Zhandle* m, MATRIX_DATA* d) {
@@ -195,13 +205,7 @@ void moveDownWrap(Zhandle* m, MATRIX_DATA* d) {
         zopMatrixUpdateLast(m, ZOP_MAT_LINES);
         moved = true;
       }
-      zopMatrixHideFocus(m);
-      zopMatrixSetFocusCell(m, line, next);
-      if (moved) {
-        zopMatrixDraw(m, 0);
-        zopMatrixSetScrollAttrs(d, ZOP_MAT_LINES);
-        zopMatrixSetScrollAttrs(d, ZOP_MAT_COLS);
-      }
+      moveFocusInView(m, d, line, next, moved);
     }
   }
   zopMatrixClearMarks(m);
@@ -490,13 +494,7 @@ void zopMatrixSetFocusCellAttr(Zhandle* e, const char* value) {
   zopMatrixUpdateLast(e, ZOP_MAT_COLS);
   bool moved = lines.first != firstLin || cols.first != firstCol;
   if (!zopMatrixCanDraw(e)) return;
-  zopMatrixHideFocus(e);
-  zopMatrixSetFocusCell(e, lin, col);
-  if (moved) {
-    zopMatrixDraw(e, 0);
-    zopMatrixSetScrollAttrs(d, ZOP_MAT_LINES);
-    zopMatrixSetScrollAttrs(d, ZOP_MAT_COLS);
-  }
+  moveFocusInView(e, d, lin, col, moved);
   zopMatrixShowFocus(e);
 }
 

@@ -375,8 +375,10 @@ int zopMatrixMove(ZopMatrixMoveOp op, Zhandle* element, int flag, float argument
   int focusLin = d->lines.focus, focusCol = d->columns.focus;
   zopMatrixEditMode(element, 0);
   op(element, flag, argument, dim);
+  if (zopMatrixGetData(element) != d) return 0;
+  bool moved = focusLin != d->lines.focus || focusCol != d->columns.focus;
   reportScroll(element, firstLin, firstCol);
-  return focusLin != d->lines.focus || focusCol != d->columns.focus;
+  return moved;
 }
 
 void zopMatrixStepBack(Zhandle* element, int flag, float, int dim) {
@@ -492,6 +494,7 @@ void zopMatrixPageBack(Zhandle* element, int flag, float, int dim) {
       if (remaining < 0) break;
       --m.first;
     }
+    if (m.first == b) --m.first;  // an entry taller than the view: one step at least
     zopMatrixUpdateLast(element, dim);
     zopMatrixUpdateScrollPos(element, dim);
     zopMatrixHideFocus(element);

@@ -117,7 +117,11 @@ int zopMatrixGetFocusCb(Zhandle* element) {
     zopMatrixSetScrollAttrs(d, ZOP_MAT_COLS);
     d->hasFocus = 1;
     if (d->editMode) {
-      zopMatrixGrabFocus(d->activeEditor);
+      // An edit started while the matrix had no focus has not placed its editor yet.
+      if (d->activeEditor && zopBooleanText(ZopGetAttribute(d->activeEditor, "VISIBLE")) == 1)
+        zopMatrixGrabFocus(d->activeEditor);
+      else
+        zopMatrixShowFocus(m);
     } else if (zopMatrixFocusVisible(m)) {
       if (hasMarkMode(m)) zopMatrixDraw(m, 0);
       zopMatrixDrawFocus(m, d->lines.focus, d->columns.focus, 1);

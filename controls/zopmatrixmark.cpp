@@ -33,32 +33,39 @@ void zopMatrixMarkCell(MATRIX_DATA* d, int l, int c, bool mark) {
   d->markedCount += mark ? 1 : -1;
 }
 
-void zopMatrixMarkLine(Zhandle* e, MATRIX_DATA* d, int l, bool mark, bool redraw) {
-  if (!inRange(d->lines, l) || static_cast<size_t>(l) >= d->lines.marks.size()) return;
-  for (int c = 0; c < d->columns.count; ++c) zopMatrixMarkCell(d, l, c, mark);
-  int& counter = d->lines.marks[l];
+namespace {
+
+// Marks or unmarks every cell of line or column i and counts it on the line's or column's
+// counter; with redraw the title (when its state changed) and the cells are drawn again.
+void markWhole(Zhandle* e, MATRIX_DATA* d, bool line, int i, bool mark, bool redraw) {
+  MATRIX_DIM& dim = line ? d->lines : d->columns;
+  const int across = line ? d->columns.count : d->lines.count;
+  if (!inRange(dim, i) || static_cast<size_t>(i) >= dim.marks.size()) return;
+  for (int j = 0; j < across; ++j) zopMatrixMarkCell(d, line ? i : j, line ? j : i, mark);
+  int& counter = dim.marks[i];
   if (mark)
     ++counter;
   else if (counter > 0)
     --counter;
-  if (redraw && zopMatrixCanDraw(e) && d->columns.count > 0) {
-    if (counter == (mark ? 1 : 0)) zopMatrixDrawLineTitles(e, l, l);
-    zopMatrixDrawCells(e, l, 0, l, d->columns.count - 1);
+  if (!redraw || !zopMatrixCanDraw(e) || across == 0) return;
+  bool titleChanged = counter == (mark ? 1 : 0);
+  if (line) {
+    if (titleChanged) zopMatrixDrawLineTitles(e, i, i);
+    zopMatrixDrawCells(e, i, 0, i, across - 1);
+  } else {
+    if (titleChanged) zopMatrixDrawColTitles(e, i, i);
+    zopMatrixDrawCells(e, 0, i, across - 1, i);
   }
 }
 
+}  // namespace
+
+void zopMatrixMarkLine(Zhandle* e, MATRIX_DATA* d, int l, bool mark, bool redraw) {
+  markWhole(e, d, true, l, mark, redraw);
+}
+
 void zopMatrixMarkCol(Zhandle* e, MATRIX_DATA* d, int c, bool mark, bool redraw) {
-  if (!inRange(d->columns, c) || static_cast<size_t>(c) >= d->columns.marks.size()) return;
-  for (int l = 0; l < d->lines.count; ++l) zopMatrixMarkCell(d, l, c, mark);
-  int& counter = d->columns.marks[c];
-  if (mark)
-    ++counter;
-  else if (counter > 0)
-    --counter;
-  if (redraw && zopMatrixCanDraw(e) && d->lines.count > 0) {
-    if (counter == (mark ? 1 : 0)) zopMatrixDrawColTitles(e, c, c);
-    zopMatrixDrawCells(e, 0, c, d->lines.count - 1, c);
-  }
+  markWhole(e, d, false, c, mark, redraw);
 }
 
 void zopMatrixMarkRect(MATRIX_DATA* d, int l1, int c1, int l2, int c2, bool mark) {

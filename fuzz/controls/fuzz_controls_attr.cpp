@@ -1,6 +1,7 @@
-// Maps one extra control of a class chosen by the first byte on the test surface, applies the
-// input's first line as an attribute list, repaints, reads the attributes back, replays the
-// remaining bytes as pointer, wheel and key input, and destroys it.
+// Maps one extra control of a class chosen by the first byte (the matrix when its top bit is
+// set) on the test surface, applies the input's first line as an attribute list, repaints, reads
+// the attributes back, replays the remaining bytes as pointer, wheel and key input, and destroys
+// it.
 #include <win32/testing.h>
 #include <win32/user.h>
 
@@ -15,6 +16,7 @@
 #include "zopdial.h"
 #include "zophandle.h"
 #include "zopgauge.h"
+#include "zopmatrix.h"
 #include "zopsbox.h"
 #include "zopspin.h"
 #include "zoptabs.h"
@@ -28,7 +30,8 @@ const char* const kReads[] = {"VALUE", "TYPE", "DENSITY", "UNIT", "MIN", "MAX", 
                               "EXPAND", "GAP", "MARGIN", "DIRECTION", "TEXT", "FGCOLOR",
                               "NUM_PARTS", "CELL3", "CELL300", "TRANSPARENCY", "PREVIEW_SIZE",
                               "RGB", "TABTYPE", "TABSIZE", "STARTING", "NAME1", "DEPTH2",
-                              "PARENT1", "COLOR"};
+                              "PARENT1", "COLOR", "NUMLIN", "FOCUS_CELL", "MARKED",
+                              "ORIGIN", "1:1"};
 
 int ignore(Zhandle*, double) { return ZOP_DEFAULT; }
 int ignoreColour(Zhandle*, unsigned char, unsigned char, unsigned char) { return ZOP_DEFAULT; }
@@ -43,6 +46,7 @@ Zhandle* tabs() {
 }
 
 Zhandle* make(unsigned kind, const char* type) {
+  if (kind & 0x80) return ZopMatrix(nullptr);
   switch (kind % 10) {
     case 0: return ZopVal(type);
     case 1: return ZopDial(type);
@@ -73,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   std::string input = cut == std::string::npos ? "" : rest.substr(cut + 1);
   Zhandle* control = make(data[0], kTypes[data[1] % 5]);
   if (control) {
-    ZopSetAttributes(control, "BUTTON_PRESS_CB=fz, MOUSEMOVE_CB=fz, BUTTON_RELEASE_CB=fz");
+    // The matrix's callbacks of these names take other arguments.
+    if (!(data[0] & 0x80))
+      ZopSetAttributes(control, "BUTTON_PRESS_CB=fz, MOUSEMOVE_CB=fz, BUTTON_RELEASE_CB=fz");
     if (std::string(ZopGetType(control)) == "colorbrowser")
       ZopSetAttributes(control, "CHANGE_CB=fzc, DRAG_CB=fzc");
     Zhandle* dialog = ZopDialog(control);

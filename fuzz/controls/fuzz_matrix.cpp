@@ -107,9 +107,14 @@ void line(Zhandle* m, HWND w, const std::string& text) {
         if (b & 0x10) plat_test_key_up(VK_SHIFT);
       }
       break;
-    case 'M':
+    case 'M': {
+      // Inside the client area: a press on a scroll bar would start its modal tracking loop.
+      RECT client;
+      GetClientRect(w, &client);
+      if (client.right < 1 || client.bottom < 1) break;
       for (size_t i = 0; i + 2 < n && i < 24; i += 3) {
-        POINT at = plat_test_client_to_screen(w, byte(i + 1) * 2, byte(i + 2));
+        POINT at = plat_test_client_to_screen(w, static_cast<int>(byte(i + 1) * 2 % client.right),
+                                              static_cast<int>(byte(i + 2) % client.bottom));
         unsigned b = byte(i);
         if (!(b & 0x80)) plat_test_advance_clock(1000);
         if (b & 0x10) plat_test_key_down(VK_SHIFT);
@@ -125,6 +130,7 @@ void line(Zhandle* m, HWND w, const std::string& text) {
         if (b & 0x10) plat_test_key_up(VK_SHIFT);
       }
       break;
+    }
     case 'R':
       for (const char* name : kReads) ZopGetAttribute(m, name);
       break;

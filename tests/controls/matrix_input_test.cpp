@@ -344,6 +344,35 @@ TEST_F(MatrixInputTest, DropdownEditorOpensFillsAndCommitsItsChoice) {
   EXPECT_EQ(SendMessageA(hwnd(d->dropEditor), CB_GETDROPPEDSTATE, 0, 0), TRUE);
 }
 
+Zhandle* fieldEditor = nullptr;
+int onField(Zhandle*, Zhandle** field, int, int c) {
+  if (c != 3) return ZOP_IGNORE;
+  *field = fieldEditor;
+  return ZOP_DEFAULT;
+}
+
+TEST_F(MatrixInputTest, FieldCallbackSuppliesAnEditorOfTheApplication) {
+  ZopSetFunction("onfield", asCallback(onField));
+  fieldEditor = ZopText(nullptr);
+  show("FIELD_CB=onfield, 1:3=mine");
+  ZopSetAttribute(m, "FOCUS_CELL", "1:3");
+  key(VK_RETURN);
+  MATRIX_DATA* d = data();
+  ASSERT_EQ(d->activeEditor, fieldEditor);
+  ASSERT_NE(fieldEditor->nativeHandle, nullptr);  // mapped into the matrix on first use
+  EXPECT_EQ(std::string(ZopGetAttribute(fieldEditor, "VALUE")), "mine");
+  EXPECT_EQ(std::string(ZopGetAttribute(fieldEditor, "ZOP_MATRIX_KEY_CB")), "zop_matrix_textcb");
+  EXPECT_EQ(static_cast<void*>(ZopGetAttribute(fieldEditor, "MATRIX_HANDLE")), static_cast<void*>(m));
+  EXPECT_EQ(GetFocus(), hwnd(fieldEditor));
+  ZopSetAttribute(fieldEditor, "VALUE", "theirs");
+  ZopSetAttribute(m, "EDIT_MODE", "NO");
+  EXPECT_EQ(attr("1:3"), "theirs");
+  EXPECT_EQ(std::string(ZopGetAttribute(fieldEditor, "VISIBLE")), "NO");
+  key(VK_LEFT);
+  key(VK_RETURN);  // other columns edit with the text
+  EXPECT_EQ(d->activeEditor, d->textEditor);
+}
+
 TEST_F(MatrixInputTest, FocusCellMovesNeitherThroughLeavingNorOutOfEditing) {
   show("ENTERITEM_CB=onenter, LEAVEITEM_CB=onleave");
   type("9");
@@ -366,8 +395,12 @@ TEST_F(MatrixInputTest, KillFocusOfTheApplicationCanKeepTheFocus) {
   SetFocus(hwnd(text));
   plat_test_pump();
   EXPECT_EQ(GetFocus(), hwnd(m));
-  killAnswer = ZOP_DEFAULT;
-  type("8");  // while editing, the editor losing the focus ends the edit and keeps its value
+  type("8");  // while editing the focus goes back to the editor
+  SetFocus(hwnd(text));
+  plat_test_pump();
+  EXPECT_EQ(GetFocus(), hwnd(data()->textEditor));
+  EXPECT_EQ(attr("EDIT_MODE"), "YES");
+  killAnswer = ZOP_DEFAULT;  // now the editor losing the focus ends the edit, keeping its value
   SetFocus(hwnd(text));
   plat_test_pump();
   EXPECT_EQ(GetFocus(), hwnd(text));
@@ -491,6 +524,50 @@ TEST_F(MatrixInputTest, LineAndColumnMarking) {
   EXPECT_EQ(attr("MARKED"), "L010000");
 }
 
+TEST_F(MatrixInputTest, DraggingOverTitlesMarksWholeLinesAndColumns) {
+  show("MARK_MODE=LINCOL, MULTIPLE=YES");
+  drag(middle(1, -1), middle(3, -1));
+  EXPECT_EQ(attr("MARKED"), "L011100");
+  drag(middle(1, -1), middle(3, -1));
+  POINT a = plat_test_client_to_screen(hwnd(m), middle(1, -1).x, middle(1, -1).y);
+  POINT b = plat_test_client_to_screen(hwnd(m), middle(2, -1).x, middle(2, -1).y);
+  POINT c = plat_test_client_to_screen(hwnd(m), middle(4, -1).x, middle(4, -1).y);
+  later();
+  plat_test_mouse_down(0, a.x, a.y);
+  plat_test_mouse_move(c.x, c.y);
+  plat_test_pump();
+  plat_test_mouse_move(b.x, b.y);  // back towards the focus line: the range shrinks
+  plat_test_mouse_up(0, b.x, b.y);
+  plat_test_pump();
+  EXPECT_EQ(attr("MARKED"), "L011000");
+  EXPECT_EQ(zopMatrixLineMarked(m, 4), 0);
+  drag(middle(-1, 3), middle(-1, 1));  // columns, leftwards
+  EXPECT_EQ(attr("MARKED"), "C0111");
+  clickCell(-1, 0, VK_SHIFT);  // shift extends the same kind of range from the focus column
+  EXPECT_EQ(attr("MARKED"), "C1111");
+}
+
+// Dragging past the last visible line scrolls one line per move and marks into the new line.
+TEST_F(MatrixInputTest, DraggingBelowTheGridScrollsAndMarks) {
+  show("NUMLIN=30, MARK_MODE=CELL, MULTIPLE=YES");
+  MATRIX_DATA* d = data();
+  POINT a = plat_test_client_to_screen(hwnd(m), middle(0, 0).x, middle(0, 0).y);
+  POINT below = plat_test_client_to_screen(hwnd(m), middle(0, 0).x, d->bottom + 20);
+  later();
+  plat_test_mouse_down(0, a.x, a.y);
+  plat_test_pump();
+  for (int i = 0; i < 3; ++i) {
+    plat_test_mouse_move(below.x, below.y + i);
+    plat_test_pump();
+  }
+  plat_test_mouse_up(0, below.x, below.y);
+  plat_test_pump();
+  EXPECT_EQ(d->lines.first, 3);
+  EXPECT_EQ(d->lastMarkedLine, d->lines.last);
+  EXPECT_EQ(d->markedCount, d->lines.last + 1);
+  EXPECT_EQ(zopMatrixGetMarked(m)[4 * (d->lines.last + 1)], '0');  // one column wide
+}
+
 TEST_F(MatrixInputTest, MarkedTextSetsMarksOfEveryForm) {
   show("MARK_MODE=COL, NUMCOL=3");
   ZopSetAttribute(m, "MARKED", "C01");  // the missing third character counts as 0
@@ -553,11 +630,30 @@ TEST_F(MatrixInputTest, DraggingAColumnEdgeResizesTheColumn) {
   int cw, ch;
   zopMatrixCharSize(m, &cw, &ch);
   EXPECT_EQ(d->columns.sizes[1], cw + 8);
+  int title = d->columns.titleSize;
+  drag({title + 1, 3}, {title + 12, 3});  // the title column's edge
+  EXPECT_EQ(d->columns.titleSize, title + 12);
 }
 
 int onLeaveDestroy(Zhandle* e, int, int) {
   ZopDestroy(ZopGetDialog(e));
   return ZOP_DEFAULT;
+}
+
+// EDIT_MODE set while another field has the focus: the editor appears when the matrix gets it.
+TEST_F(MatrixInputTest, EditingStartedWithoutTheFocusShowsTheEditorOnFocus) {
+  Zhandle* text = ZopText(nullptr);
+  show("1:1=abc", &text);
+  SetFocus(hwnd(text));
+  plat_test_pump();
+  ZopSetAttribute(m, "EDIT_MODE", "YES");
+  ASSERT_EQ(attr("EDIT_MODE"), "YES");
+  SetFocus(hwnd(m));
+  plat_test_pump();
+  MATRIX_DATA* d = data();
+  EXPECT_EQ(std::string(ZopGetAttribute(d->textEditor, "VISIBLE")), "YES");
+  EXPECT_EQ(GetFocus(), hwnd(d->textEditor));
+  EXPECT_EQ(std::string(ZopGetAttribute(d->textEditor, "VALUE")), "abc");
 }
 
 // A callback may destroy the matrix: the key or click that called it stops there.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../toolkit/win/mapped_fixture.h"
 #include "vek.h"
@@ -78,6 +80,22 @@ TEST_F(MatrixTest, UnmappedMatrixKeepsAttributesAndDefaults) {
   ZopMatSetAttribute(matrix, longName.c_str(), 1, 1, "y");  // does not fit: refused
   EXPECT_EQ(ZopMatGetAttribute(matrix, longName.c_str(), 1, 1), nullptr);
   ZopDestroy(matrix);
+}
+
+TEST_F(MatrixTest, CursorImageIsRegistered) {
+  Zhandle* image = ZopGetHandle("matrx_img_cur_excel");
+  ASSERT_NE(image, nullptr);
+  int w = 0, h = 0;
+  ASSERT_TRUE(zopGetImageSize(image, &w, &h));
+  EXPECT_EQ(w, 15);
+  EXPECT_EQ(h, 15);
+  const auto* px = static_cast<const unsigned char*>(zopGetImagePixels(image));
+  EXPECT_EQ(px[0 * 15 + 3], 0);   // transparent
+  EXPECT_EQ(px[0 * 15 + 4], 1);   // black
+  EXPECT_EQ(px[5 * 15 + 5], 2);   // white
+  EXPECT_EQ(px[14 * 15 + 7], 0);  // the last row is empty
+  EXPECT_STREQ(ZopGetAttribute(image, "HOTSPOT"), "7:7");
+  EXPECT_STREQ(ZopGetAttribute(image, "0"), "BGCOLOR");
 }
 
 TEST_F(MatrixTest, CellsAreStoredAndReadBack) {
@@ -369,9 +387,9 @@ TEST_F(MatrixTest, ScrollingEndsOnViewsTooSmallForTheirLines) {
       EXPECT_GE(L.first, 0);
       EXPECT_LT(L.first, L.count);
     }
-    for (int op : {ZOP_SBDN, ZOP_SBPGDN, ZOP_SBUP, ZOP_SBPGUP})
+    for (int op : {ZOP_SBDN, ZOP_SBUP, ZOP_SBPGDN, ZOP_SBPGUP})
       for (int i = 0; i < 30; ++i) zopMatrixScrollCb(matrix, op, 0, 0);
-    EXPECT_LT(L.first, L.count);
+    EXPECT_EQ(L.first, 0);  // pages back past lines taller than the view
   }
 }
 
@@ -634,6 +652,222 @@ TEST_F(MatrixDrawTest, OneLineScrollsMoveTheDrawnPixels) {
   zopMatrixScrollCb(matrix, ZOP_SBUP, 0, 0);
   zopMatrixScrollCb(matrix, ZOP_SBLEFT, 0, 0);
   EXPECT_EQ(at(c.x + 5, c.y + 5), RGB(255, 0, 255));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- lifecycle and robustness ------------------------------------------------------------------
+
+TEST_F(MatrixTest, NaturalSizeCountsVisibleColumnsAndLines) {
+  matrix = ZopMatrix(nullptr);
+  ZopSetAttributes(matrix, "NUMLIN=9, NUMCOL=9, NUMCOL_VISIBLE=2, NUMLIN_VISIBLE=3");
+  dialog = mapped(ZopDialog(matrix));
+  zopMatrixCharSize(matrix, &cw, &ch);
+  int bar = std::max(GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL));
+  EXPECT_EQ(zopGetNaturalWidth(matrix), 2 * (static_cast<int>(20.0 * cw) + 8) + bar);
+  EXPECT_EQ(zopGetNaturalHeight(matrix), 3 * (ch + 6) + bar);
+  Zhandle* huge = ZopMatrix(nullptr);
+  ZopSetAttributes(huge, "NUMCOL_VISIBLE=2000000000, NUMLIN_VISIBLE=2000000000, SCROLLBAR=NO");
+  zopMatrixSetNaturalSize(huge);  // stops summing far beyond any window
+  EXPECT_GT(zopGetNaturalWidth(huge), 100000);
+  ZopDestroy(huge);
+}
+
+TEST_F(MatrixTest, DestroyingWhileEditingFreesTheRecordLast) {
+  show("NUMLIN=2, NUMCOL=2, 1:1=abc");
+  ZopSetAttribute(matrix, "EDIT_MODE", "YES");
+  ASSERT_EQ(get("EDIT_MODE"), "YES");
+  Zhandle* editor = data()->textEditor;
+  ZopSetFocus(editor);
+  plat_test_pump();
+  ZopDestroy(dialog);  // the editor loses the focus as it goes: it finds no record
+  plat_test_pump();
+  EXPECT_FALSE(zopHandleIsAlive(editor));
+}
+
+TEST_F(MatrixTest, InternalCallbacksNamedOnOtherElementsDoNothing) {
+  matrix = ZopMatrix(nullptr);  // registers the callbacks by name
+  Zhandle* canvas = ZopCanvas("zop_matrix_repaint");
+  ZopSetAttributes(canvas, "RASTERSIZE=100x100, RESIZE_CB=zop_matrix_resize, SCROLL_CB=zop_matrix_scrollcb, "
+                           "BUTTON_CB=zop_matrix_botao, MAP_CB=zop_matrix_map, KEYPRESS_CB=zop_matrix_tecla");
+  Zhandle* d = mapped(ZopDialog(canvas));
+  ZopShowXY(d, 10, 10);
+  plat_test_pump();
+  auto repaint = reinterpret_cast<ZopActionCb>(
+      reinterpret_cast<void (*)()>(ZopGetFunction("zop_matrix_repaint")));
+  ASSERT_NE(repaint, nullptr);
+  EXPECT_EQ(repaint(canvas, 0, 0), ZOP_DEFAULT);
+  EXPECT_EQ(zopMatrixScrollCb(canvas, ZOP_SBDN, 0, 0), ZOP_DEFAULT);
+  EXPECT_EQ(zopMatrixResizeCb(canvas, 10, 10), ZOP_DEFAULT);
+  ZopSetAttribute(canvas, "MATRIX_DATA", "forged");  // a text, not a record the class made
+  EXPECT_EQ(zopMatrixGetData(canvas), nullptr);
+  EXPECT_EQ(repaint(canvas, 0, 0), ZOP_DEFAULT);
+}
+
+}  // namespace
+
+namespace {
+
+Zhandle* doomed = nullptr;
+int destroyingDraw(Zhandle*, int, int, int, int, int, int) {
+  if (doomed) ZopDestroy(doomed);
+  doomed = nullptr;
+  return ZOP_IGNORE;
+}
+int destroyingScroll(Zhandle*, int, int) {
+  if (doomed) ZopDestroy(doomed);
+  doomed = nullptr;
+  return ZOP_DEFAULT;
+}
+
+TEST_F(MatrixTest, CallbacksMayDestroyTheMatrixTheyServe) {
+  ZopSetFunction("matrix_test_kill_draw",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(destroyingDraw)));
+  ZopSetFunction("matrix_test_kill_scroll",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(destroyingScroll)));
+  show("NUMLIN=50, NUMCOL=3, SCROLL_CB=matrix_test_kill_scroll");
+  doomed = dialog;
+  Zhandle* m = matrix;
+  zopMatrixScrollCb(m, ZOP_SBDN, 0, 0);
+  EXPECT_FALSE(zopHandleIsAlive(m));
+  show("NUMLIN=5, NUMCOL=3, 1:1=a");
+  ZopSetAttribute(matrix, "DRAW_CB", "matrix_test_kill_draw");
+  doomed = dialog;
+  m = matrix;
+  ZopSetAttribute(m, "REDRAW", "ALL");
+  EXPECT_FALSE(zopHandleIsAlive(m));
+}
+
+// The moves the keyboard makes: the focus moves with the view.
+TEST_F(MatrixTest, FocusMovesScrollTheViewAlong) {
+  show("NUMLIN=60, NUMCOL=12");
+  MATRIX_DIM& L = data()->lines;
+  MATRIX_DIM& C = data()->columns;
+  int shown = L.last;  // partly shown
+  for (int i = 0; i < shown; ++i) zopMatrixMove(zopMatrixStepForward, matrix, 1, 0, ZOP_MAT_LINES);
+  EXPECT_EQ(L.focus, shown);
+  EXPECT_GT(L.first, 0);  // the partly shown line became wholly visible
+  EXPECT_LT(L.last, L.count);
+  EXPECT_TRUE(L.focus <= L.last && L.focus >= L.first);
+  zopMatrixMove(zopMatrixPageForward, matrix, 1, 0, ZOP_MAT_LINES);
+  EXPECT_GT(L.focus, shown);
+  EXPECT_TRUE(L.focus <= L.last && L.focus >= L.first);
+  for (int i = 0; i < 20; ++i) zopMatrixMove(zopMatrixPageForward, matrix, 1, 0, ZOP_MAT_LINES);
+  EXPECT_EQ(L.focus, 59);
+  EXPECT_EQ(L.last, 59);
+  EXPECT_EQ(L.lastPart, L.sizes[59]);
+  for (int i = 0; i < 20; ++i) zopMatrixMove(zopMatrixPageBack, matrix, 1, 0, ZOP_MAT_LINES);
+  EXPECT_EQ(L.focus, 0);
+  EXPECT_EQ(L.first, 0);
+  // END three times: last column, last visible line, last line; HOME back the same way.
+  for (int i = 0; i < 3; ++i) {
+    zopMatrixEndCount = i;
+    zopMatrixMove(zopMatrixEnd, matrix, 1, 0, ZOP_MAT_LINES);
+  }
+  EXPECT_EQ(C.focus, 11);
+  EXPECT_EQ(C.last, 11);
+  EXPECT_EQ(L.focus, 59);
+  for (int i = 0; i < 3; ++i) {
+    zopMatrixHomeCount = i;
+    zopMatrixMove(zopMatrixHome, matrix, 1, 0, ZOP_MAT_LINES);
+  }
+  EXPECT_EQ(get("FOCUS_CELL"), "1:1");
+  EXPECT_EQ(get("ORIGIN"), "1:1");
+  zopMatrixHomeCount = zopMatrixEndCount = 0;
+  zopMatrixMove(zopMatrixStepBack, matrix, 1, 0, ZOP_MAT_COLS);  // at the start: nothing
+  EXPECT_EQ(C.focus, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Attributes that only redraw: the cells change colour once REDRAW or the attribute asks.
+TEST_F(MatrixDrawTest, RedrawAndAlignmentDrawTheCellsAgain) {
+  show("NUMLIN=3, NUMCOL=3, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", 2:2=WW");
+  Box c = cell(2, 2);
+  // A colour stored without the control's handler shows at the next redraw of its line.
+  zopAttribSet(matrix, "BGCOLOR2:2", "0 0 255");
+  EXPECT_EQ(at(c.x + 1, c.y + 1), kWhite);
+  ZopSetAttribute(matrix, "REDRAW", "C1");  // another column: cell 2:2 untouched
+  EXPECT_EQ(at(c.x + 1, c.y + 1), kWhite);
+  ZopSetAttribute(matrix, "REDRAW", "L2:3");
+  EXPECT_EQ(at(c.x + 1, c.y + 1), RGB(0, 0, 255));
+  int centred = leftmost(c, kBlack);
+  ZopSetAttribute(matrix, "ALIGNMENT2", "ALEFT");
+  int left = leftmost(c, kBlack);
+  EXPECT_LT(left, centred);
+  EXPECT_LE(left, c.x + 6);
+  ZopSetAttribute(matrix, "ALIGNMENT2", "ARIGHT");
+  EXPECT_GT(leftmost(c, kBlack), centred);
+}
+
+}  // namespace
+
+namespace {
+
+int dropOnTwoTwo(Zhandle*, int lin, int col) { return lin == 2 && col == 2 ? ZOP_DEFAULT : ZOP_IGNORE; }
+
+TEST_F(MatrixDrawTest, DropdownCellsShowAnArrow) {
+  ZopSetFunction("matrix_test_dropcheck",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(dropOnTwoTwo)));
+  show("NUMLIN=2, NUMCOL=2, BGCOLOR=\"255 255 255\", FRAMECOLOR=\"0 128 0\", "
+       "DROPCHECK_CB=matrix_test_dropcheck");
+  Box c = cell(2, 2);
+  int r = c.x + c.w - 1, t = c.y, b = c.y + c.h - 1;
+  int m = (b - 2) - ((b - 2) - (t + 2)) / 2;
+  EXPECT_EQ(at(r - 20, m), kGreen);       // the box's outline
+  EXPECT_EQ(at(r - 18, t + 3), kDialog);  // filled with the corner title's face
+  EXPECT_EQ(at(r - 11, m + 1), kGreen);   // the arrow points down
+  EXPECT_EQ(at(r - 11, m + 3), kGreen);
+  EXPECT_EQ(at(r - 15, m + 2), kDialog);
+  Box other = cell(2, 1);
+  EXPECT_EQ(count(other, kDialog), 0);  // no arrow elsewhere
+}
+
+TEST_F(MatrixTest, OriginForms) {
+  show("NUMLIN=30, NUMCOL=10");
+  for (const auto& [value, expected] : std::vector<std::pair<const char*, const char*>>{
+           {"5:*", "5:1"}, {"*:3", "5:3"}, {"7:2", "7:2"}, {"x", "7:2"}, {"0:1", "7:2"},
+           {"3:11", "7:2"}, {"*:*", "7:2"}, {"1:1", "1:1"}}) {
+    ZopSetAttribute(matrix, "ORIGIN", value);
+    EXPECT_EQ(get("ORIGIN"), expected) << value;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MatrixTest, NativeScrollBarMessagesReachTheView) {
+  show("NUMLIN=100, NUMCOL=20");
+  SendMessageA(hwnd(matrix), WM_VSCROLL, SB_LINEDOWN, 0);
+  plat_test_pump();
+  EXPECT_EQ(data()->lines.first, 1);
+  SendMessageA(hwnd(matrix), WM_HSCROLL, SB_LINERIGHT, 0);
+  plat_test_pump();
+  EXPECT_EQ(data()->columns.first, 1);
+  EXPECT_EQ(get("ORIGIN"), "2:2");
+  float posy = std::stof(data()->posy);
+  EXPECT_NEAR(posy, static_cast<double>(data()->lines.sizes[0]) / data()->lines.total, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MatrixTest, ValueSetWhileEditingGoesToTheEditorAndNeverComesBackStale) {
+  show("NUMLIN=2, NUMCOL=2");
+  ZopSetAttribute(matrix, "EDIT_MODE", "YES");
+  ASSERT_EQ(get("EDIT_MODE"), "YES");
+  ZopSetAttribute(matrix, "1:1", "typed");
+  EXPECT_EQ(get("1:1"), "typed");  // the editor's value
+  EXPECT_STREQ(ZopGetAttribute(data()->activeEditor, "VALUE"), "typed");
+  ZopSetAttribute(data()->activeEditor, "VALUE", "");
+  ZopSetAttribute(matrix, "EDIT_MODE", "NO");
+  EXPECT_TRUE(blank("1:1"));
 }
 
 }  // namespace

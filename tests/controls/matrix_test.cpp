@@ -871,3 +871,21 @@ TEST_F(MatrixTest, ValueSetWhileEditingGoesToTheEditorAndNeverComesBackStale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MatrixTest, CountsBeyondWhatCanBeStoredAreRefused) {
+  show("NUMLIN=3, NUMCOL=4, 1:1=kept");
+  for (const char* name : {"NUMLIN", "NUMCOL"}) {
+    ZopSetAttribute(matrix, name, "100000000");
+    EXPECT_EQ(get("NUMLIN"), "3") << name;
+    EXPECT_EQ(get("NUMCOL"), "4") << name;
+  }
+  ZopSetAttribute(matrix, "ADDLIN", "1-2000000000");
+  ZopSetAttribute(matrix, "ADDCOL", "1-99999999999");
+  EXPECT_EQ(get("NUMLIN"), "3");
+  EXPECT_EQ(get("NUMCOL"), "4");
+  EXPECT_EQ(get("1:1"), "kept");
+}
+
+}  // namespace

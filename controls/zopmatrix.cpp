@@ -19,10 +19,9 @@ constexpr char kCursorName[] = "matrx_img_cur_excel";
 
 // The cursor: 15 x 15, '.' transparent, '#' black, 'o' white; hot spot in the middle.
 constexpr const char* kCursorRows[15] = {
-    "....######.....", "....#oooo##....", "....#oooo##....", "....#oooo##....",
-    "#####oooo#####.", "#oooooooooooo##", "#oooooooooooo##", "#oooooooooooo##",
-    "#####oooo######", ".####oooo######", "....#oooo##....", "....#oooo##....",
-    "....#######....", ".....######....", "..............."};
+    "....######.....", "....#oooo##....", "....#oooo##....", "....#oooo##....", "#####oooo#####.",
+    "#oooooooooooo##", "#oooooooooooo##", "#oooooooooooo##", "#####oooo######", ".####oooo######",
+    "....#oooo##....", "....#oooo##....", "....#######....", ".....######....", "..............."};
 
 // Callbacks the application can set, each kept under its application name.
 struct AppCallback {
@@ -84,7 +83,8 @@ Zhandle* create(Zclass*, void** arguments) {
 
   for (const AppCallback& cb : kAppCallbacks) {
     if (is(cb.attribute, "ACTION")) continue;
-    if (const char* v = zopAttribGetLocal(element, cb.attribute)) zopAttribStore(element, cb.appName, v);
+    if (const char* v = zopAttribGetLocal(element, cb.attribute))
+      zopAttribStore(element, cb.appName, v);
     zopAttribSet(element, cb.attribute, cb.internal);
   }
   registerFunction("zop_matrix_tecla", static_cast<ZopKeypressCb>(zopMatrixKeyPressCb));
@@ -188,8 +188,10 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
     return;
   }
   if (is(name, "CURSOR")) {
-    if (value) zopAttribStore(element, "Zop_matrix_cursor", value);
-    else zopAttribSet(element, "Zop_matrix_cursor", kCursorName);
+    if (value)
+      zopAttribStore(element, "Zop_matrix_cursor", value);
+    else
+      zopAttribSet(element, "Zop_matrix_cursor", kCursorName);
   }
   for (const AppCallback& cb : kAppCallbacks) {
     if (!is(name, cb.attribute)) continue;
@@ -239,8 +241,10 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
   } else if (is(name, "REDRAW")) {
     zopMatrixSetRedraw(element, value);
   } else if (zopReadInts(name, ":", v) == 2) {
-    if (v[1] == 0 || v[0] == 0) zopMatrixRedrawTitle(element, v[0], v[1]);
-    else zopMatrixSetCell(element, v[0], v[1], value);
+    if (v[1] == 0 || v[0] == 0)
+      zopMatrixRedrawTitle(element, v[0], v[1]);
+    else
+      zopMatrixSetCell(element, v[0], v[1], value);
   } else if (numbered(name, "WIDTH", &a)) {
     zopMatrixSetSizeAttr(element, a, ZOP_MAT_COLS);
   } else if (numbered(name, "HEIGHT", &a)) {
@@ -293,9 +297,9 @@ char* getAttr(Zhandle* element, const char* name) {
   }
   if (colorFontName(name, &a, &b)) {
     if (a >= 0 && b >= 0) {
-      const char* s = name[0] == 'F' && name[1] == 'O'   ? zopMatrixGetCellFont(element, a, b)
-                      : name[0] == 'F'                   ? zopMatrixGetCellFgColor(element, a, b)
-                                                         : zopMatrixGetCellBgColor(element, a, b);
+      const char* s = name[0] == 'F' && name[1] == 'O' ? zopMatrixGetCellFont(element, a, b)
+                      : name[0] == 'F'                 ? zopMatrixGetCellFgColor(element, a, b)
+                                                       : zopMatrixGetCellBgColor(element, a, b);
       return const_cast<char*>(s);
     }
     if (char* own = zopAttribGetLocal(element, name)) return own;
@@ -402,7 +406,8 @@ void zopMatrixInit(Zhandle* element) {
   if (!d->valueCb) zopMatrixLoadValues(element, 0, 0);
   d->activeEditor = d->textEditor;
   d->cellsReady = true;
-  if (const char* marked = zopAttribGetInherited(element, "MARKED")) zopMatrixSetMarked(element, marked);
+  if (const char* marked = zopAttribGetInherited(element, "MARKED"))
+    zopMatrixSetMarked(element, marked);
 }
 
 Zcallback zopMatrixAppCallback(Zhandle* element, const char* appName) {

@@ -22,7 +22,8 @@ constexpr long long kMaxCells = 1LL << 24;
 constexpr int kMinAllocated = 5;
 
 bool fits(long long lines, long long cols) {
-  return lines >= 0 && cols >= 0 && std::max<long long>(lines, 1) * std::max<long long>(cols, 1) <= kMaxCells;
+  return lines >= 0 && cols >= 0 &&
+         std::max<long long>(lines, 1) * std::max<long long>(cols, 1) <= kMaxCells;
 }
 
 void emptyCell(MATRIX_CELL& cell) {
@@ -131,9 +132,7 @@ std::vector<Moving> collect(Zhandle* element, int dim, int otherCount, int lo, i
   return found;
 }
 
-std::string nameOf(const Moving& m, int index) {
-  return m.head + std::to_string(index) + m.tail;
-}
+std::string nameOf(const Moving& m, int index) { return m.head + std::to_string(index) + m.tail; }
 
 // Moves the attributes of entries lo..hi (1-based) by delta; entries lo..clearTo lose what they
 // had first. With a negative delta the entries lo..lo - delta - 1 are the deleted ones: theirs go.
@@ -192,11 +191,15 @@ void changeCount(Zhandle* element, int dim, const char* value) {
   MATRIX_DIM& m = zopMatrixDim(d, dim);
   int old = m.count;
   bool shown = hideWhileChanging(element);
-  if (dim == ZOP_MAT_LINES) zopMatrixSetLinCount(element, n);
-  else zopMatrixSetColCount(element, n);
+  if (dim == ZOP_MAT_LINES)
+    zopMatrixSetLinCount(element, n);
+  else
+    zopMatrixSetColCount(element, n);
   if (m.count > old) {
-    if (dim == ZOP_MAT_LINES) zopMatrixLoadValues(element, old, 0);
-    else zopMatrixLoadValues(element, 0, old);
+    if (dim == ZOP_MAT_LINES)
+      zopMatrixLoadValues(element, old, 0);
+    else
+      zopMatrixLoadValues(element, 0, old);
   }
   showAgain(element, shown);
 }
@@ -213,12 +216,16 @@ void addEntries(Zhandle* element, int dim, const char* value) {
     return;
   zopMatrixEditMode(element, 0);
   bool shown = hideWhileChanging(element);
-  if (dim == ZOP_MAT_LINES) zopMatrixSetLinCount(element, old + n);
-  else zopMatrixSetColCount(element, old + n);
+  if (dim == ZOP_MAT_LINES)
+    zopMatrixSetLinCount(element, old + n);
+  else
+    zopMatrixSetColCount(element, old + n);
   if (m.count == old + n) {
     if (at == old) {
-      if (dim == ZOP_MAT_LINES) zopMatrixLoadValues(element, old, 0);
-      else zopMatrixLoadValues(element, 0, old);
+      if (dim == ZOP_MAT_LINES)
+        zopMatrixLoadValues(element, old, 0);
+      else
+        zopMatrixLoadValues(element, 0, old);
     } else if (dim == ZOP_MAT_LINES) {
       zopMatrixShiftLines(element, at, n, 0);
     } else {
@@ -256,8 +263,10 @@ void deleteEntries(Zhandle* element, int dim, const char* value) {
   }
   focus = m.focus;
   bool shown = hideWhileChanging(element);
-  if (dim == ZOP_MAT_LINES) zopMatrixSetLinCount(element, old - n);
-  else zopMatrixSetColCount(element, old - n);
+  if (dim == ZOP_MAT_LINES)
+    zopMatrixSetLinCount(element, old - n);
+  else
+    zopMatrixSetColCount(element, old - n);
   m.focus = focus;  // the shift below moves it with its line (column)
   if (dim == ZOP_MAT_LINES) {
     zopMatrixShiftLines(element, first, n, 1);
@@ -582,7 +591,15 @@ void zopMatrixSetNumLin(Zhandle* element, const char* value) {
 void zopMatrixSetNumCol(Zhandle* element, const char* value) {
   changeCount(element, ZOP_MAT_COLS, value);
 }
-void zopMatrixAddLin(Zhandle* element, const char* value) { addEntries(element, ZOP_MAT_LINES, value); }
-void zopMatrixDelLin(Zhandle* element, const char* value) { deleteEntries(element, ZOP_MAT_LINES, value); }
-void zopMatrixAddCol(Zhandle* element, const char* value) { addEntries(element, ZOP_MAT_COLS, value); }
-void zopMatrixDelCol(Zhandle* element, const char* value) { deleteEntries(element, ZOP_MAT_COLS, value); }
+void zopMatrixAddLin(Zhandle* element, const char* value) {
+  addEntries(element, ZOP_MAT_LINES, value);
+}
+void zopMatrixDelLin(Zhandle* element, const char* value) {
+  deleteEntries(element, ZOP_MAT_LINES, value);
+}
+void zopMatrixAddCol(Zhandle* element, const char* value) {
+  addEntries(element, ZOP_MAT_COLS, value);
+}
+void zopMatrixDelCol(Zhandle* element, const char* value) {
+  deleteEntries(element, ZOP_MAT_COLS, value);
+}

@@ -57,7 +57,7 @@ vekColor encode(Rgb c) { return vekEncodeColor(c.r, c.g, c.b); }
 // drawing callbacks, read once per drawn block.
 enum { kBgCb, kFgCb, kDrawCb, kDropCb, kCallbacks };
 constexpr const char* kCallbackNames[kCallbacks] = {"BGCOLOR_CB", "FGCOLOR_CB", "DRAW_CB",
-                                                     "DROPCHECK_CB"};
+                                                    "DROPCHECK_CB"};
 struct BlockState {
   Zhandle* element = nullptr;
   float factor = 1.0f;
@@ -73,7 +73,8 @@ class BlockScope {
     block.element = nullptr;  // read anew below
     block.factor = zopMatrixMarkFactor(element);
     block.inactive = zopAttribGetBoolean(element, "ACTIVE") == 0;
-    for (int i = 0; i < kCallbacks; ++i) block.callbacks[i] = zopwinCallbackOf(element, kCallbackNames[i]);
+    for (int i = 0; i < kCallbacks; ++i)
+      block.callbacks[i] = zopwinCallbackOf(element, kCallbackNames[i]);
     block.element = element;
   }
   ~BlockScope() { block = saved_; }
@@ -391,10 +392,14 @@ void zopMatrixDrawCell(Zhandle* element, int x1, int x2, int y1, int y2, const c
     bool grey = (lin > 0 && lin <= d->lines.allocated && d->lines.inactive[lin - 1]) ||
                 (col > 0 && col <= d->columns.allocated && d->columns.inactive[col - 1]) ||
                 matrixInactive(element);
-    if (grey) vekForeground(vekEncodeColor(kDarkGrey, kDarkGrey, kDarkGrey));
-    else if (kind == ZOP_MAT_CELL) zopMatrixSetCellFg(element, lin, col, 1, 0);
-    else if (kind == ZOP_MAT_MARKED) zopMatrixSetCellFg(element, lin, col, 1, 1);
-    else zopMatrixSetCellFg(element, lin, col, 0, 0);
+    if (grey)
+      vekForeground(vekEncodeColor(kDarkGrey, kDarkGrey, kDarkGrey));
+    else if (kind == ZOP_MAT_CELL)
+      zopMatrixSetCellFg(element, lin, col, 1, 0);
+    else if (kind == ZOP_MAT_MARKED)
+      zopMatrixSetCellFg(element, lin, col, 1, 1);
+    else
+      zopMatrixSetCellFg(element, lin, col, 0, 0);
     int height, lineHeight, spacing;
     int lines = zopMatrixTextLines(element, text, &height, &lineHeight, &spacing);
     int font = zopMatrixSetCellFont(element, lin, col);
@@ -459,10 +464,12 @@ int zopMatrixDrawLineTitles(Zhandle* element, int l1, int l2) {
     if (h <= 0) continue;
     int yy = toInt(y);
     if (tw > 0) {
-      if (L.marks[l]) zopMatrixDrawSunken(element, 0, yy, tw, h, l + 1, 0);
-      else zopMatrixDrawRaised(element, 0, yy, tw, h, l + 1, 0);
-      zopMatrixDrawCell(element, 0, tw, yy, yy + h - 1, zopMatrixGetCellValue(element, l, -1), align,
-                        tw, ZOP_MAT_TITLE, l + 1, 0);
+      if (L.marks[l])
+        zopMatrixDrawSunken(element, 0, yy, tw, h, l + 1, 0);
+      else
+        zopMatrixDrawRaised(element, 0, yy, tw, h, l + 1, 0);
+      zopMatrixDrawCell(element, 0, tw, yy, yy + h - 1, zopMatrixGetCellValue(element, l, -1),
+                        align, tw, ZOP_MAT_TITLE, l + 1, 0);
       frameColor(element);
       pen.line(tw - 1, yy, tw - 1, yy + h - 1);
     }
@@ -490,11 +497,13 @@ int zopMatrixDrawColTitles(Zhandle* element, int c1, int c2) {
       const char* title = zopMatrixGetCellValue(element, -1, c);
       int textWidth = 0;
       zopMatrixTextWidth(element, title, &textWidth);
-      if (C.marks[c]) zopMatrixDrawSunken(element, xx, 0, dw, th, 0, c + 1);
-      else zopMatrixDrawRaised(element, xx, 0, dw, th, 0, c + 1);
+      if (C.marks[c])
+        zopMatrixDrawSunken(element, xx, 0, dw, th, 0, c + 1);
+      else
+        zopMatrixDrawRaised(element, xx, 0, dw, th, 0, c + 1);
       zopMatrixDrawCell(element, xx, xx + w, 0, th - 1, title,
-                        textWidth > dw - 7 ? ZOP_MAT_ALEFT : ZOP_MAT_ACENTER, xx + dw, ZOP_MAT_TITLE,
-                        0, c + 1);
+                        textWidth > dw - 7 ? ZOP_MAT_ALEFT : ZOP_MAT_ACENTER, xx + dw,
+                        ZOP_MAT_TITLE, 0, c + 1);
       frameColor(element);
       pen.line(xx, th - 1, xx + dw - 1, th - 1);
     }
@@ -559,10 +568,11 @@ void zopMatrixDrawCells(Zhandle* element, int l1, int c1, int l2, int c2) {
       int B = y + h - 1;
       if (!editing(d, l, c)) {
         int kind = d->cells[l][c].mark ? ZOP_MAT_MARKED : ZOP_MAT_CELL;
-        zopMatrixDrawCell(element, x, x + w - 1, y, B - 1, zopMatrixGetCellValue(element, l, c), align,
-                          u, kind, l + 1, c + 1);
+        zopMatrixDrawCell(element, x, x + w - 1, y, B - 1, zopMatrixGetCellValue(element, l, c),
+                          align, u, kind, l + 1, c + 1);
         if (zopMatrixGetData(element) != d) return;
-        if (zopMatrixHasDropArrow(element, l + 1, c + 1)) zopMatrixDrawDropArrow(element, x + w - 1, y, B);
+        if (zopMatrixHasDropArrow(element, l + 1, c + 1))
+          zopMatrixDrawDropArrow(element, x + w - 1, y, B);
       }
       frameColor(element);
       pen.line(x, B, v, B);
@@ -609,8 +619,10 @@ void zopMatrixDrawFocus(Zhandle* element, int lin, int col, int draw) {
   const char* hide = ZopGetAttribute(element, "HIDEFOCUS");
   if (zopBooleanText(hide) != 1) {
     bool marked = d->cells[lin][col].mark != 0;
-    if (draw) zopMatrixSetCellFg(element, lin + 1, col + 1, 1, marked);
-    else zopMatrixSetCellBg(element, lin + 1, col + 1, 1, 0);
+    if (draw)
+      zopMatrixSetCellFg(element, lin + 1, col + 1, 1, marked);
+    else
+      zopMatrixSetCellBg(element, lin + 1, col + 1, 1, 0);
     pen.rect(x, x + W - 2, y, y + H - 2);
     pen.rect(x + 2, x + W - 4, y + 2, y + H - 4);
     if (draw) {
@@ -636,8 +648,10 @@ int zopMatrixRepaint(Zhandle* element, double, double) {
     zopMatrixSetScrollAttrs(d, ZOP_MAT_COLS);
     zopMatrixDraw(element, 0);
   }
-  if (!d->editMode) showFocusIfFocused(element);
-  else zopMatrixSetEditorColors(element);
+  if (!d->editMode)
+    showFocusIfFocused(element);
+  else
+    zopMatrixSetEditorColors(element);
   return ZOP_DEFAULT;
 }
 
@@ -645,8 +659,10 @@ void zopMatrixRedrawTitle(Zhandle* element, int lin, int col) {
   MATRIX_DATA* d = zopMatrixGetData(element);
   if (!d || !zopMatrixCanDraw(element)) return;
   if (col == 0) {
-    if (lin == 0) zopMatrixDrawCorner(element);
-    else if (lin >= 1 && lin <= d->lines.count) zopMatrixDrawLineTitles(element, lin - 1, lin - 1);
+    if (lin == 0)
+      zopMatrixDrawCorner(element);
+    else if (lin >= 1 && lin <= d->lines.count)
+      zopMatrixDrawLineTitles(element, lin - 1, lin - 1);
   } else if (lin == 0 && col >= 1 && col <= d->columns.count) {
     zopMatrixDrawColTitles(element, col - 1, col - 1);
   }
@@ -671,8 +687,10 @@ void zopMatrixRedrawCol(Zhandle* element, int col) {
 void zopMatrixSetAlignmentAttr(Zhandle* element, int col) {
   MATRIX_DATA* d = zopMatrixGetData(element);
   if (!d || col < 0 || col > d->columns.count || !zopMatrixCanDraw(element)) return;
-  if (col == 0) zopMatrixDrawLineTitles(element, d->lines.first, d->lines.last);
-  else if (col - 1 >= d->columns.first && col - 1 <= d->columns.last) zopMatrixRedrawCol(element, col - 1);
+  if (col == 0)
+    zopMatrixDrawLineTitles(element, d->lines.first, d->lines.last);
+  else if (col - 1 >= d->columns.first && col - 1 <= d->columns.last)
+    zopMatrixRedrawCol(element, col - 1);
 }
 
 void zopMatrixRedrawColorAttr(Zhandle* element, int lin, int col) {
@@ -719,7 +737,9 @@ void zopMatrixSetRedraw(Zhandle* element, const char* value) {
   if (!d || !zopMatrixCanDraw(element)) return;
   char kind = value ? value[0] : '\0';
   int v[2] = {0, 0};
-  int n = (kind == 'L' || kind == 'l' || kind == 'C' || kind == 'c') ? zopReadInts(value + 1, ":", v) : 0;
+  int n = (kind == 'L' || kind == 'l' || kind == 'C' || kind == 'c')
+              ? zopReadInts(value + 1, ":", v)
+              : 0;
   if (n == 1) v[1] = v[0];
   if ((kind == 'L' || kind == 'l') && n > 0) {
     zopMatrixDrawCells(element, v[0] - 1, d->columns.first, v[1] - 1, d->columns.last);

@@ -69,14 +69,14 @@ bool lastWhollyVisible(const MATRIX_DIM& m) {
   return m.count > 0 && m.last == m.count - 1 && m.lastPart >= m.sizes[m.last];
 }
 
-void redrawDim(Zhandle* element, int dim) {
-  zopMatrixDraw(element, dim == ZOP_MAT_LINES ? 2 : 1);
-}
+void redrawDim(Zhandle* element, int dim) { zopMatrixDraw(element, dim == ZOP_MAT_LINES ? 2 : 1); }
 
 void setFocusIn(Zhandle* element, int dim, int index) {
   MATRIX_DATA* d = zopMatrixGetData(element);
-  if (dim == ZOP_MAT_LINES) zopMatrixSetFocusCell(element, index, d->columns.focus);
-  else zopMatrixSetFocusCell(element, d->lines.focus, index);
+  if (dim == ZOP_MAT_LINES)
+    zopMatrixSetFocusCell(element, index, d->columns.focus);
+  else
+    zopMatrixSetFocusCell(element, d->lines.focus, index);
 }
 
 typedef int (*AppScrollCb)(Zhandle* element, int lin, int col);
@@ -399,7 +399,8 @@ void zopMatrixStepBack(Zhandle* element, int flag, float, int dim) {
   m.first = b;
   zopMatrixUpdateLast(element, dim);
   zopMatrixUpdateScrollPos(element, dim);
-  zopMatrixScrollArea(element, dim == ZOP_MAT_LINES ? ZOP_MAT_SCROLL_LINES_BACK : ZOP_MAT_SCROLL_COLS_BACK,
+  zopMatrixScrollArea(element,
+                      dim == ZOP_MAT_LINES ? ZOP_MAT_SCROLL_LINES_BACK : ZOP_MAT_SCROLL_COLS_BACK,
                       a, a - b);
   if (flag) setFocusIn(element, dim, b);
   zopMatrixShowFocus(element);
@@ -419,9 +420,9 @@ int zopMatrixScrollForward(Zhandle* element, int dim) {
   }
   zopMatrixUpdateScrollPos(element, dim);
   if (advanced > 0)
-    zopMatrixScrollArea(element,
-                        dim == ZOP_MAT_LINES ? ZOP_MAT_SCROLL_LINES_FORWARD : ZOP_MAT_SCROLL_COLS_FORWARD,
-                        target, advanced);
+    zopMatrixScrollArea(
+        element, dim == ZOP_MAT_LINES ? ZOP_MAT_SCROLL_LINES_FORWARD : ZOP_MAT_SCROLL_COLS_FORWARD,
+        target, advanced);
   return advanced;
 }
 
@@ -456,9 +457,10 @@ void zopMatrixStepForward(Zhandle* element, int flag, float, int dim) {
         m.first = next;
         zopMatrixUpdateLast(element, dim);
         zopMatrixUpdateScrollPos(element, dim);
-        zopMatrixScrollArea(element,
-                            dim == ZOP_MAT_LINES ? ZOP_MAT_SCROLL_LINES_FORWARD : ZOP_MAT_SCROLL_COLS_FORWARD,
-                            oldLast, m.first - before);
+        zopMatrixScrollArea(
+            element,
+            dim == ZOP_MAT_LINES ? ZOP_MAT_SCROLL_LINES_FORWARD : ZOP_MAT_SCROLL_COLS_FORWARD,
+            oldLast, m.first - before);
       }
       if (m.first == before) break;
     }
@@ -475,9 +477,9 @@ void zopMatrixStepForward(Zhandle* element, int flag, float, int dim) {
   zopMatrixUpdateLast(element, dim);
   zopMatrixUpdateScrollPos(element, dim);
   zopMatrixHideFocus(element);
-  zopMatrixScrollArea(element,
-                      dim == ZOP_MAT_LINES ? ZOP_MAT_SCROLL_LINES_FORWARD : ZOP_MAT_SCROLL_COLS_FORWARD,
-                      oldLast, m.first - oldFirst);
+  zopMatrixScrollArea(
+      element, dim == ZOP_MAT_LINES ? ZOP_MAT_SCROLL_LINES_FORWARD : ZOP_MAT_SCROLL_COLS_FORWARD,
+      oldLast, m.first - oldFirst);
   zopMatrixShowFocus(element);
   zopMatrixSetScrollAttrs(d, dim);
 }
@@ -676,19 +678,42 @@ int zopMatrixScrollCb(Zhandle* element, int operation, float, float) {
   Op op{nullptr, 0};
   float argument = 0;
   switch (operation) {
-    case 1: op = {zopMatrixStepBack, ZOP_MAT_LINES}; break;
-    case 2: op = {zopMatrixStepForward, ZOP_MAT_LINES}; break;
-    case 3: op = {zopMatrixPageBack, ZOP_MAT_LINES}; break;
-    case 4: op = {zopMatrixPageForward, ZOP_MAT_LINES}; break;
+    case 1:
+      op = {zopMatrixStepBack, ZOP_MAT_LINES};
+      break;
+    case 2:
+      op = {zopMatrixStepForward, ZOP_MAT_LINES};
+      break;
+    case 3:
+      op = {zopMatrixPageBack, ZOP_MAT_LINES};
+      break;
+    case 4:
+      op = {zopMatrixPageForward, ZOP_MAT_LINES};
+      break;
     case 5:
-    case 12: op = {zopMatrixScrollTo, ZOP_MAT_LINES}; argument = posy; break;
-    case 6: op = {zopMatrixPageBack, ZOP_MAT_COLS}; break;
-    case 7: op = {zopMatrixPageForward, ZOP_MAT_COLS}; break;
-    case 8: op = {zopMatrixStepBack, ZOP_MAT_COLS}; break;
-    case 9: op = {zopMatrixStepForward, ZOP_MAT_COLS}; break;
+    case 12:
+      op = {zopMatrixScrollTo, ZOP_MAT_LINES};
+      argument = posy;
+      break;
+    case 6:
+      op = {zopMatrixPageBack, ZOP_MAT_COLS};
+      break;
+    case 7:
+      op = {zopMatrixPageForward, ZOP_MAT_COLS};
+      break;
+    case 8:
+      op = {zopMatrixStepBack, ZOP_MAT_COLS};
+      break;
+    case 9:
+      op = {zopMatrixStepForward, ZOP_MAT_COLS};
+      break;
     case 10:
-    case 11: op = {zopMatrixScrollTo, ZOP_MAT_COLS}; argument = posx; break;
-    default: return ZOP_DEFAULT;
+    case 11:
+      op = {zopMatrixScrollTo, ZOP_MAT_COLS};
+      argument = posx;
+      break;
+    default:
+      return ZOP_DEFAULT;
   }
   zopMatrixMove(op.op, element, 0, argument, op.dim);
   return ZOP_DEFAULT;
@@ -740,7 +765,8 @@ void zopMatrixScrollArea(Zhandle* element, int kind, int index, int count) {
         long long gone = 0;
         for (int c = std::max(C.first - count, 0); c < C.first; ++c) gone += C.sizes[c];
         if (tw + gone < d->right) {
-          vekScrollArea(static_cast<int>(tw + gone), d->right, 0, d->bottom, -static_cast<int>(gone), 0);
+          vekScrollArea(static_cast<int>(tw + gone), d->right, 0, d->bottom,
+                        -static_cast<int>(gone), 0);
           zopMatrixDrawCells(element, L.first, std::max(index, C.first), L.last, C.last);
         } else {
           zopMatrixDraw(element, 1);
@@ -872,7 +898,8 @@ void zopMatrixSetOrigin(Zhandle* element, const char* value) {
       zopMatrixScrollArea(element, dc > 0 ? ZOP_MAT_SCROLL_COLS_FORWARD : ZOP_MAT_SCROLL_COLS_BACK,
                           dc > 0 ? oldLastCol : oldCol, 1);
     else if (dc == 0 && (dl == 1 || dl == -1))
-      zopMatrixScrollArea(element, dl > 0 ? ZOP_MAT_SCROLL_LINES_FORWARD : ZOP_MAT_SCROLL_LINES_BACK,
+      zopMatrixScrollArea(element,
+                          dl > 0 ? ZOP_MAT_SCROLL_LINES_FORWARD : ZOP_MAT_SCROLL_LINES_BACK,
                           dl > 0 ? oldLastLin : oldLin, 1);
     else
       zopMatrixDraw(element, 0);

@@ -25,7 +25,8 @@ double median(std::vector<double> v) {
 }
 
 // Milliseconds per operation: `ops` operations per run, median of `runs`.
-double time(int runs, int ops, const std::function<void()>& setup, const std::function<void()>& op) {
+double time(int runs, int ops, const std::function<void()>& setup,
+            const std::function<void()>& op) {
   std::vector<double> each;
   for (int r = 0; r < runs; ++r) {
     if (setup) setup();
@@ -55,7 +56,8 @@ Zhandle* showMatrix(const char* attributes) {
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   plat_test_reset();
-  plat_test_set_failure_handler([](const std::string& d) { std::fprintf(stderr, "%s\n", d.c_str()); });
+  plat_test_set_failure_handler(
+      [](const std::string& d) { std::fprintf(stderr, "%s\n", d.c_str()); });
   if (ZopOpen() != 0) return 1;
   ZopControlsOpen();
 
@@ -90,7 +92,8 @@ int main(int argc, char** argv) {
     plat_test_pump();  // the repaint of the matrix shown again
   });
 
-  std::printf("matrix: set 100 000 cells     %8.4f ms per cell (%.1f ms in all)\n", set, set * 100000);
+  std::printf("matrix: set 100 000 cells     %8.4f ms per cell (%.1f ms in all)\n", set,
+              set * 100000);
   std::printf("matrix: repaint 40 x 12 view   %8.3f ms\n", repaint);
   std::printf("matrix: scroll one line        %8.3f ms (10 000 x 20)\n", scroll);
   std::printf("matrix: insert a middle line   %8.3f ms (10 000 x 20)\n", insert);

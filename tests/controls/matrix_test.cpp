@@ -212,8 +212,9 @@ TEST_F(MatrixTest, DeletingLinesKeepsTheFocusOnALine) {
     const char* deleted;
     const char* expected;
   };
-  for (const Case& c : {Case{"3:1", "3", "2:1"}, Case{"1:1", "1", "1:1"}, Case{"5:2", "2", "4:2"},
-                        Case{"2:1", "1-2", "1:1"}, Case{"3:2", "1-5", "1:2"}, Case{"5:1", "5", "4:1"}}) {
+  for (const Case& c :
+       {Case{"3:1", "3", "2:1"}, Case{"1:1", "1", "1:1"}, Case{"5:2", "2", "4:2"},
+        Case{"2:1", "1-2", "1:1"}, Case{"3:2", "1-5", "1:2"}, Case{"5:1", "5", "4:1"}}) {
     show("NUMLIN=5, NUMCOL=2, 1:1=a, 2:1=b, 3:1=c, 4:1=d, 5:1=e, MARK_MODE=CELL");
     ZopSetAttribute(matrix, "FOCUS_CELL", c.focus);
     ZopSetAttribute(matrix, "DELLIN", c.deleted);
@@ -270,8 +271,10 @@ int editValue(Zhandle*, int lin, int col, const char* text) {
 }
 
 TEST_F(MatrixTest, ValueCallbacksReplaceTheCellTable) {
-  ZopSetFunction("matrix_test_value", reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(valueOf)));
-  ZopSetFunction("matrix_test_edit", reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(editValue)));
+  ZopSetFunction("matrix_test_value",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(valueOf)));
+  ZopSetFunction("matrix_test_edit",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(editValue)));
   editCalls.clear();
   show("NUMLIN=3, NUMCOL=3, VALUE_CB=matrix_test_value, VALUE_EDIT_CB=matrix_test_edit");
   EXPECT_EQ(get("2:3"), "v2.3");
@@ -320,7 +323,8 @@ int onScroll(Zhandle*, int lin, int col) {
 }
 
 TEST_F(MatrixTest, ScrollBarOperationsMoveTheViewAndReportIt) {
-  ZopSetFunction("matrix_test_scroll", reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(onScroll)));
+  ZopSetFunction("matrix_test_scroll",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(onScroll)));
   show("NUMLIN=100, NUMCOL=10, SCROLL_CB=matrix_test_scroll");
   scrollCalls = 0;
   const MATRIX_DIM& L = data()->lines;
@@ -451,27 +455,28 @@ constexpr COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255), kGrey = R
                    kDialog = RGB(192, 192, 192), kGreen = RGB(0, 128, 0), kRed = RGB(255, 0, 0);
 
 TEST_F(MatrixDrawTest, TitlesCellsAndGridLines) {
-  show("NUMLIN=3, NUMCOL=2, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", FRAMECOLOR=\"0 128 0\", "
-       "0:0=C, 1:0=one, 2:0=two, 0:1=A, 0:2=B, 2:2=text");
+  show(
+      "NUMLIN=3, NUMCOL=2, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", FRAMECOLOR=\"0 128 0\", "
+      "0:0=C, 1:0=one, 2:0=two, 0:1=A, 0:2=B, 2:2=text");
   int tw = data()->columns.titleSize, th = data()->lines.titleSize;
   ASSERT_GT(tw, 8);
   ASSERT_GT(th, 6);
   Box c = cell(2, 2);
-  EXPECT_EQ(at(c.x + 1, c.y + 1), kWhite);           // background
-  EXPECT_EQ(at(c.x + c.w - 1, c.y + 3), kGreen);     // right grid line
-  EXPECT_EQ(at(c.x + 3, c.y + c.h - 1), kGreen);     // bottom grid line
-  EXPECT_GT(count(c, kBlack), 5);                    // its text
+  EXPECT_EQ(at(c.x + 1, c.y + 1), kWhite);        // background
+  EXPECT_EQ(at(c.x + c.w - 1, c.y + 3), kGreen);  // right grid line
+  EXPECT_EQ(at(c.x + 3, c.y + c.h - 1), kGreen);  // bottom grid line
+  EXPECT_GT(count(c, kBlack), 5);                 // its text
   Box t = cell(2, 1);
-  EXPECT_EQ(at(0, t.y + 2), kWhite);                 // line title: light left edge
-  EXPECT_EQ(at(3, t.y + t.h - 1), kGrey);            // dark bottom edge
-  EXPECT_EQ(at(tw - 1, t.y + 2), kGreen);            // the frame line next to the cells
+  EXPECT_EQ(at(0, t.y + 2), kWhite);       // line title: light left edge
+  EXPECT_EQ(at(3, t.y + t.h - 1), kGrey);  // dark bottom edge
+  EXPECT_EQ(at(tw - 1, t.y + 2), kGreen);  // the frame line next to the cells
   Box a = cell(1, 1);
-  EXPECT_EQ(at(a.x + 3, 0), kWhite);                 // column title: light top edge
-  EXPECT_EQ(at(a.x + 3, th - 1), kGreen);            // frame line under it
-  EXPECT_EQ(at(a.x + a.w - 1, 3), kGrey);            // dark right edge
-  EXPECT_EQ(at(a.x + 3, 3), kDialog);                // title face: the dialog's colour
-  EXPECT_EQ(at(1, 0), kWhite);                       // corner
-  EXPECT_GT(count(Box{0, 0, tw, th}, kBlack), 3);     // "C"
+  EXPECT_EQ(at(a.x + 3, 0), kWhite);               // column title: light top edge
+  EXPECT_EQ(at(a.x + 3, th - 1), kGreen);          // frame line under it
+  EXPECT_EQ(at(a.x + a.w - 1, 3), kGrey);          // dark right edge
+  EXPECT_EQ(at(a.x + 3, 3), kDialog);              // title face: the dialog's colour
+  EXPECT_EQ(at(1, 0), kWhite);                     // corner
+  EXPECT_GT(count(Box{0, 0, tw, th}, kBlack), 3);  // "C"
 }
 
 TEST_F(MatrixDrawTest, CellLineAndColumnColoursAndTheirLookup) {
@@ -500,7 +505,8 @@ TEST_F(MatrixDrawTest, MarkedCellsAreDarkenedOnlyWithAMarkMode) {
     data()->cells[1][1].mark = 1;
     redraw();
     Box c = cell(2, 2);
-    EXPECT_EQ(at(c.x + 2, c.y + 2), std::string(mode) == "CELL" ? RGB(204, 204, 204) : kWhite) << mode;
+    EXPECT_EQ(at(c.x + 2, c.y + 2), std::string(mode) == "CELL" ? RGB(204, 204, 204) : kWhite)
+        << mode;
     ZopDestroy(dialog);
   }
 }
@@ -558,17 +564,21 @@ int drawCell(Zhandle*, int lin, int col, int x1, int x2, int y1, int y2) {
 }
 
 TEST_F(MatrixDrawTest, DrawCallbackDrawsCellsItself) {
-  ZopSetFunction("matrix_test_draw", reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(drawCell)));
+  ZopSetFunction("matrix_test_draw",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(drawCell)));
   for (int answer : {ZOP_DEFAULT, ZOP_IGNORE}) {
     drawAnswer = answer;
     drawCalls = 0;
-    show("NUMLIN=2, NUMCOL=2, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", 2:2=WWWW, "
-         "DRAW_CB=matrix_test_draw");
+    show(
+        "NUMLIN=2, NUMCOL=2, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", 2:2=WWWW, "
+        "DRAW_CB=matrix_test_draw");
     EXPECT_GT(drawCalls, 0);
     Box c = cell(2, 2);
     EXPECT_EQ(at(c.x + 3, c.y + 3), RGB(0, 0, 255));
-    if (answer == ZOP_DEFAULT) EXPECT_EQ(count(c, kBlack), 0);
-    else EXPECT_GT(count(c, kBlack), 5);
+    if (answer == ZOP_DEFAULT)
+      EXPECT_EQ(count(c, kBlack), 0);
+    else
+      EXPECT_GT(count(c, kBlack), 5);
     ZopDestroy(dialog);
   }
 }
@@ -581,9 +591,11 @@ int titleColour(Zhandle*, int lin, int, int* r, int* g, int* b) {
 }
 
 TEST_F(MatrixDrawTest, ColourCallbackColoursTitleTexts) {
-  ZopSetFunction("matrix_test_fg", reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(titleColour)));
-  show("NUMLIN=1, NUMCOL=1, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", 0:1=TITLE, 1:1=CELL, "
-       "FGCOLOR_CB=matrix_test_fg");
+  ZopSetFunction("matrix_test_fg",
+                 reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(titleColour)));
+  show(
+      "NUMLIN=1, NUMCOL=1, BGCOLOR=\"255 255 255\", FGCOLOR=\"0 0 0\", 0:1=TITLE, 1:1=CELL, "
+      "FGCOLOR_CB=matrix_test_fg");
   Box c = cell(1, 1);
   Box title{c.x, 0, c.w, data()->lines.titleSize};
   EXPECT_GT(count(title, kRed), 5);
@@ -611,12 +623,15 @@ TEST_F(MatrixDrawTest, ScrolledViewsMatchAFullRepaint) {
     int op;
     const char* origin;
   };
-  for (const Step& s : {Step{ZOP_SBDN, nullptr}, Step{ZOP_SBDN, nullptr}, Step{ZOP_SBRIGHT, nullptr},
-                        Step{ZOP_SBRIGHT, nullptr}, Step{ZOP_SBUP, nullptr}, Step{ZOP_SBLEFT, nullptr},
-                        Step{0, "10:2"}, Step{0, "11:2"}, Step{0, "11:3"}, Step{0, "10:3"},
-                        Step{0, "10:2"}, Step{ZOP_SBPGDN, nullptr}}) {
-    if (s.origin) ZopSetAttribute(matrix, "ORIGIN", s.origin);
-    else zopMatrixScrollCb(matrix, s.op, 0, 0);
+  for (const Step& s :
+       {Step{ZOP_SBDN, nullptr}, Step{ZOP_SBDN, nullptr}, Step{ZOP_SBRIGHT, nullptr},
+        Step{ZOP_SBRIGHT, nullptr}, Step{ZOP_SBUP, nullptr}, Step{ZOP_SBLEFT, nullptr},
+        Step{0, "10:2"}, Step{0, "11:2"}, Step{0, "11:3"}, Step{0, "10:3"}, Step{0, "10:2"},
+        Step{ZOP_SBPGDN, nullptr}}) {
+    if (s.origin)
+      ZopSetAttribute(matrix, "ORIGIN", s.origin);
+    else
+      zopMatrixScrollCb(matrix, s.op, 0, 0);
     PlatPixels scrolled = pixels();
     redraw();
     PlatPixels full = pixels();
@@ -627,7 +642,8 @@ TEST_F(MatrixDrawTest, ScrolledViewsMatchAFullRepaint) {
       if (full.px[i] != scrolled.px[i]) {
         ++differ;
         int x = static_cast<int>(i % full.width), y = static_cast<int>(i / full.width);
-        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+        maxY = std::max(maxY, y);
       }
     if (differ) std::fprintf(stderr, "differ in x %d..%d y %d..%d\n", minX, maxX, minY, maxY);
     EXPECT_EQ(differ, 0) << "after " << (s.origin ? s.origin : std::to_string(s.op)) << " at "
@@ -690,8 +706,10 @@ TEST_F(MatrixTest, DestroyingWhileEditingFreesTheRecordLast) {
 TEST_F(MatrixTest, InternalCallbacksNamedOnOtherElementsDoNothing) {
   matrix = ZopMatrix(nullptr);  // registers the callbacks by name
   Zhandle* canvas = ZopCanvas("zop_matrix_repaint");
-  ZopSetAttributes(canvas, "RASTERSIZE=100x100, RESIZE_CB=zop_matrix_resize, SCROLL_CB=zop_matrix_scrollcb, "
-                           "BUTTON_CB=zop_matrix_botao, MAP_CB=zop_matrix_map, KEYPRESS_CB=zop_matrix_tecla");
+  ZopSetAttributes(
+      canvas,
+      "RASTERSIZE=100x100, RESIZE_CB=zop_matrix_resize, SCROLL_CB=zop_matrix_scrollcb, "
+      "BUTTON_CB=zop_matrix_botao, MAP_CB=zop_matrix_map, KEYPRESS_CB=zop_matrix_tecla");
   Zhandle* d = mapped(ZopDialog(canvas));
   ZopShowXY(d, 10, 10);
   plat_test_pump();
@@ -808,13 +826,16 @@ TEST_F(MatrixDrawTest, RedrawAndAlignmentDrawTheCellsAgain) {
 
 namespace {
 
-int dropOnTwoTwo(Zhandle*, int lin, int col) { return lin == 2 && col == 2 ? ZOP_DEFAULT : ZOP_IGNORE; }
+int dropOnTwoTwo(Zhandle*, int lin, int col) {
+  return lin == 2 && col == 2 ? ZOP_DEFAULT : ZOP_IGNORE;
+}
 
 TEST_F(MatrixDrawTest, DropdownCellsShowAnArrow) {
   ZopSetFunction("matrix_test_dropcheck",
                  reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(dropOnTwoTwo)));
-  show("NUMLIN=2, NUMCOL=2, BGCOLOR=\"255 255 255\", FRAMECOLOR=\"0 128 0\", "
-       "DROPCHECK_CB=matrix_test_dropcheck");
+  show(
+      "NUMLIN=2, NUMCOL=2, BGCOLOR=\"255 255 255\", FRAMECOLOR=\"0 128 0\", "
+      "DROPCHECK_CB=matrix_test_dropcheck");
   Box c = cell(2, 2);
   int r = c.x + c.w - 1, t = c.y, b = c.y + c.h - 1;
   int m = (b - 2) - ((b - 2) - (t + 2)) / 2;
@@ -829,9 +850,15 @@ TEST_F(MatrixDrawTest, DropdownCellsShowAnArrow) {
 
 TEST_F(MatrixTest, OriginForms) {
   show("NUMLIN=30, NUMCOL=10");
-  for (const auto& [value, expected] : std::vector<std::pair<const char*, const char*>>{
-           {"5:*", "5:1"}, {"*:3", "5:3"}, {"7:2", "7:2"}, {"x", "7:2"}, {"0:1", "7:2"},
-           {"3:11", "7:2"}, {"*:*", "7:2"}, {"1:1", "1:1"}}) {
+  for (const auto& [value, expected] :
+       std::vector<std::pair<const char*, const char*>>{{"5:*", "5:1"},
+                                                        {"*:3", "5:3"},
+                                                        {"7:2", "7:2"},
+                                                        {"x", "7:2"},
+                                                        {"0:1", "7:2"},
+                                                        {"3:11", "7:2"},
+                                                        {"*:*", "7:2"},
+                                                        {"1:1", "1:1"}}) {
     ZopSetAttribute(matrix, "ORIGIN", value);
     EXPECT_EQ(get("ORIGIN"), expected) << value;
   }
@@ -868,6 +895,24 @@ TEST_F(MatrixTest, ValueSetWhileEditingGoesToTheEditorAndNeverComesBackStale) {
   ZopSetAttribute(data()->activeEditor, "VALUE", "");
   ZopSetAttribute(matrix, "EDIT_MODE", "NO");
   EXPECT_TRUE(blank("1:1"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MatrixTest, CountsBeyondWhatCanBeStoredAreRefused) {
+  show("NUMLIN=3, NUMCOL=4, 1:1=kept");
+  for (const char* name : {"NUMLIN", "NUMCOL"}) {
+    ZopSetAttribute(matrix, name, "100000000");
+    EXPECT_EQ(get("NUMLIN"), "3") << name;
+    EXPECT_EQ(get("NUMCOL"), "4") << name;
+  }
+  ZopSetAttribute(matrix, "ADDLIN", "1-2000000000");
+  ZopSetAttribute(matrix, "ADDCOL", "1-99999999999");
+  EXPECT_EQ(get("NUMLIN"), "3");
+  EXPECT_EQ(get("NUMCOL"), "4");
+  EXPECT_EQ(get("1:1"), "kept");
 }
 
 }  // namespace

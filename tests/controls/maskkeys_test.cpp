@@ -1,0 +1,69 @@
+// Input masks on mapped fields: keys typed on the test surface reach the mask through the
+// driver's edit callback, refused keys leave the window text as it was, forced characters show.
+#include "../toolkit/win/mapped_fixture.h"
+
+#include <string>
+
+#include "zopmaskfield.h"
+
+namespace {
+
+class MaskKeys : public MappedTest {
+ protected:
+  void SetUp() override {
+    MappedTest::SetUp();
+    zopMaskOpen();
+  }
+  // A focused field alone in a shown dialog.
+  static Zhandle* shownField(Zhandle* field) {
+    Zhandle* dialog = mapped(ZopDialog(field));
+    EXPECT_EQ(ZopShowXY(dialog, 10, 10), 0);
+    ZopSetFocus(field);
+    plat_test_pump();
+    return field;
+  }
+  static std::string textOf(Zhandle* e) {
+    HWND w = hwnd(e);
+    int n = GetWindowTextLengthA(w);
+    std::string s(static_cast<std::size_t>(n) + 1, '\0');
+    s.resize(static_cast<std::size_t>(GetWindowTextA(w, s.data(), n + 1)));
+    return s;
+  }
+  static void type(const char* keys) {
+    plat_test_type(keys);
+    plat_test_pump();
+  }
+};
+
+TEST_F(MaskKeys, RefusedKeysLeaveTheTextAsItWas) {
+  Zhandle* t = ZopText(nullptr);
+  ASSERT_EQ(ZopMaskSetInt(t, 0, -45, 45), 1);
+  shownField(t);
+  type("-4x7");
+  EXPECT_EQ(textOf(t), "-4");  // x is not a digit, -47 is below the minimum
+  type("2");
+  EXPECT_EQ(textOf(t), "-42");
+  EXPECT_EQ(ZopMaskCheck(t), 1);
+}
+
+TEST_F(MaskKeys, AutofillShowsTheForcedCharacters) {
+  Zhandle* t = ZopText(nullptr);
+  ASSERT_EQ(ZopMaskSet(t, "/d/d-/d/d", 1, 0), 1);
+  shownField(t);
+  type("12");
+  EXPECT_EQ(textOf(t), "12-");
+  type("34");
+  EXPECT_EQ(textOf(t), "12-34");
+  EXPECT_EQ(ZopMaskCheck(t), 1);
+}
+
+TEST_F(MaskKeys, ListEditFields) {
+  Zhandle* l = ZopList(nullptr);
+  ZopSetAttribute(l, "EDITBOX", "YES");
+  ASSERT_EQ(ZopMaskSet(l, "/l+", 0, 1), 1);
+  shownField(l);
+  type("ab1C");
+  EXPECT_EQ(ZopGetAttribute(l, "VALUE") ? std::string(ZopGetAttribute(l, "VALUE")) : "", "abC");
+}
+
+}  // namespace

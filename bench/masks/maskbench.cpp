@@ -134,7 +134,7 @@ struct Surface {
     ZopSetFunction("maskbench_action", reinterpret_cast<Zcallback>(
                                            reinterpret_cast<void (*)()>(passKey)));
   }
-  static int passKey(Zhandle*, int, char*) { return ZOP_DEFAULT; }
+  static int passKey(Zhandle*, int, const char*) { return ZOP_DEFAULT; }
   ~Surface() {
     close();
     ZopControlsClose();

@@ -8,11 +8,20 @@
 
 namespace {
 
+std::string gSaw;
+int appAction(Zhandle*, int, const char* after) {
+  gSaw += after;
+  gSaw += ';';
+  return ZOP_DEFAULT;
+}
+
 class MaskKeys : public MappedTest {
  protected:
   void SetUp() override {
     MappedTest::SetUp();
     zopMaskOpen();
+    registerCallback("app_action", appAction);
+    gSaw.clear();
   }
   // A focused field alone in a shown dialog.
   static Zhandle* shownField(Zhandle* field) {
@@ -55,6 +64,17 @@ TEST_F(MaskKeys, AutofillShowsTheForcedCharacters) {
   type("34");
   EXPECT_EQ(textOf(t), "12-34");
   EXPECT_EQ(ZopMaskCheck(t), 1);
+}
+
+// The driver calls edit callbacks with the text as const char*, and so does the mask when it
+// passes an accepted key on to the application's callback.
+TEST_F(MaskKeys, AcceptedKeysReachTheApplicationCallback) {
+  Zhandle* t = ZopText("app_action");
+  ASSERT_EQ(ZopMaskSet(t, "/d+", 0, 0), 1);
+  shownField(t);
+  type("1a2");
+  EXPECT_EQ(textOf(t), "12");
+  EXPECT_EQ(gSaw, "1;12;");
 }
 
 TEST_F(MaskKeys, ListEditFields) {

@@ -138,6 +138,34 @@ def pcre2_agrees(g, text, kind, n):
     return n == g and kind in ("whole", "prefix") and (kind == "whole") == (g == len(text))
 
 
+def autofill_differs(cases, got, fills, unskipped):
+    """Checks the forced characters of incomplete results with pcre2test: the text followed by
+    any part of them must still be a match or a beginning of one, and no other character may
+    follow the text. Returns (differences, texts checked)."""
+    queries, owners = [], []
+    for k, ((ours, tcl, text), g, fill) in enumerate(zip(cases, got, fills)):
+        if g != "-4" or not fill or unskipped[k]:
+            continue
+        for n in range(1, len(fill) + 1):
+            queries.append((tcl, text + fill[:n]))
+            owners.append((k, "keeps"))
+        for c in sorted(set(ALPHABET) - {fill[0]}):
+            queries.append((tcl, text + c))
+            owners.append((k, "refuses"))
+    found = pcre2_expected(queries) if queries else []
+    bad = set()
+    for (k, want), (kind, n), (_, longer) in zip(owners, found, queries):
+        alive = kind in ("whole", "partial")
+        if (want == "keeps" and not alive) or (want == "refuses" and (
+                alive or (kind == "prefix" and n > len(cases[k][2])))):
+            if k not in bad:
+                ours, tcl, text = cases[k]
+                print("autofill differs: %r on %r: engine fills %r; pcre2 on %r: %s" % (
+                    ours, text, fills[k], longer, kind))
+            bad.add(k)
+    return len(bad), len({k for k, _ in owners})
+
+
 def main():
     global ANCHORS, GROUPS
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
@@ -154,8 +182,11 @@ def main():
         text = "".join(rng.choice(ALPHABET) for _ in range(rng.randrange(0, 6)))
         cases.append((ours, tcl, text))
         unskipped.append(UNSKIPPED[0])
-    got = subprocess.run([probe], input="".join("%s\t%s\n" % (o, x) for o, _, x in cases),
-                         capture_output=True, text=True, check=True).stdout.split()
+    out = subprocess.run([probe], input="".join("%s\t%s\n" % (o, x) for o, _, x in cases),
+                         capture_output=True, text=True, check=True).stdout.splitlines()
+    got = [line.split()[0] for line in out]
+    fills = [bytes.fromhex(line.split()[1]).decode("latin-1") if " -" not in line and " " in line
+             else "" for line in out]
     want = tcl_longest([(t, x) for _, t, x in cases])
     have_pcre2 = shutil.which("pcre2test") is not None
     if have_pcre2:
@@ -186,12 +217,17 @@ def main():
             else:
                 counts[peer] += 1
                 print("differ: %r on %r: engine %d, %s (%s)" % (ours, text, g, what, tcl))
+    if have_pcre2:
+        counts["autofill"], checked = autofill_differs(cases, got, fills, unskipped)
     print("%d cases; unexplained differences: %d from tcl%s; cases that differ as the engine's "
           "rules say: %d with a group never skipped, %d with a pending line-start anchor" % (
               len(cases), counts["tcl"],
               ", %d from pcre2" % counts["pcre2"] if have_pcre2 else "",
               counts["unskipped group"], counts["pending anchor"]))
-    return 1 if counts["tcl"] or counts["pcre2"] else 0
+    if have_pcre2:
+        print("autofill: %d texts with forced characters, %d differ from pcre2" % (
+            checked, counts["autofill"]))
+    return 1 if counts["tcl"] or counts["pcre2"] or counts.get("autofill") else 0
 
 if __name__ == "__main__":
     sys.exit(main())

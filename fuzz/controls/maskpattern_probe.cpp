@@ -1,5 +1,6 @@
-// Reads lines "pattern<TAB>text" and prints the pattern engine's match result for each, for the
-// differential run against other regular-expression engines (maskpattern_diff.py).
+// Reads lines "pattern<TAB>text" and prints the pattern engine's match result for each and its
+// autofill text in hexadecimal ("-" for none), for the differential run against other
+// regular-expression engines (maskpattern_diff.py).
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -19,7 +20,11 @@ int main() {
       std::printf("E%d\n", rc);
       continue;
     }
-    std::printf("%d\n", zopMaskMatch(text.c_str(), m, 0, nullptr, nullptr, nullptr, 0, 0));
+    char fill[ZOP_MASK_AUTOFILL_SIZE];
+    int r = zopMaskMatch(text.c_str(), m, 0, nullptr, nullptr, fill, sizeof fill, 0);
+    std::printf("%d ", r);
+    for (const char* c = fill; *c; ++c) std::printf("%02x", static_cast<unsigned char>(*c));
+    std::printf("%s\n", fill[0] ? "" : "-");
     std::free(m);
   }
 }

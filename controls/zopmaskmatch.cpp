@@ -145,6 +145,7 @@ int matchStates(const unsigned char* text, const zopMaskMachine* m, int count, s
   current.add(m[0].next1);
   for (;;) {
     unsigned char c = text[i];
+    unsigned char folded = fold(c, caseless);
     for (std::size_t k = 0; k < current.size(); ++k) {
       int s = current[k];
       if (s == 0) {
@@ -158,7 +159,7 @@ int matchStates(const unsigned char* text, const zopMaskMachine* m, int count, s
           if (st.next1 != st.next2) current.add(st.next1);
           break;
         case ZOP_MK_CHAR:
-          if (c != 0 && fold(st.ch, caseless) == fold(c, caseless)) upcoming.add(st.next1);
+          if (c != 0 && fold(st.ch, caseless) == folded) upcoming.add(st.next1);
           break;
         case ZOP_MK_ANY:
           if (c != 0 && c != '\n') upcoming.add(st.next1);

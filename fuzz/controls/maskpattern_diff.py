@@ -8,8 +8,16 @@ length when it reports a shorter match, no match when it reports none. Incomplet
 text ends inside a possible match) are checked in that the peer must not match the whole text;
 pcre2test must also report a partial match there (hard partial matching), except for the empty
 text, which it never reports as partial. pcre2test's longest match comes from its DFA matcher.
+The forced characters of incomplete results are checked with pcre2test too: any part of them
+may follow the text, no other character may.
+
+Options add what the engine's own rules decide otherwise than the peers, and count those cases
+apart: --groups ("*" and "?" on groups the engine never skips), --anchors (a line-start anchor
+after the start stays pending at the end of the text), --case (matching without regard to
+case; a range folds its ends before comparing, so "[B-b]" holds only "b" and "B").
 Run after building the probe (`cmake --build build-fuzz --target maskpattern_probe`):
-    python3 fuzz/controls/maskpattern_diff.py [--anchors] [--groups] [build-fuzz/fuzz/maskpattern_probe] [cases]
+    python3 fuzz/controls/maskpattern_diff.py [--anchors] [--groups] [--case]
+            [build-fuzz/fuzz/maskpattern_probe] [cases]
 """
 import os
 import random
@@ -22,12 +30,18 @@ ALPHABET = "ab1_ -."
 # --anchors adds line anchors to the patterns; --groups adds "*" and "?" on groups, where the
 # engine's own rules decide otherwise than the peers (see factor below).
 ANCHORS = GROUPS = False
+# --case matches without regard to letter case (the texts and literals then take capitals too).
+CASE = False
 CLASSES = {"w": r"\w", "W": r"\W", "d": r"\d", "D": r"\D", "s": r"[\t\n \xff]",
            "S": r"[^\t\n \xff]", "l": "[A-Za-z]", "L": "[^A-Za-z]"}
 
 
-# Set while a pattern is made when it holds a "*" or "?" group that the engine never skips.
+# Set while a pattern is made when it holds a "*" or "?" group that the engine never skips, and
+# when it holds a range whose ends differ in case, which the engine folds before comparing.
 UNSKIPPED = [False]
+FOLDED = [False]
+# Set when it holds a line-start anchor.
+ANCHORED = [False]
 
 
 def atom(rng, depth):
@@ -35,7 +49,7 @@ def atom(rng, depth):
     before it (it begins with an alternation or a zero-repetition)."""
     k = rng.randrange(10)
     if k < 4:
-        c = rng.choice("ab1")
+        c = rng.choice("ab1AB" if CASE else "ab1")
         return c, c, False
     if k == 4:
         return ".", ".", False
@@ -49,7 +63,9 @@ def atom(rng, depth):
         tcl = "[" + ("^" if neg else "") + members.replace("-", "\\-") + "]"
         return ours, tcl, False
     if k == 7:
-        return "[a-c]", "[a-c]", False
+        r = rng.choice(["[a-c]", "[A-C]", "[B-b]"] if CASE else ["[a-c]"])
+        FOLDED[0] = FOLDED[0] or r == "[B-b]"
+        return r, r, False
     if depth < 2:
         o, t, r = alternation(rng, depth + 1)
         return "(" + o + ")", "(?:" + t + ")", r
@@ -74,6 +90,7 @@ def sequence(rng, depth):
     parts = [factor(rng, depth) for _ in range(rng.randrange(1, 4))]
     if ANCHORS and rng.random() < 0.1:
         parts.insert(0, ("^", "^", False))
+        ANCHORED[0] = True
     if ANCHORS and rng.random() < 0.1:
         parts.append(("$", "$", False))
     return "".join(p[0] for p in parts), "".join(p[1] for p in parts), parts[0][2]
@@ -88,8 +105,8 @@ def alternation(rng, depth):
 def tcl_longest(pairs):
     script = ["fconfigure stdout -translation lf"]
     for tcl, text in pairs:
-        script.append("if {[regexp -indices {^(?:%s)} {%s} m]} {puts [expr {[lindex $m 1] + 1}]} "
-                      "else {puts -1}" % (tcl, text))
+        script.append("if {[regexp %s-indices {^(?:%s)} {%s} m]} {puts [expr {[lindex $m 1] + 1}]} "
+                      "else {puts -1}" % ("-nocase " if CASE else "", tcl, text))
     out = subprocess.run(["tclsh"], input="\n".join(script) + "\n", capture_output=True,
                          text=True, check=True).stdout.split()
     return [int(x) for x in out]
@@ -104,8 +121,9 @@ def pcre2_expected(pairs):
     """For each (pattern, text): ("whole", n), ("partial", None), ("prefix", n) or ("none", None)."""
     lines = []
     for pattern, text in pairs:
-        lines += ["/^(?:%s)$/" % pattern, pcre2_subject(text, "dfa"), "",
-                  "/^(?:%s)/" % pattern, pcre2_subject(text, "dfa,ph"), ""]
+        flag = "i" if CASE else ""
+        lines += ["/^(?:%s)$/%s" % (pattern, flag), pcre2_subject(text, "dfa"), "",
+                  "/^(?:%s)/%s" % (pattern, flag), pcre2_subject(text, "dfa,ph"), ""]
     with tempfile.NamedTemporaryFile("w", suffix=".pcre", delete=False) as f:
         f.write("\n".join(lines) + "\n")
         name = f.name
@@ -144,12 +162,13 @@ def autofill_differs(cases, got, fills, unskipped):
     follow the text. Returns (differences, texts checked)."""
     queries, owners = [], []
     for k, ((ours, tcl, text), g, fill) in enumerate(zip(cases, got, fills)):
+        # Skipped: patterns the engine's rules make differ anyway (see main).
         if g != "-4" or not fill or unskipped[k]:
             continue
         for n in range(1, len(fill) + 1):
             queries.append((tcl, text + fill[:n]))
             owners.append((k, "keeps"))
-        for c in sorted(set(ALPHABET) - {fill[0]}):
+        for c in sorted(set(ALPHABET) - {fill[0], fill[0].lower() if CASE else fill[0]}):
             queries.append((tcl, text + c))
             owners.append((k, "refuses"))
     found = pcre2_expected(queries) if queries else []
@@ -167,22 +186,27 @@ def autofill_differs(cases, got, fills, unskipped):
 
 
 def main():
-    global ANCHORS, GROUPS
+    global ANCHORS, GROUPS, CASE
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     ANCHORS = "--anchors" in sys.argv
     GROUPS = "--groups" in sys.argv
+    CASE = "--case" in sys.argv
     probe = args[0] if args else "build-fuzz/fuzz/maskpattern_probe"
     count = int(args[1]) if len(args) > 1 else 2000
     rng = random.Random(1)
     cases = []
-    unskipped = []
+    unskipped, folded, anchored = [], [], []
     for _ in range(count):
-        UNSKIPPED[0] = False
+        UNSKIPPED[0] = FOLDED[0] = ANCHORED[0] = False
         ours, tcl, _ = alternation(rng, 0)
-        text = "".join(rng.choice(ALPHABET) for _ in range(rng.randrange(0, 6)))
+        text = "".join(rng.choice(ALPHABET + ("AbC" if CASE else ""))
+                       for _ in range(rng.randrange(0, 6)))
         cases.append((ours, tcl, text))
         unskipped.append(UNSKIPPED[0])
-    out = subprocess.run([probe], input="".join("%s\t%s\n" % (o, x) for o, _, x in cases),
+        folded.append(FOLDED[0])
+        anchored.append(ANCHORED[0])
+    flag = "\ti" if CASE else ""
+    out = subprocess.run([probe], input="".join("%s\t%s%s\n" % (o, x, flag) for o, _, x in cases),
                          capture_output=True, text=True, check=True).stdout.splitlines()
     got = [line.split()[0] for line in out]
     fills = [bytes.fromhex(line.split()[1]).decode("latin-1") if " -" not in line and " " in line
@@ -196,8 +220,10 @@ def main():
         pcre2 = [None] * len(cases)
     # Differences that the engine's own rules explain: a "*" or "?" group it never skips, and
     # -4 at the end of the text while only a line-start anchor that cannot hold there is left.
-    counts = {"tcl": 0, "pcre2": 0, "unskipped group": 0, "pending anchor": 0}
-    for (ours, tcl, text), g, w, p, group in zip(cases, got, want, pcre2, unskipped):
+    counts = {"tcl": 0, "pcre2": 0, "unskipped group": 0, "pending anchor": 0,
+              "folded range": 0}
+    for (ours, tcl, text), g, w, p, group, fold, anchor in zip(cases, got, want, pcre2,
+                                                               unskipped, folded, anchored):
         if g.startswith("E"):
             print("compile error %s: %r" % (g, ours))
             counts["tcl"] += 1
@@ -211,19 +237,24 @@ def main():
         if differs and group:
             counts["unskipped group"] += 1
             continue
+        if differs and fold:
+            counts["folded range"] += 1
+            continue
         for peer, what in differs:
-            if peer == "pcre2" and g == -4 and p[0] != "partial" and "^" in tcl.lstrip("^"):
+            if peer == "pcre2" and g == -4 and p[0] != "partial" and anchor:
                 counts["pending anchor"] += 1
             else:
                 counts[peer] += 1
                 print("differ: %r on %r: engine %d, %s (%s)" % (ours, text, g, what, tcl))
     if have_pcre2:
-        counts["autofill"], checked = autofill_differs(cases, got, fills, unskipped)
+        counts["autofill"], checked = autofill_differs(
+            cases, got, fills, [any(t) for t in zip(unskipped, folded, anchored)])
     print("%d cases; unexplained differences: %d from tcl%s; cases that differ as the engine's "
-          "rules say: %d with a group never skipped, %d with a pending line-start anchor" % (
+          "rules say: %d with a group never skipped, %d with a pending line-start anchor, %d "
+          "with a range folded by its ends" % (
               len(cases), counts["tcl"],
               ", %d from pcre2" % counts["pcre2"] if have_pcre2 else "",
-              counts["unskipped group"], counts["pending anchor"]))
+              counts["unskipped group"], counts["pending anchor"], counts["folded range"]))
     if have_pcre2:
         print("autofill: %d texts with forced characters, %d differ from pcre2" % (
             checked, counts["autofill"]))

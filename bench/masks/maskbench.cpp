@@ -42,6 +42,22 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The medians of several set-ups of the same work, timed in turn (A B C A B C ...) so that a
+// change in the machine's load falls on all of them alike; one untimed round first.
+std::vector<double> interleaved(const std::vector<std::function<void()>>& setups,
+                                const std::function<void()>& work, int timed) {
+  std::vector<std::vector<double>> runs(setups.size());
+  for (int k = 0; k <= timed; ++k)
+    for (std::size_t j = 0; j < setups.size(); ++j) {
+      setups[j]();
+      double t = seconds(work);
+      if (k > 0) runs[j].push_back(t);
+    }
+  std::vector<double> medians;
+  for (auto& r : runs) medians.push_back(median(r));
+  return medians;
+}
+
 // The median of the timed runs after one untimed one; setup runs untimed before each.
 double medianOf(const std::function<void()>& setup, const std::function<void()>& work,
                 int timed = 5) {
@@ -179,8 +195,8 @@ struct Surface {
 
 int keysBench(const std::vector<std::size_t>& lengths) {
   Surface s;
-  std::printf("%-8s %6s %12s %10s %10s %10s %10s %10s\n", "mask", "length", "typed keys/s",
-              "key us", "cb key us", "bare us", "mask us", "match us");
+  std::printf("%-8s %6s %12s %10s %10s %10s %10s %10s %10s\n", "mask", "length", "typed keys/s",
+              "key us", "cb key us", "bare us", "mask us", "match us", "check us");
   for (const Mask& m : masks()) {
     for (std::size_t length : lengths) {
       // A whole text typed from empty, one key at a time.
@@ -194,18 +210,19 @@ int keysBench(const std::vector<std::size_t>& lengths) {
       // The cost of one key once the field holds length characters, with and without the mask.
       const std::string text = shownText(m, length);
       const std::string more = keysFor(m, 40).substr(std::strcmp(m.name, "real") == 0 ? 2 : 0, 40);
-      const int runs = 15;
-      double masked =
-          medianOf([&] { s.open(&m); s.prefill(text); }, [&] { s.type(more); }, runs);
+      s.open(&m);
+      s.prefill(text);
+      s.type(more);
       if (s.length() < text.size() + more.size()) {
         std::fprintf(stderr, "maskbench: %s refused keys after %zu characters\n", m.name,
                      text.size());
         return 1;
       }
-      double called = medianOf([&] { s.open(nullptr, true); s.prefill(text); },
-                               [&] { s.type(more); }, runs);
-      double bare =
-          medianOf([&] { s.open(nullptr); s.prefill(text); }, [&] { s.type(more); }, runs);
+      std::vector<double> t = interleaved({[&] { s.open(&m); s.prefill(text); },
+                                           [&] { s.open(nullptr, true); s.prefill(text); },
+                                           [&] { s.open(nullptr); s.prefill(text); }},
+                                          [&] { s.type(more); }, 15);
+      double masked = t[0], called = t[1], bare = t[2];
       // The engine alone on a text of that length.
       zopMaskMachine* machine = nullptr;
       s.open(&m);
@@ -219,10 +236,16 @@ int keysBench(const std::vector<std::size_t>& lengths) {
           zopMaskMatch(text.c_str(), machine, 0, nullptr, nullptr, fill, sizeof fill, caseless);
       });
       std::free(machine);
+      // The check of the field's whole text, as a script asks for it.
+      s.prefill(text);
+      double check = medianOf([] {}, [&] {
+        for (int k = 0; k < reps; ++k) ZopMaskCheck(s.field);
+      });
       auto perKey = [&](double total) { return total / static_cast<double>(more.size()) * 1e6; };
-      std::printf("%-8s %6zu %12.0f %10.2f %10.2f %10.2f %10.2f %10.3f\n", m.name, text.size(),
-                  static_cast<double>(keys.size()) / typed, perKey(masked), perKey(called),
-                  perKey(bare), perKey(masked) - perKey(called), match / reps * 1e6);
+      std::printf("%-8s %6zu %12.0f %10.2f %10.2f %10.2f %10.2f %10.3f %10.3f\n", m.name,
+                  text.size(), static_cast<double>(keys.size()) / typed, perKey(masked),
+                  perKey(called), perKey(bare), perKey(masked) - perKey(called),
+                  match / reps * 1e6, check / reps * 1e6);
       std::fflush(stdout);
     }
   }

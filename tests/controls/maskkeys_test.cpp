@@ -2,6 +2,8 @@
 // driver's edit callback, refused keys leave the window text as it was, forced characters show.
 #include "../toolkit/win/mapped_fixture.h"
 
+#include <win32/testing_controls.h>
+
 #include <string>
 
 #include "zopmaskfield.h"
@@ -64,6 +66,34 @@ TEST_F(MaskKeys, AutofillShowsTheForcedCharacters) {
   type("34");
   EXPECT_EQ(textOf(t), "12-34");
   EXPECT_EQ(ZopMaskCheck(t), 1);
+}
+
+// A paste in front of the text that cannot stand as it is gets the forced characters between
+// the pasted text and the old tail.
+TEST_F(MaskKeys, AutofillBetweenAPasteAndTheOldText) {
+  Zhandle* t = ZopText(nullptr);
+  ASSERT_EQ(ZopMaskSet(t, "/d/d-/d/d", 1, 0), 1);
+  shownField(t);
+  ZopStoreAttribute(t, "VALUE", "34");
+  ZopStoreAttribute(t, "CARET", "1");  // a key here would already add the forced "-"
+  plat_test_set_clipboard_text("12");
+  plat_test_key_down(VK_CONTROL);
+  plat_test_key('V');
+  plat_test_key_up(VK_CONTROL);
+  plat_test_pump();
+  EXPECT_EQ(textOf(t), "12-34");
+  DWORD start = 0, end = 0;
+  SendMessageA(hwnd(t), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 3u);  // after the forced "-"
+  EXPECT_EQ(ZopMaskCheck(t), 1);
+  ZopStoreAttribute(t, "CARET", "1");
+  plat_test_set_clipboard_text("9");
+  plat_test_key_down(VK_CONTROL);
+  plat_test_key('V');
+  plat_test_key_up(VK_CONTROL);
+  plat_test_pump();
+  EXPECT_EQ(textOf(t), "12-34");  // "912-34" cannot stand and nothing is forced after "9"
 }
 
 // The driver calls edit callbacks with the text as const char*, and so does the mask when it

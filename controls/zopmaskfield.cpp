@@ -15,9 +15,10 @@
 
 namespace {
 
-typedef int (*TextEditCallback)(Zhandle* element, int key, char* after);
+// The edit callbacks as the driver and the script bindings call them.
+typedef int (*TextEditCallback)(Zhandle* element, int key, const char* after);
 typedef int (*MatrixEditCallback)(Zhandle* matrix, int key, int line, int column, int edit,
-                                  char* after);
+                                  const char* after);
 
 constexpr int kKeyBackspace = 8;
 constexpr int kKeyDelete = 339;
@@ -285,9 +286,9 @@ int onKey(Zhandle* element, int key, const char* after, int line, int column, in
   if (kept && keptCallbacks().count(kept)) {
     if (matrix)
       answer = zopCallbackCast<MatrixEditCallback>(kept)(element, key, line, column, edit,
-                                                          buffer.data());
+                                                          buffer.c_str());
     else
-      answer = zopCallbackCast<TextEditCallback>(kept)(element, key, buffer.data());
+      answer = zopCallbackCast<TextEditCallback>(kept)(element, key, buffer.c_str());
   }
   if (answer == ZOP_DEFAULT && k.whole) {
     if (const char* name = ZopGetAttribute(element, "zopmaskMATCH_CB"))
@@ -296,12 +297,12 @@ int onKey(Zhandle* element, int key, const char* after, int line, int column, in
   return answer;
 }
 
-int textHook(Zhandle* element, int key, char* after) {
+int textHook(Zhandle* element, int key, const char* after) {
   if (!element || !carriesTextMask(element)) return ZOP_DEFAULT;
   return onKey(element, key, after, 0, 0, 1, false);
 }
 
-int matrixHook(Zhandle* matrix, int key, int line, int column, int edit, char* after) {
+int matrixHook(Zhandle* matrix, int key, int line, int column, int edit, const char* after) {
   if (!matrix || !isMatrix(matrix)) return ZOP_DEFAULT;
   return onKey(matrix, key, after, line, column, edit, true);
 }

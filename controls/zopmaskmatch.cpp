@@ -60,35 +60,42 @@ bool setTakes(const zopMaskMachine* m, int count, int s, unsigned char c, bool c
 bool lineStart(const unsigned char* text, std::size_t i) { return i == 0 || text[i - 1] == '\n'; }
 bool lineEnd(const unsigned char* text, std::size_t i) { return text[i] == 0 || text[i] == '\n'; }
 
-// A list of state indices without duplicates, sized to the machine.
+// A list of state indices without duplicates, sized to the machine: each state enters at most
+// once, so the room for count entries never runs out.
 class StateList {
  public:
   void reset(int count) {
-    items_.clear();
-    if (static_cast<int>(seen_.size()) < count) seen_.assign(count, 0);
+    size_ = 0;
+    if (static_cast<int>(seen_.size()) < count) {
+      seen_.assign(count, 0);
+      items_.resize(count);
+      stamp_ = 0;
+    }
     if (++stamp_ == 0) {
       std::fill(seen_.begin(), seen_.end(), 0);
       stamp_ = 1;
     }
   }
   void add(int s) {
-    if (s < 0 || s >= static_cast<int>(seen_.size()) || seen_[s] == stamp_) return;
+    if (static_cast<unsigned>(s) >= seen_.size() || seen_[s] == stamp_) return;
     seen_[s] = stamp_;
-    items_.push_back(s);
+    items_[size_++] = s;
   }
-  std::size_t size() const { return items_.size(); }
+  std::size_t size() const { return size_; }
   int operator[](std::size_t k) const { return items_[k]; }
-  bool empty() const { return items_.empty(); }
+  bool empty() const { return size_ == 0; }
   void swap(StateList& other) {
     items_.swap(other.items_);
     seen_.swap(other.seen_);
     std::swap(stamp_, other.stamp_);
+    std::swap(size_, other.size_);
   }
 
  private:
   std::vector<int> items_;
   std::vector<unsigned> seen_;
   unsigned stamp_ = 0;
+  std::size_t size_ = 0;
 };
 
 void computeAutofill(const zopMaskMachine* m, int count, StateList& current, char* autofill,
@@ -138,6 +145,7 @@ int matchStates(const unsigned char* text, const zopMaskMachine* m, int count, s
   current.add(m[0].next1);
   for (;;) {
     unsigned char c = text[i];
+    unsigned char folded = fold(c, caseless);
     for (std::size_t k = 0; k < current.size(); ++k) {
       int s = current[k];
       if (s == 0) {
@@ -151,7 +159,7 @@ int matchStates(const unsigned char* text, const zopMaskMachine* m, int count, s
           if (st.next1 != st.next2) current.add(st.next1);
           break;
         case ZOP_MK_CHAR:
-          if (c != 0 && fold(st.ch, caseless) == fold(c, caseless)) upcoming.add(st.next1);
+          if (c != 0 && fold(st.ch, caseless) == folded) upcoming.add(st.next1);
           break;
         case ZOP_MK_ANY:
           if (c != 0 && c != '\n') upcoming.add(st.next1);

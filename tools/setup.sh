@@ -6,7 +6,9 @@ pkgs=(build-essential cmake ninja-build pkg-config clang libgtest-dev
       libjpeg-dev libtiff-dev libexif-dev libsdl2-dev
       libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
       # peers and helpers of the tests: a display server, input, screen grabs, image tools
-      xvfb xdotool x11-apps imagemagick python3-pil netpbm libtiff-tools tk)
+      xvfb xdotool x11-apps imagemagick python3-pil netpbm libtiff-tools
+      # peers of the benchmarks and of the pattern engine's differential run
+      tk tcl pcre2-utils)
 # One query for all: the installed ones are listed, the others are missing.
 installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${pkgs[@]}" 2>/dev/null |
             awk '$1 == "installed" { print $2 }' || true)

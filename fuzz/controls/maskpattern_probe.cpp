@@ -1,5 +1,7 @@
-// Reads lines "pattern<TAB>text" and prints the pattern engine's match result for each, for the
-// differential run against other regular-expression engines (maskpattern_diff.py).
+// Reads lines "pattern<TAB>text", or "pattern<TAB>text<TAB>i" to match without regard to case,
+// and prints the pattern engine's match result for each and its
+// autofill text in hexadecimal ("-" for none), for the differential run against other
+// regular-expression engines (maskpattern_diff.py).
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -13,13 +15,20 @@ int main() {
     std::size_t tab = line.find('\t');
     std::string pattern = line.substr(0, tab);
     std::string text = tab == std::string::npos ? "" : line.substr(tab + 1);
+    std::size_t flag = text.find('\t');
+    int caseless = flag != std::string::npos && text.substr(flag + 1) == "i";
+    text = text.substr(0, flag);
     zopMaskMachine* m = nullptr;
     int rc = zopMaskCompile(pattern.c_str(), &m);
     if (rc != 0) {
       std::printf("E%d\n", rc);
       continue;
     }
-    std::printf("%d\n", zopMaskMatch(text.c_str(), m, 0, nullptr, nullptr, nullptr, 0, 0));
+    char fill[ZOP_MASK_AUTOFILL_SIZE];
+    int r = zopMaskMatch(text.c_str(), m, 0, nullptr, nullptr, fill, sizeof fill, caseless);
+    std::printf("%d ", r);
+    for (const char* c = fill; *c; ++c) std::printf("%02x", static_cast<unsigned char>(*c));
+    std::printf("%s\n", fill[0] ? "" : "-");
     std::free(m);
   }
 }

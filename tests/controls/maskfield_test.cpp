@@ -14,8 +14,8 @@
 
 namespace {
 
-typedef int (*TextEdit)(Zhandle*, int, char*);
-typedef int (*MatrixEdit)(Zhandle*, int, int, int, int, char*);
+typedef int (*TextEdit)(Zhandle*, int, const char*);
+typedef int (*MatrixEdit)(Zhandle*, int, int, int, int, const char*);
 
 template <typename To, typename From>
 To callbackCast(From f) {
@@ -24,13 +24,13 @@ To callbackCast(From f) {
 
 int gAppCalls = 0;
 std::string gAppSaw;
-int appAction(Zhandle*, int, char* after) {
+int appAction(Zhandle*, int, const char* after) {
   ++gAppCalls;
   gAppSaw = after;
   return ZOP_DEFAULT;
 }
 int gCellLine = 0;
-int matrixApp(Zhandle*, int, int line, int, int, char* after) {
+int matrixApp(Zhandle*, int, int line, int, int, const char* after) {
   ++gAppCalls;
   gCellLine = line;
   gAppSaw = after;

@@ -443,6 +443,7 @@ void rgbText(int x, int y, const char* text) {
   vekSimulation* s = d ? d->canvas->simulation : nullptr;
   vekTrueTypeFont* f = s ? s->truetype : nullptr;
   if (!f || f->not_loaded || !text) return;
+  vekTrueTypeReady(f);
   vekPrivateCanvas* c = d->canvas;
   int width = 0, height = 0;
   vekSimTextSize(text, &width, &height);

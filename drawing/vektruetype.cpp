@@ -1,5 +1,5 @@
-// Software TrueType text: a 256-glyph cache rendered through FreeType once per font change,
-// the font search (working folder, VEKDIR, the user's fonts folder), placement and drawing.
+// Software TrueType text: a 256-glyph cache rendered through FreeType once per font change (at
+// the first text that needs it), the font search (working folder, VEKDIR, the user's fonts folder), placement and drawing.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -25,6 +25,7 @@ vekTrueTypeFont* vekTrueTypeNew(void) {
 
 void vekTrueTypeKill(vekTrueTypeFont* f) {
   if (!f) return;
+  std::free(f->pending_path);
   for (auto& g : f->glyphs) std::free(g.bitmap);
   std::free(f);
 }
@@ -77,7 +78,8 @@ bool findFont(const char* file, std::string* path) {
   return false;
 }
 
-void render(vekTrueTypeFont* font, FT_Face face) {
+// The Unicode (or Windows symbol-less) charmap when the face has one, made current.
+FT_CharMap chooseCharmap(FT_Face face) {
   FT_CharMap chosen = nullptr;
   for (int i = 0; i < face->num_charmaps; i++) {
     FT_CharMap m = face->charmaps[i];
@@ -87,6 +89,11 @@ void render(vekTrueTypeFont* font, FT_Face face) {
     }
   }
   if (chosen) FT_Set_Charmap(face, chosen);
+  return chosen;
+}
+
+// The line metrics; max_width from the header, widened later by the glyphs.
+void metrics(vekTrueTypeFont* font, FT_Face face) {
   long long units = face->units_per_EM;
   auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
   long long asc = hhea ? hhea->Ascender : face->ascender;
@@ -99,6 +106,12 @@ void render(vekTrueTypeFont* font, FT_Face face) {
   int height = vekSatInt64((asc + gap - desc) * yppem / units);
   font->line_height = height;
   font->max_width = vekSatInt64(maxAdvance * xppem / units);
+}
+
+void render(vekTrueTypeFont* font, FT_Face face) {
+  FT_CharMap chosen = chooseCharmap(face);
+  metrics(font, face);
+  const int height = font->line_height;
   std::vector<unsigned char> raster(2000);
   for (int c = 0; c < 256; c++) {
     vekTrueTypeGlyph& g = font->glyphs[c];
@@ -152,31 +165,59 @@ void render(vekTrueTypeFont* font, FT_Face face) {
   }
 }
 
-}  // namespace
-
-// 1 when the font was rendered, 0 when no file was found, -1 on an engine error; the previous
-// glyphs stay unless it succeeds.
-int vekTrueTypeOpen(vekTrueTypeFont* font, const char* file, int points, double xres, double yres) {
-  if (!font || !file || !*file || points <= 0 || points > 4096) return 0;
-  std::string path;
-  if (!findFont(file, &path)) return 0;
+// Opens the face at the size and runs `use` on it: false when FreeType does not take it.
+template <class Use>
+bool withFace(const char* path, long points, FT_UInt dx, FT_UInt dy, Use use) {
   FT_Library lib;
-  if (FT_Init_FreeType(&lib) != 0) return -1;
+  if (FT_Init_FreeType(&lib) != 0) return false;
   FT_Face face;
-  int result = -1;
-  if (FT_New_Face(lib, path.c_str(), 0, &face) == 0) {
-    FT_UInt dx = static_cast<FT_UInt>(std::clamp(xres * 25.4, 1.0, 10000.0));
-    FT_UInt dy = static_cast<FT_UInt>(std::clamp(yres * 25.4, 1.0, 10000.0));
+  bool ok = false;
+  if (FT_New_Face(lib, path, 0, &face) == 0) {
     if (face->units_per_EM > 0 && FT_IS_SCALABLE(face) &&
         FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(points) * 64, dx, dy) == 0) {
-      render(font, face);
-      font->not_loaded = 0;
-      result = 1;
+      use(face);
+      ok = true;
     }
     FT_Done_Face(face);
   }
   FT_Done_FreeType(lib);
-  return result;
+  return ok;
+}
+
+}  // namespace
+
+// 1 when the font was taken, 0 when no file was found, -1 on an engine error; the previous
+// glyphs (or the font waiting to be rendered) stay unless it succeeds.
+int vekTrueTypeOpen(vekTrueTypeFont* font, const char* file, int points, double xres, double yres) {
+  if (!font || !file || !*file || points <= 0 || points > 4096) return 0;
+  std::string path;
+  if (!findFont(file, &path)) return 0;
+  FT_UInt dx = static_cast<FT_UInt>(std::clamp(xres * 25.4, 1.0, 10000.0));
+  FT_UInt dy = static_cast<FT_UInt>(std::clamp(yres * 25.4, 1.0, 10000.0));
+  char* kept = static_cast<char*>(std::malloc(path.size() + 1));
+  if (!kept) return -1;
+  std::memcpy(kept, path.c_str(), path.size() + 1);
+  vekTrueTypeFont probe{};  // the line metrics, known at once
+  if (!withFace(path.c_str(), points, dx, dy, [&](FT_Face face) { metrics(&probe, face); })) {
+    std::free(kept);
+    return -1;
+  }
+  std::free(font->pending_path);
+  font->pending_path = kept;
+  font->pending_points = points, font->pending_dx = dx, font->pending_dy = dy;
+  font->line_height = probe.line_height, font->max_width = probe.max_width;
+  font->ascent = probe.ascent, font->descent = probe.descent;
+  font->not_loaded = 0;
+  return 1;
+}
+
+void vekTrueTypeReady(vekTrueTypeFont* font) {
+  if (!font || !font->pending_path) return;
+  char* path = font->pending_path;
+  font->pending_path = nullptr;
+  withFace(path, font->pending_points, font->pending_dx, font->pending_dy,
+           [&](FT_Face face) { render(font, face); });
+  std::free(path);
 }
 
 namespace {
@@ -185,7 +226,12 @@ vekTrueTypeFont* currentFont() {
   return vekSimCurrent ? vekSimCurrent->truetype : nullptr;
 }
 
-bool loaded(const vekTrueTypeFont* f) { return f && !f->not_loaded; }
+// A font to measure or draw with, its glyphs rendered.
+bool loaded(vekTrueTypeFont* f) {
+  if (!f || f->not_loaded) return false;
+  vekTrueTypeReady(f);
+  return true;
+}
 
 int textWidth(const vekTrueTypeFont* f, const char* text) {
   long long w = 0;
@@ -212,7 +258,7 @@ void vekSimFont(int* typeface, int* style, int* size) {
     points = vekTrunc(mmy * 2.84);
   }
   vekTrueTypeOpen(font, file.c_str(), points, c->xres, c->yres);
-  if (!loaded(font)) {
+  if (!font || font->not_loaded) {
     *typeface = c->typeface, *style = c->font_style, *size = c->font_size;
   }
 }

@@ -16,13 +16,21 @@ struct vekTrueTypeGlyph {
 
 struct vekTrueTypeFont {
   vekTrueTypeGlyph glyphs[256];
-  int not_loaded;  // 1 until a font has been rendered
+  int not_loaded;  // 1 until a font has been opened
   int line_height;
   int max_width;
   int descent;  // negative
   int ascent;
+  // A font opened but not rendered yet: its file and size (in FreeType's units).
+  char* pending_path;
+  long pending_points;
+  unsigned pending_dx, pending_dy;
 };
 
-// Finds the file (as named, under VEKDIR, in the user's fonts folder) and renders the 256
-// glyphs at the size in points: 1 on success, 0 when no file was found, -1 on an engine error.
+// Finds the file (as named, under VEKDIR, in the user's fonts folder) and checks that FreeType
+// takes it at the size in points: 1 on success, 0 when no file was found, -1 on an engine
+// error. The 256 glyphs are rendered when first needed (vekTrueTypeReady), so that canvases
+// that never draw text never pay for them.
 int vekTrueTypeOpen(vekTrueTypeFont* font, const char* file, int points, double xres, double yres);
+// Renders the glyphs of a font opened since the last rendering; nothing otherwise.
+void vekTrueTypeReady(vekTrueTypeFont* font);

@@ -17,6 +17,8 @@
 #include "recording_driver.h"
 #include "vek.h"
 #include "vekestimate.h"
+#include "veksim.h"
+#include "vektruetype.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +72,40 @@ TEST(TrueType, NothingIsDrawnOrMeasuredBeforeAFontOpened) {
   vekGetFont(&tf, &st, &sz);
   EXPECT_EQ(tf, VEK_SYSTEM);  // no font ever opened: the canvas keeps its values
   EXPECT_EQ(sz, 12);
+}
+
+// Opening a font checks it and gives its line metrics at once; the glyphs are rendered at the
+// first need, from the last font opened successfully.
+TEST(TrueType, GlyphsAreRenderedWhenFirstNeeded) {
+  useStandardFonts();
+  vekTrueTypeFont* f = vekTrueTypeNew();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(vekTrueTypeOpen(f, "cour.ttf", 12, 4.0, 4.0), 1);
+  EXPECT_EQ(f->not_loaded, 0);
+  EXPECT_GT(f->line_height, 0);
+  EXPECT_GT(f->ascent, 0);
+  EXPECT_EQ(f->glyphs['A'].has_bitmap, 0);
+  const int height = f->line_height;
+  EXPECT_EQ(vekTrueTypeOpen(f, "zk-no-such-font.ttf", 30, 4.0, 4.0), 0);  // the first stays
+  EXPECT_EQ(f->line_height, height);
+  vekTrueTypeReady(f);
+  EXPECT_EQ(f->glyphs['A'].has_bitmap, 1);
+  EXPECT_GT(f->glyphs['A'].advance, 0);
+  EXPECT_EQ(f->line_height, height);
+  vekTrueTypeFont* eager = vekTrueTypeNew();
+  ASSERT_EQ(vekTrueTypeOpen(eager, "cour.ttf", 12, 4.0, 4.0), 1);
+  vekTrueTypeReady(eager);
+  for (int c = 0; c < 256; c++) {
+    const vekTrueTypeGlyph &a = f->glyphs[c], &b = eager->glyphs[c];
+    ASSERT_EQ(a.has_bitmap, b.has_bitmap) << c;
+    EXPECT_EQ(a.advance, b.advance) << c;
+    if (a.has_bitmap) {
+      EXPECT_EQ(std::memcmp(a.bitmap, b.bitmap, static_cast<size_t>(a.width) * a.rows), 0) << c;
+    }
+  }
+  EXPECT_EQ(f->max_width, eager->max_width);
+  vekTrueTypeKill(eager);
+  vekTrueTypeKill(f);
 }
 
 TEST(TrueType, FontsAreFoundInTheUsersFontsFolder) {

@@ -240,3 +240,82 @@ TEST_F(GeometryTest, InsertAfterMustNameASibling) {
   EXPECT_FALSE(SetWindowPos(c, other, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
   EXPECT_TRUE(SetWindowPos(c, other, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER));
 }
+
+// Positions and sizes up to the ends of the int range are clamped (positions within 2^27, sizes
+// within 0..2^27), whichever call places the window, so that the rectangles and everything
+// mapped through them stay sound; point mapping saturates at the int range.
+TEST_F(GeometryTest, HostilePositionsAndSizesAreClamped) {
+  // INT_MIN itself is CW_USEDEFAULT to CreateWindowEx.
+  constexpr int L = 1 << 27, kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min() + 1;
+  struct Case {
+    int x, y, cx, cy;
+    RECT want;
+  } cases[] = {
+      {kMax, 0, 100, 50, {L, 0, L + 100, 50}},
+      {0, kMax, 100, 50, {0, L, 100, L + 50}},
+      {kMax - 10, kMax - 10, kMax, kMax, {L, L, 2 * L, 2 * L}},
+      {kMin, kMin, 100, 50, {-L, -L, -L + 100, -L + 50}},
+      {10, 20, kMax, kMax, {10, 20, 10 + L, 20 + L}},
+      {kMin, 0, kMax, 10, {-L, 0, 0, 10}},
+      {-5, -5, kMin, kMin, {-5, -5, -5, -5}},
+      {100, 100, 300, 200, {100, 100, 400, 300}},
+  };
+  HWND parent = Top(WS_POPUP | WS_VISIBLE, kMax, kMin, kMax, kMax);
+  RECT pr;
+  GetWindowRect(parent, &pr);
+  EXPECT_EQ(pr.left, L);
+  EXPECT_EQ(pr.top, -L);
+  EXPECT_EQ(pr.right - pr.left, L);
+  HWND moved = Top(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+  HWND child = Child(parent, 1, 0, 0, 10, 10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << ", " << c.cx << " x " << c.cy);
+    HWND made = Top(WS_POPUP | WS_VISIBLE, c.x, c.y, c.cx, c.cy);
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(SetWindowPos(moved, nullptr, c.x, c.y, c.cx, c.cy, SWP_NOZORDER));
+    ASSERT_TRUE(MoveWindow(child, c.x, c.y, c.cx, c.cy, TRUE));
+    RECT r;
+    GetWindowRect(made, &r);
+    EXPECT_TRUE(EqualRect(&r, &c.want));
+    GetWindowRect(moved, &r);
+    EXPECT_TRUE(EqualRect(&r, &c.want));
+    RECT want_child = c.want;
+    OffsetRect(&want_child, pr.left, pr.top);
+    GetWindowRect(child, &r);
+    EXPECT_TRUE(EqualRect(&r, &want_child));
+    // Mapping points through the child saturates; an ordinary point stays exact.
+    POINT far{kMax, kMin}, near{3, 4}, back = near;
+    ClientToScreen(child, &far);
+    EXPECT_EQ(far.x, c.want.left + pr.left > 0 ? kMax : kMax + (c.want.left + pr.left));
+    ClientToScreen(child, &back);
+    ScreenToClient(child, &back);
+    EXPECT_EQ(back.x, near.x);
+    EXPECT_EQ(back.y, near.y);
+    POINT pts[2] = {{kMax, kMax}, {kMin, kMin}};
+    MapWindowPoints(child, moved, pts, 2);
+    MapWindowPoints(nullptr, child, pts, 2);
+    WindowFromPoint(POINT{kMax, kMax});
+    WindowFromPoint(POINT{c.want.left, c.want.top});
+    InvalidateRect(made, nullptr, TRUE);
+    UpdateWindow(made);
+    UpdateWindow(parent);
+    DestroyWindow(made);
+  }
+  // A hostile normal position is clamped the same way, and restoring goes back to it.
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  wp.showCmd = SW_SHOWNORMAL;
+  wp.rcNormalPosition = RECT{kMin, kMin, kMax, kMax};
+  ASSERT_TRUE(SetWindowPlacement(moved, &wp));
+  RECT r, want{-L, -L, 0, 0};
+  GetWindowRect(moved, &r);
+  EXPECT_TRUE(EqualRect(&r, &want));
+  ShowWindow(moved, SW_SHOWMAXIMIZED);
+  ShowWindow(moved, SW_RESTORE);
+  GetWindowRect(moved, &r);
+  EXPECT_TRUE(EqualRect(&r, &want));
+  ShowWindow(moved, SW_MINIMIZE);
+  ShowWindow(moved, SW_RESTORE);
+  GetWindowRect(moved, &r);
+  EXPECT_TRUE(EqualRect(&r, &want));
+}

@@ -113,9 +113,16 @@ int setupContext(Zhandle* e) {
   return 1;
 }
 
+// The system's glViewport, found once (the platform loads GL when a context is first made).
+void setViewport(int width, int height) {
+  static const auto viewport = reinterpret_cast<decltype(&glViewport)>(
+      reinterpret_cast<void (*)()>(wglGetProcAddress("glViewport")));
+  if (viewport) viewport(0, 0, width, height);
+}
+
 int defaultResize(Zhandle* e, int width, int height) {
   ZopGLMakeCurrent(e);
-  glViewport(0, 0, width, height);
+  setViewport(width, height);
   return ZOP_DEFAULT;
 }
 

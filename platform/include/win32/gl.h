@@ -67,3 +67,9 @@ BOOL wglDeleteContext(HGLRC context);
 BOOL wglMakeCurrent(HDC hdc, HGLRC context);
 HGLRC wglGetCurrentContext();
 HDC wglGetCurrentDC();
+
+typedef INT_PTR(WINAPI* PROC)();
+// An OpenGL function of the system's library, which is loaded on first use: core functions as
+// well as extensions (what opengl32 would export directly). NULL when GL cannot be loaded or
+// has no such function.
+PROC wglGetProcAddress(LPCSTR name);

@@ -8,13 +8,14 @@
 #include <win32/testing.h>
 
 #include "display/mapping.h"
+#include "display/sdl_api.h"
 #include "gdi/bridge.h"
 #include "kernel/clock.h"
 #include "user/input.h"
 #include "user/window.h"
 
-#include <SDL.h>
 #include <dlfcn.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>  // program_invocation_short_name
@@ -25,6 +26,8 @@
 
 namespace display {
 namespace {
+
+const SdlApi* sdl = nullptr;  // loaded when the back end starts
 
 // A position or size the back end gave SDL and the window system has not reported back yet:
 // reports until then may be stale and are held back. When the request's own report does not
@@ -93,7 +96,7 @@ State& st() {
 
 Shown* by_id(Uint32 id) {
   for (Shown& s : st().shown)
-    if (SDL_GetWindowID(s.win) == id) return &s;
+    if (sdl->SDL_GetWindowID(s.win) == id) return &s;
   return nullptr;
 }
 Shown* by_hwnd(HWND h) {
@@ -106,7 +109,7 @@ int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
 
 bool is_class(const user::Window* w, const char* name) {
-  return w->cls && SDL_strcasecmp(w->cls->name.c_str(), name) == 0;
+  return w->cls && strcasecmp(w->cls->name.c_str(), name) == 0;
 }
 // Windows that show without taking the activation: tooltips, drop-down lists, menus.
 bool is_popup_kind(const user::Window* w) {
@@ -128,7 +131,7 @@ int x_error(void*, void*) { return 0; }
 // Xlib ends the process on a lost connection with its own text; say it clearly instead, and
 // let protocol errors pass.
 void watch_x_connection() {
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = sdl->SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "x11") != 0) return;
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (!x11) return;
@@ -149,7 +152,7 @@ SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point* area, void* dat
 }
 
 void destroy(Shown& s) {
-  if (s.win) SDL_DestroyWindow(s.win);
+  if (s.win) sdl->SDL_DestroyWindow(s.win);
   s.win = nullptr;
 }
 
@@ -164,13 +167,13 @@ bool create(Shown& s, const user::Window* w) {
   if (w->style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   s.rect = w->rect;
   s.title = w->text;
-  s.win = SDL_CreateWindow(utf8_of_cp1252(w->text).c_str(), w->rect.left, w->rect.top, width(w->rect),
+  s.win = sdl->SDL_CreateWindow(utf8_of_cp1252(w->text).c_str(), w->rect.left, w->rect.top, width(w->rect),
                            height(w->rect), flags);
   if (!s.win) return false;
-  SDL_SetWindowHitTest(s.win, hit_test, s.hwnd);
-  if (Shown* o = by_hwnd(w->owner)) SDL_SetWindowModalFor(s.win, o->win);
+  sdl->SDL_SetWindowHitTest(s.win, hit_test, s.hwnd);
+  if (Shown* o = by_hwnd(w->owner)) sdl->SDL_SetWindowModalFor(s.win, o->win);
   s.owner = w->owner;
-  SDL_ShowWindow(s.win);
+  sdl->SDL_ShowWindow(s.win);
   s.full = true;
   return true;
 }
@@ -198,29 +201,29 @@ void take_overdue(Shown& s) {
 void sync(Shown& s, const user::Window* w) {
   if (w->text != s.title) {
     s.title = w->text;
-    SDL_SetWindowTitle(s.win, utf8_of_cp1252(s.title).c_str());
+    sdl->SDL_SetWindowTitle(s.win, utf8_of_cp1252(s.title).c_str());
   }
   if (w->owner != s.owner) {
     s.owner = w->owner;
-    if (Shown* o = by_hwnd(w->owner)) SDL_SetWindowModalFor(s.win, o->win);
+    if (Shown* o = by_hwnd(w->owner)) sdl->SDL_SetWindowModalFor(s.win, o->win);
   }
   bool iconic = (w->style & WS_MINIMIZE) != 0;
   if (iconic != s.minimized) {
     s.minimized = iconic;
     if (iconic)
-      SDL_MinimizeWindow(s.win);
+      sdl->SDL_MinimizeWindow(s.win);
     else
-      SDL_RestoreWindow(s.win);
+      sdl->SDL_RestoreWindow(s.win);
   }
   if (iconic) return;
   const RECT& r = w->rect;
   if (width(r) != width(s.rect) || height(r) != height(s.rect)) {
-    SDL_SetWindowSize(s.win, width(r), height(r));
+    sdl->SDL_SetWindowSize(s.win, width(r), height(r));
     s.sized.set(width(r), height(r));
     s.full = true;
   }
   if (r.left != s.rect.left || r.top != s.rect.top) {
-    SDL_SetWindowPosition(s.win, r.left, r.top);
+    sdl->SDL_SetWindowPosition(s.win, r.left, r.top);
     s.moved.set(r.left, r.top);
   }
   s.rect = r;
@@ -237,7 +240,7 @@ void blit(SDL_Surface* to, const gdi::Surface* from, const SDL_Rect& r) {
                   static_cast<size_t>(r.w) * 4);
     return;
   }
-  SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src, sw * 4, to->format->format, dst, to->pitch);
+  sdl->SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, src, sw * 4, to->format->format, dst, to->pitch);
 }
 
 // ZOP_DISPLAY_DUMP names a PNG file that gets the layer's own picture of the top window after
@@ -296,16 +299,16 @@ bool show_pixels(Shown& s, const user::Window* w) {
   const int sw = gdi::surface_width(w->surface.get()), sh = gdi::surface_height(w->surface.get());
   if (s.full) dirty.assign(1, RECT{0, 0, sw, sh});
   if (dirty.empty() || s.minimized) return false;
-  SDL_Surface* ws = SDL_GetWindowSurface(s.win);
+  SDL_Surface* ws = sdl->SDL_GetWindowSurface(s.win);
   if (!ws) return false;
   std::vector<SDL_Rect> rects = present_rects(dirty, sw, sh, ws->w, ws->h);
   if (rects.empty()) return false;
   s.full = false;
-  if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+  if (SDL_MUSTLOCK(ws)) sdl->SDL_LockSurface(ws);
   for (const SDL_Rect& r : rects) blit(ws, w->surface.get(), r);
   draw_caret(ws, s.hwnd, rects);
-  if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
-  SDL_UpdateWindowSurfaceRects(s.win, rects.data(), static_cast<int>(rects.size()));
+  if (SDL_MUSTLOCK(ws)) sdl->SDL_UnlockSurface(ws);
+  sdl->SDL_UpdateWindowSurfaceRects(s.win, rects.data(), static_cast<int>(rects.size()));
   return true;
 }
 
@@ -355,12 +358,12 @@ void present() {
   }
   if (order != S.order) {
     for (auto it = order.rbegin(); it != order.rend(); ++it)
-      if (Shown* s = by_hwnd(*it); s && !s->minimized) SDL_RaiseWindow(s->win);
+      if (Shown* s = by_hwnd(*it); s && !s->minimized) sdl->SDL_RaiseWindow(s->win);
     S.order = order;
   }
   if (HWND a = user::active(); a != S.active) {
     S.active = a;
-    if (Shown* s = by_hwnd(a)) SDL_RaiseWindow(s->win);
+    if (Shown* s = by_hwnd(a)) sdl->SDL_RaiseWindow(s->win);
   }
   track_caret();
   bool changed = false;
@@ -385,7 +388,7 @@ bool has_altgr() { return (reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)) >> 
 
 void key_event(const SDL_KeyboardEvent& k) {
   bool down = k.type == SDL_KEYDOWN;
-  UINT vk = vk_of_scancode(k.keysym.scancode, (SDL_GetModState() & KMOD_NUM) != 0);
+  UINT vk = vk_of_scancode(k.keysym.scancode, (sdl->SDL_GetModState() & KMOD_NUM) != 0);
   if (!vk) return;
   // AltGr is Ctrl+Alt in layouts that have it.
   if (k.keysym.scancode == SDL_SCANCODE_RALT && has_altgr()) {
@@ -412,7 +415,7 @@ void focus_gained(Shown& s) {
         break;
       }
     }
-    if (Shown* m = by_hwnd(target)) SDL_RaiseWindow(m->win);
+    if (Shown* m = by_hwnd(target)) sdl->SDL_RaiseWindow(m->win);
   }
   if (target && target != user::active()) SetActiveWindow(target);
 }
@@ -518,7 +521,7 @@ void handle(const SDL_Event& ev) {
 bool pump() {
   SDL_Event ev;
   bool any = false;
-  for (int n = 0; n < 4096 && SDL_PollEvent(&ev); ++n) {
+  for (int n = 0; n < 4096 && sdl->SDL_PollEvent(&ev); ++n) {
     handle(ev);
     any = true;
   }
@@ -527,54 +530,57 @@ bool pump() {
 
 void wait(int timeout_ms) {
   SDL_Event ev;
-  int got = timeout_ms < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, timeout_ms);
+  int got = timeout_ms < 0 ? sdl->SDL_WaitEvent(&ev) : sdl->SDL_WaitEventTimeout(&ev, timeout_ms);
   if (got) handle(ev);
   pump();
 }
 
 bool clipboard_get(std::string* text) {
-  if (!SDL_HasClipboardText()) return false;
-  char* t = SDL_GetClipboardText();
+  if (!sdl->SDL_HasClipboardText()) return false;
+  char* t = sdl->SDL_GetClipboardText();
   if (!t) return false;
   *text = cp1252_of_utf8(t);
-  SDL_free(t);
+  sdl->SDL_free(t);
   return true;
 }
 
-void clipboard_set(const std::string& text) { SDL_SetClipboardText(utf8_of_cp1252(text).c_str()); }
+void clipboard_set(const std::string& text) { sdl->SDL_SetClipboardText(utf8_of_cp1252(text).c_str()); }
 
 constexpr Backend kSdl = {"sdl", present, pump, wait, clipboard_get, clipboard_set};
 
 }  // namespace
 
 const Backend* sdl_start(ScreenInfo* screen, std::string* error) {
+  static SdlApi table;
+  if (!sdl_load(kSdlLibrary, &table, error)) return nullptr;
+  sdl = &table;
   // The program keeps its own signal handling; SDL_QUIT then only means the display is gone.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl->SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  sdl->SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A dialog program leaves the screen saver alone, and window managers know it by its name.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_APP_NAME, program_invocation_short_name);
+  sdl->SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  sdl->SDL_SetHint(SDL_HINT_APP_NAME, program_invocation_short_name);
   // Only a window system will do (not a console or off-screen driver): X11 where DISPLAY is set,
   // then Wayland where WAYLAND_DISPLAY is, unless the user chose with SDL_VIDEODRIVER.
   if (!std::getenv("SDL_VIDEODRIVER")) {
     std::string drivers;
     if (const char* d = std::getenv("DISPLAY"); d && *d) drivers = "x11";
     if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers += drivers.empty() ? "wayland" : ",wayland";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = SDL_GetError();
+  if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = sdl->SDL_GetError();
     return nullptr;
   }
   SDL_Rect bounds, usable;
-  if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
-    *error = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (sdl->SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+    *error = sdl->SDL_GetError();
+    sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) usable = bounds;
+  if (sdl->SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) usable = bounds;
   screen->width = bounds.w;
   screen->height = bounds.h;
   screen->work = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
@@ -582,9 +588,9 @@ const Backend* sdl_start(ScreenInfo* screen, std::string* error) {
   // rectangles given; SDL would otherwise redraw whole windows through an OpenGL texture. SDL
   // decides at the first window surface, so the hint still counts here. Wayland has only the
   // texture path.
-  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_StopTextInput();  // keys go through the layer's layouts, never an input method
+  if (const char* driver = sdl->SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  sdl->SDL_StopTextInput();  // keys go through the layer's layouts, never an input method
   watch_x_connection();
   return &kSdl;
 }

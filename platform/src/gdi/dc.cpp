@@ -118,8 +118,9 @@ void geometry_changed() { g().version++; }
 
 void set_screen_size(int width, int height) {
   auto& d = g();
-  d.screen_w = std::max(1, width);
-  d.screen_h = std::max(1, height);
+  // Within what a surface can hold, so that the metrics match the screen surface made later.
+  d.screen_w = std::clamp(width, 1, 1 << 15);
+  d.screen_h = std::clamp(height, 1, 1 << 15);
   if (d.screen) d.screen->resize(d.screen_w, d.screen_h, 0x008080);
   d.version++;
 }
@@ -234,14 +235,15 @@ BOOL RestoreDC(HDC hdc, int saved) {
 int GetDeviceCaps(HDC hdc, int index) {
   auto dc = dc_of(hdc);
   if (!dc) return 0;
-  Surface* scr = screen_surface();
+  // The screen's size, without making its surface (a 3 MB picture nothing may draw on).
+  const int sw = g().screen_w, sh = g().screen_h;
   switch (index) {
     case DRIVERVERSION: return 0x4000;
     case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZRES: return scr->width;
-    case VERTRES: return scr->height;
-    case HORZSIZE: return scr->width * 254 / 960;
-    case VERTSIZE: return scr->height * 254 / 960;
+    case HORZRES: return sw;
+    case VERTRES: return sh;
+    case HORZSIZE: return sw * 254 / 960;
+    case VERTSIZE: return sh * 254 / 960;
     case BITSPIXEL: return dc->bits_pixel();
     case PLANES: return 1;
     case NUMBRUSHES:

@@ -12,7 +12,6 @@
 // After the platform's headers, whose APIENTRY the GL header then keeps.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GL/gl.h>
 
 #include <array>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "gl/gl_api.h"
 #include "handles.h"
 #include "reset.h"
 
@@ -55,6 +55,9 @@ struct Context {
   HWND window = nullptr;  // the window it last drew into
 };
 
+// EGL and OpenGL, loaded with the first display.
+gl::GlApi api;
+
 struct State {
   bool tried = false;
   EGLDisplay display = EGL_NO_DISPLAY;
@@ -76,26 +79,27 @@ bool display() {
   State& s = state();
   if (s.tried) return s.display != EGL_NO_DISPLAY;
   s.tried = true;
-  const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!gl::gl_load(gl::kEglLibrary, gl::kGlLibrary, &api, &s.why)) return false;
+  const char* extensions = api.eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   EGLDisplay d = EGL_NO_DISPLAY;
   if (extensions && std::strstr(extensions, "EGL_MESA_platform_surfaceless")) {
     auto get = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        api.eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (get) d = get(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   }
-  if (d == EGL_NO_DISPLAY) d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+  if (d == EGL_NO_DISPLAY) d = api.eglGetDisplay(EGL_DEFAULT_DISPLAY);
   EGLint major = 0, minor = 0;
   if (d == EGL_NO_DISPLAY) {
     s.why = "EGL has no display";
     return false;
   }
-  if (!eglInitialize(d, &major, &minor)) {
-    s.why = "eglInitialize failed (EGL error 0x" + std::to_string(eglGetError()) + ")";
+  if (!api.eglInitialize(d, &major, &minor)) {
+    s.why = "eglInitialize failed (EGL error 0x" + std::to_string(api.eglGetError()) + ")";
     return false;
   }
-  if (!eglBindAPI(EGL_OPENGL_API)) {
+  if (!api.eglBindAPI(EGL_OPENGL_API)) {
     s.why = "EGL offers no desktop OpenGL";
-    eglTerminate(d);
+    api.eglTerminate(d);
     return false;
   }
   s.display = d;
@@ -109,15 +113,15 @@ EGLConfig configFor(const Format& f) {
                            EGL_STENCIL_SIZE, f.stencil, EGL_NONE};
   EGLConfig configs[64];
   EGLint n = 0;
-  if (!eglChooseConfig(state().display, wanted, configs, 64, &n)) return nullptr;
+  if (!api.eglChooseConfig(state().display, wanted, configs, 64, &n)) return nullptr;
   // The configs come sorted with larger buffers allowed: take one of exactly the sizes.
   for (EGLint i = 0; i < n; ++i) {
     EGLint r = 0, a = 0, d = 0, s = 0, samples = 0;
-    eglGetConfigAttrib(state().display, configs[i], EGL_RED_SIZE, &r);
-    eglGetConfigAttrib(state().display, configs[i], EGL_ALPHA_SIZE, &a);
-    eglGetConfigAttrib(state().display, configs[i], EGL_DEPTH_SIZE, &d);
-    eglGetConfigAttrib(state().display, configs[i], EGL_STENCIL_SIZE, &s);
-    eglGetConfigAttrib(state().display, configs[i], EGL_SAMPLES, &samples);
+    api.eglGetConfigAttrib(state().display, configs[i], EGL_RED_SIZE, &r);
+    api.eglGetConfigAttrib(state().display, configs[i], EGL_ALPHA_SIZE, &a);
+    api.eglGetConfigAttrib(state().display, configs[i], EGL_DEPTH_SIZE, &d);
+    api.eglGetConfigAttrib(state().display, configs[i], EGL_STENCIL_SIZE, &s);
+    api.eglGetConfigAttrib(state().display, configs[i], EGL_SAMPLES, &samples);
     if (r == 8 && a == f.alpha && d == f.depth && s == f.stencil && samples == 0)
       return configs[i];
   }
@@ -135,12 +139,12 @@ bool fitSurface(Context* c, HWND window) {
   SIZE size = clientSize(window);
   if (c->surface != EGL_NO_SURFACE && c->width == size.cx && c->height == size.cy) return true;
   const EGLint attributes[] = {EGL_WIDTH, size.cx, EGL_HEIGHT, size.cy, EGL_NONE};
-  EGLSurface surface = eglCreatePbufferSurface(state().display, c->config, attributes);
+  EGLSurface surface = api.eglCreatePbufferSurface(state().display, c->config, attributes);
   if (surface == EGL_NO_SURFACE) return false;
   if (c->surface != EGL_NO_SURFACE) {
-    if (eglGetCurrentSurface(EGL_DRAW) == c->surface)
-      eglMakeCurrent(state().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroySurface(state().display, c->surface);
+    if (api.eglGetCurrentSurface(EGL_DRAW) == c->surface)
+      api.eglMakeCurrent(state().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    api.eglDestroySurface(state().display, c->surface);
   }
   c->surface = surface;
   c->width = size.cx;
@@ -151,10 +155,10 @@ bool fitSurface(Context* c, HWND window) {
 void destroy(Context* c) {
   State& s = state();
   if (s.display == EGL_NO_DISPLAY) return;
-  if (eglGetCurrentContext() == c->egl)
-    eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  if (c->surface != EGL_NO_SURFACE) eglDestroySurface(s.display, c->surface);
-  if (c->egl != EGL_NO_CONTEXT) eglDestroyContext(s.display, c->egl);
+  if (api.eglGetCurrentContext() == c->egl)
+    api.eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (c->surface != EGL_NO_SURFACE) api.eglDestroySurface(s.display, c->surface);
+  if (c->egl != EGL_NO_CONTEXT) api.eglDestroyContext(s.display, c->egl);
 }
 
 std::vector<Context*>& contexts() {
@@ -259,7 +263,7 @@ HGLRC wglCreateContext(HDC hdc) {
   if (!display()) return nullptr;
   EGLConfig config = configFor(kFormats[static_cast<size_t>(format - 1)]);
   EGLContext egl =
-      config ? eglCreateContext(state().display, config, EGL_NO_CONTEXT, nullptr) : EGL_NO_CONTEXT;
+      config ? api.eglCreateContext(state().display, config, EGL_NO_CONTEXT, nullptr) : EGL_NO_CONTEXT;
   if (egl == EGL_NO_CONTEXT) return nullptr;
   auto* c = new Context;
   c->egl = egl;
@@ -293,7 +297,7 @@ BOOL wglMakeCurrent(HDC hdc, HGLRC context) {
   State& s = state();
   if (!context) {
     if (s.display != EGL_NO_DISPLAY)
-      eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      api.eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     s.current = nullptr;
     s.currentDC = nullptr;
     return TRUE;
@@ -304,7 +308,7 @@ BOOL wglMakeCurrent(HDC hdc, HGLRC context) {
     SetLastError(c ? kErrorInvalidPixelFormat : ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (!fitSurface(c, window) || !eglMakeCurrent(s.display, c->surface, c->surface, c->egl))
+  if (!fitSurface(c, window) || !api.eglMakeCurrent(s.display, c->surface, c->surface, c->egl))
     return FALSE;
   c->window = window;
   s.current = context;
@@ -326,10 +330,10 @@ BOOL SwapBuffers(HDC hdc) {
   }
   if (!c) return FALSE;
   (void)handle;
-  glFinish();
+  api.glFinish();
   std::vector<unsigned char> pixels(static_cast<size_t>(c->width) * c->height * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, c->width, c->height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+  api.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  api.glReadPixels(0, 0, c->width, c->height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
   BITMAPINFO info;
   std::memset(&info, 0, sizeof info);
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -350,12 +354,12 @@ bool plat_test_gl_available(std::string* why) {
     // A config and a context of the first format must be possible too.
     EGLConfig config = configFor(kFormats[0]);
     EGLContext egl =
-        config ? eglCreateContext(state().display, config, EGL_NO_CONTEXT, nullptr) : EGL_NO_CONTEXT;
+        config ? api.eglCreateContext(state().display, config, EGL_NO_CONTEXT, nullptr) : EGL_NO_CONTEXT;
     if (egl == EGL_NO_CONTEXT) {
       ok = false;
       state().why = "EGL gives no OpenGL context for RGBA 8-8-8 with a 16-bit depth buffer";
     } else {
-      eglDestroyContext(state().display, egl);
+      api.eglDestroyContext(state().display, egl);
     }
   }
   if (why) *why = ok ? std::string() : state().why;
@@ -368,3 +372,8 @@ int plat_test_gl_swaps(HWND hwnd) {
 }
 
 int plat_test_gl_contexts() { return static_cast<int>(contexts().size()); }
+
+PROC wglGetProcAddress(LPCSTR name) {
+  if (!name) return nullptr;
+  return reinterpret_cast<PROC>(gl::gl_function(gl::kGlLibrary, name));
+}

@@ -171,7 +171,7 @@ BOOL set_window_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT fl
   RECT old_rect = w->rect;
   RECT old_client = w->client;
   bool was_visible = (w->style & WS_VISIBLE) != 0;
-  RECT new_rect{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+  RECT new_rect = window_rect(wp.x, wp.y, wp.cx, wp.cy);
   bool moved = new_rect.left != old_rect.left || new_rect.top != old_rect.top;
   bool sized = width(new_rect) != width(old_rect) || height(new_rect) != height(old_rect);
   w->rect = new_rect;
@@ -386,11 +386,11 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
   Window* w = user::checked(hwnd);
   if (!w || !wp) return FALSE;
-  w->normal = wp->rcNormalPosition;
+  const RECT& n = wp->rcNormalPosition;
+  w->normal = user::window_rect(n.left, n.top, (long long)n.right - n.left, (long long)n.bottom - n.top);
   if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
-    MoveWindow(hwnd, wp->rcNormalPosition.left, wp->rcNormalPosition.top,
-               wp->rcNormalPosition.right - wp->rcNormalPosition.left,
-               wp->rcNormalPosition.bottom - wp->rcNormalPosition.top, TRUE);
+    MoveWindow(hwnd, w->normal.left, w->normal.top, w->normal.right - w->normal.left,
+               w->normal.bottom - w->normal.top, TRUE);
   if (!IsWindow(hwnd)) return FALSE;
   ShowWindow(hwnd, static_cast<int>(wp->showCmd));
   return TRUE;
@@ -435,8 +435,8 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT pt) {
   Window* w = user::checked(hwnd);
   if (!w || !pt) return FALSE;
   RECT c = user::screen_client(w);
-  pt->x += c.left;
-  pt->y += c.top;
+  pt->x = user::offset_coord(pt->x, c.left);
+  pt->y = user::offset_coord(pt->y, c.top);
   return TRUE;
 }
 
@@ -444,8 +444,8 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT pt) {
   Window* w = user::checked(hwnd);
   if (!w || !pt) return FALSE;
   RECT c = user::screen_client(w);
-  pt->x -= c.left;
-  pt->y -= c.top;
+  pt->x = user::offset_coord(pt->x, -(long long)c.left);
+  pt->y = user::offset_coord(pt->y, -(long long)c.top);
   return TRUE;
 }
 
@@ -465,8 +465,8 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT count) {
   }
   LONG dx = o1.x - o2.x, dy = o1.y - o2.y;
   for (UINT i = 0; pts && i < count; ++i) {
-    pts[i].x += dx;
-    pts[i].y += dy;
+    pts[i].x = user::offset_coord(pts[i].x, dx);
+    pts[i].y = user::offset_coord(pts[i].y, dy);
   }
   SetLastError(0);
   return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));

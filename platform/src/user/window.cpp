@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <strings.h>
 #include <unordered_map>
 
@@ -190,14 +191,26 @@ bool enabled_chain(const Window* w) {
   return false;
 }
 
+RECT window_rect(long long x, long long y, long long cx, long long cy) {
+  const auto at = [](long long v) { return std::clamp<long long>(v, -kCoordLimit, kCoordLimit); };
+  const auto extent = [](long long v) { return std::clamp<long long>(v, 0, kCoordLimit); };
+  x = at(x), y = at(y), cx = extent(cx), cy = extent(cy);
+  return RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + cx), static_cast<LONG>(y + cy)};
+}
+
+LONG offset_coord(LONG v, long long by) {
+  return static_cast<LONG>(std::clamp<long long>(v + by, std::numeric_limits<LONG>::min(),
+                                                 std::numeric_limits<LONG>::max()));
+}
+
 POINT parent_origin(const Window* w) {
-  POINT p{0, 0};
+  long long x = 0, y = 0;
   for (Window* a = get(w->parent); a; a = get(a->parent)) {
-    p.x += a->client.left;
-    p.y += a->client.top;
+    x = std::clamp<long long>(x + a->client.left, -kCoordLimit, kCoordLimit);
+    y = std::clamp<long long>(y + a->client.top, -kCoordLimit, kCoordLimit);
     if (!a->parent) break;
   }
-  return p;
+  return POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
 }
 
 RECT screen_rect(const Window* w) {
@@ -345,7 +358,7 @@ HWND CreateWindowExA(DWORD exstyle, LPCSTR cls_name, LPCSTR name, DWORD style, i
   user::windows().all[h] = std::move(w);
   cls->windows++;
   user::link(raw);
-  raw->rect = RECT{x, y, x + cx, y + cy};
+  raw->rect = user::window_rect(x, y, cx, cy);
   raw->client = raw->rect;
 
   // Minimum and maximum tracking size, for windows that can be sized by the user.
@@ -355,7 +368,7 @@ HWND CreateWindowExA(DWORD exstyle, LPCSTR cls_name, LPCSTR name, DWORD style, i
     if (!raw) return nullptr;
     if ((raw->style & WS_THICKFRAME) || overlapped) {
       user::clamp_to_track(mmi, &cx, &cy);
-      raw->rect = RECT{x, y, x + cx, y + cy};
+      raw->rect = user::window_rect(x, y, cx, cy);
       raw->client = raw->rect;
     }
   }
@@ -366,10 +379,10 @@ HWND CreateWindowExA(DWORD exstyle, LPCSTR cls_name, LPCSTR name, DWORD style, i
   cs.hInstance = inst;
   cs.hMenu = menu;
   cs.hwndParent = parent;
-  cs.cx = cx;
-  cs.cy = cy;
-  cs.x = x;
-  cs.y = y;
+  cs.x = raw->rect.left;
+  cs.y = raw->rect.top;
+  cs.cx = raw->rect.right - raw->rect.left;
+  cs.cy = raw->rect.bottom - raw->rect.top;
   cs.style = static_cast<LONG>(style);
   cs.lpszName = name;
   cs.lpszClass = cls_name;

@@ -84,7 +84,16 @@ bool is_descendant(HWND ancestor, HWND hwnd);  // hwnd is ancestor or below it
 bool visible_chain(const Window* w);  // it and every ancestor visible
 bool enabled_chain(const Window* w);  // it and every ancestor enabled
 
-// Screen offset of the parent's client origin (0,0 for a top-level window).
+// Window positions stay within +-kCoordLimit and sizes within 0..kCoordLimit (GDI's 27 bits),
+// so that the sums the layer makes of a few coordinates never overflow. window_rect is the
+// rectangle at (x, y) of cx by cy with each clamped to those ranges.
+constexpr int kCoordLimit = 1 << 27;
+RECT window_rect(long long x, long long y, long long cx, long long cy);
+// A coordinate moved by an offset, saturated to the range of an int.
+LONG offset_coord(LONG v, long long by);
+
+// Screen offset of the parent's client origin (0,0 for a top-level window), within
+// +-kCoordLimit.
 POINT parent_origin(const Window* w);
 RECT screen_rect(const Window* w);
 RECT screen_client(const Window* w);

@@ -274,7 +274,39 @@ op_TESTCOPY: {
   NEXT();
 }
 op_INVOKE:
-op_TAILINVOKE: {
+  // A script function without variable arguments, no call hook: entered right here.
+  if (kuv_isscriptfunc(ra) && ci + 1 != L->ciend && !(L->hookmask & KUV_ON_CALL)) {
+    kuv_ScriptClosure *ncl = kuv_asscript(kuv_clval(ra));
+    kuv_FuncProto *p = ncl->proto;
+    if (!p->vararg) {
+      int b = kuv_getb(i);
+      if (b != 0) L->top = ra + b;
+      if (L->stacklimit - L->top <= p->maxstack) {
+        ptrdiff_t r = kuv_savestack(L, ra);
+        kuvstate_growstack(L, p->maxstack);
+        ra = kuv_restorestack(L, r);
+      }
+      ci->savedpc = pc;
+      ci->state = KUV_CI_SAVEDPC | KUV_CI_CALLING;
+      ci = ++L->ci;
+      base = ra + 1;
+      L->base = ci->base = base;
+      kuv_TaggedValue *top = base + p->maxstack;
+      ci->top = top;
+      ci->savedpc = p->code;
+      ci->tailcalls = 0;
+      ci->state = KUV_CI_ACTIVE;
+      for (kuv_TaggedValue *s = L->top; s < top; s++) kuv_setnil(s);
+      L->top = top;
+      cl = ncl;
+      k = p->consts;
+      pc = p->code;
+      NEXT();
+    }
+  }
+  goto call;
+op_TAILINVOKE:
+call : {
   int b = kuv_getb(i);
   int wanted = kuv_getc(i) - 1;
   if (b != 0) L->top = ra + b;
@@ -322,6 +354,20 @@ op_LEAVE: {
   int b = kuv_getb(i);
   if (b != 0) L->top = ra + b - 1;
   if (L->openupvals) kuvfunc_closeupvals(L, base);
+  // One result back to a script caller, no return hook: the caller resumes right here.
+  if ((ci[-1].state & KUV_CI_CALLING) && !(L->hookmask & KUV_ON_RETURN) &&
+      kuv_getc(ci[-1].savedpc[-1]) == 2) {
+    if (ra < L->top) base[-1] = *ra;
+    else kuv_setnil(base - 1);
+    L->ci = --ci;
+    L->base = base = ci->base;
+    L->top = ci->top;
+    ci->state = KUV_CI_ACTIVE;
+    pc = ci->savedpc;
+    cl = kuv_asscript(kuv_clval(base - 1));
+    k = cl->proto->consts;
+    NEXT();
+  }
   ci->state = KUV_CI_SAVEDPC;
   ci->savedpc = pc;
   if (!(ci[-1].state & KUV_CI_CALLING)) return ra;

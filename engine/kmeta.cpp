@@ -154,8 +154,11 @@ const kuv_TaggedValue *kuvmeta_rawchain(kuv_State *L, kuv_TableObj *t, const kuv
   for (int loop = 0; loop < 8; loop++) {
     kuv_TableObj *mt = t->metatable;
     if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;
-    const kuv_TaggedValue *tm = kuvmeta_cached(L, mt, KUV_TM_INDEX);
-    if (tm == nullptr) return &kuv_nilobject;
+    const kuv_TaggedValue *tm = kuvtab_getstr(mt, L->shared->events[KUV_TM_INDEX]);
+    if (kuv_isnil(tm)) {
+      mt->nometa = static_cast<uint8_t>(mt->nometa | (1u << KUV_TM_INDEX));
+      return &kuv_nilobject;
+    }
     if (!kuv_istable(tm)) return nullptr;
     t = kuv_tabval(tm);
     const kuv_TaggedValue *v = kuvtab_getfast(t, key);

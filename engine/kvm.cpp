@@ -152,9 +152,14 @@ op_STOREINDEX: {
       *slot = *rc;
       NEXT();
     }
-    if (slot == &kuv_nilobject && (t->metatable->nometa & (1u << KUV_TM_NEWINDEX))) {
-      kuv_TaggedValue v = *rc;  // a new key: no "__newindex" to ask
-      *kuvtab_insert(L, t, rb) = v;
+    if (t->metatable->nometa & (1u << KUV_TM_NEWINDEX)) {  // no "__newindex" to ask
+      if (slot == &kuv_nilobject) {  // a new key
+        kuv_TaggedValue v = *rc;
+        *kuvtab_insert(L, t, rb) = v;
+      } else {  // a key whose value is nil, as the general raw set stores it
+        t->nometa = 0;
+        *slot = *rc;
+      }
       NEXT();
     }
   }

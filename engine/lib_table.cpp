@@ -106,6 +106,13 @@ int tab_setn(kuv_State *L) {
   return 0;
 }
 
+// t[to] = t[from] (raw) in the table at slot 1.
+inline void moveelement(kuv_State *L, int from, int to) {
+  kuv_TableObj *t = kuv_tabval(L->base);
+  kuv_TaggedValue v = *kuvtab_getint(t, from);  // the store may move the table's parts
+  *kuvtab_setint(L, t, to) = v;
+}
+
 int tab_insert(kuv_State *L) {
   checktable(L, 1);
   int size = kuvL_getn(L, 1);
@@ -121,12 +128,8 @@ int tab_insert(kuv_State *L) {
     kuv_settopindex(L, 3);  // the value is argument 3; further arguments are ignored
   }
   kuvL_storen(L, 1, n);
-  for (int k = n - 1; k >= pos; k--) {
-    kuv_rawfetchint(L, 1, k);
-    kuv_rawstoreint(L, 1, k + 1);
-  }
-  kuv_pushcopy(L, -1);
-  kuv_rawstoreint(L, 1, pos);
+  for (int k = n - 1; k >= pos; k--) moveelement(L, k, k + 1);
+  *kuvtab_setint(L, kuv_tabval(L->base), pos) = L->top[-1];
   return 0;
 }
 
@@ -138,12 +141,8 @@ int tab_remove(kuv_State *L) {
   if (n <= 0 || pos < 1 || pos > n) return 0;
   kuvL_storen(L, 1, n - 1);
   kuv_rawfetchint(L, 1, pos);
-  for (int k = pos; k < n; k++) {
-    kuv_rawfetchint(L, 1, k + 1);
-    kuv_rawstoreint(L, 1, k);
-  }
-  kuv_pushnil(L);
-  kuv_rawstoreint(L, 1, n);
+  for (int k = pos; k < n; k++) moveelement(L, k + 1, k);
+  kuv_setnil(kuvtab_setint(L, kuv_tabval(L->base), n));
   return 1;
 }
 

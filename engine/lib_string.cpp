@@ -202,6 +202,13 @@ int gfind_aux(kuv_State *L) {
   if (pos > ls) return 0;
   kuv_MatchState ms;
   initmatch(&ms, L, s, ls);
+  if (kuv_issinglerun(&ms, p)) {  // a run of one class, such as "%a+": found in one scan
+    const char *start;
+    const char *e = kuv_findrun(&ms, s + pos, p, &start);
+    if (e == nullptr) return 0;
+    kuv_setnum(&up[2], static_cast<kuv_Num>(e - s));
+    return pushcaptures(&ms, start, e, true);
+  }
   for (const char *src = s + pos; src <= ms.src_end; src++) {
     ms.level = 0;
     const char *e = kuv_match(&ms, src, p);

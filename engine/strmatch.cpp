@@ -307,6 +307,25 @@ const char *kuv_match(kuv_MatchState *ms, const char *s, const char *p) {
   }
 }
 
+bool kuv_issinglerun(kuv_MatchState *ms, const char *p) {
+  if (*p == '\0' || *p == '(' || *p == ')') return false;
+  if (*p == ESC && (p[1] == 'b' || p[1] == 'f' || std::isdigit(static_cast<unsigned char>(p[1]))))
+    return false;
+  const char *ep = classend(ms, p);  // raises for a malformed class, as a match would
+  return *ep == '+' && ep[1] == '\0';
+}
+
+const char *kuv_findrun(kuv_MatchState *ms, const char *s, const char *p, const char **start) {
+  const char *ep = classend(ms, p);
+  for (; s < ms->src_end; s++) {
+    if (singlematch(static_cast<unsigned char>(*s), p, ep)) {
+      *start = s;
+      return s + 1 + classrun(ms, s + 1, p, ep);
+    }
+  }
+  return nullptr;
+}
+
 const char *kuv_findplain(const char *s, std::size_t ls, const char *p, std::size_t lp) {
   if (lp == 0) return s;
   if (lp > ls) return nullptr;

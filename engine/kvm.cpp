@@ -401,7 +401,29 @@ op_ITERSTEP: {
   cb[1] = ra[1];
   cb[2] = ra[2];
   L->top = cb + 3;
-  kuvdo_call(L, cb, c + 1);
+  if (kuv_isfunction(cb) && kuv_clval(cb)->isnative && ci + 1 != L->ciend &&
+      !(L->hookmask & (KUV_ON_CALL | KUV_ON_RETURN)) && L->nnative + 1 < KUV_MAX_NATIVE_CALLS) {
+    // A native iterator (next, a gfind step): the call kuvdo_call makes, without its layers.
+    L->nnative++;
+    if (L->stacklimit - L->top <= KUV_MIN_NATIVE_SLOTS) {
+      ptrdiff_t r = kuv_savestack(L, cb);
+      kuvstate_growstack(L, KUV_MIN_NATIVE_SLOTS);
+      cb = kuv_restorestack(L, r);
+    }
+    kuv_CallRecord *nci = ++L->ci;
+    L->base = nci->base = cb + 1;
+    nci->top = L->top + KUV_MIN_NATIVE_SLOTS;
+    nci->state = KUV_CI_NATIVE;
+    nci->savedpc = nullptr;
+    nci->livepc = nullptr;
+    nci->tailcalls = 0;
+    int n = kuv_asnative(kuv_clval(cb))->fn(L);
+    kuvdo_postcall(L, c + 1, L->top - n);
+    L->nnative--;
+    kuvgc_check(L);
+  } else {
+    kuvdo_call(L, cb, c + 1);
+  }
   ci = L->ci;
   L->top = ci->top;
   base = L->base;

@@ -20,6 +20,26 @@ inline bool tonumberslot(kuv_TaggedValue *o) {
   return true;
 }
 
+// Runs the native function in slot func, its arguments above it up to top, in a new call
+// record (one is left, and no call hook is set): what kuvdo_precall does for it. Returns the
+// slot of its first result.
+inline kuv_TaggedValue *runnative(kuv_State *L, kuv_TaggedValue *func) {
+  if (L->stacklimit - L->top <= KUV_MIN_NATIVE_SLOTS) {
+    ptrdiff_t r = kuv_savestack(L, func);
+    kuvstate_growstack(L, KUV_MIN_NATIVE_SLOTS);
+    func = kuv_restorestack(L, r);
+  }
+  kuv_CallRecord *ci = ++L->ci;
+  L->base = ci->base = func + 1;
+  ci->top = L->top + KUV_MIN_NATIVE_SLOTS;
+  ci->state = KUV_CI_NATIVE;
+  ci->savedpc = nullptr;
+  ci->livepc = nullptr;
+  ci->tailcalls = 0;
+  int n = kuv_asnative(kuv_clval(func))->fn(L);
+  return L->top - n;
+}
+
 }  // namespace
 
 // Each instruction's body ends by fetching and dispatching the next one itself (threaded
@@ -316,8 +336,11 @@ call : {
   int wanted = kuv_getc(i) - 1;
   if (b != 0) L->top = ra + b;
   kuv_TaggedValue *first = nullptr;
-  if (kuv_isscriptfunc(ra) && !kuv_asscript(kuv_clval(ra))->proto->vararg &&
-      L->ci + 1 != L->ciend)
+  if (!kuv_isfunction(ra) || L->ci + 1 == L->ciend)
+    first = kuvdo_precall(L, ra);
+  else if (kuv_clval(ra)->isnative && !(L->hookmask & KUV_ON_CALL))
+    first = runnative(L, ra);  // as kuvdo_precall would run it
+  else if (!kuv_clval(ra)->isnative && !kuv_asscript(kuv_clval(ra))->proto->vararg)
     kuvdo_enterscript(L, kuv_savestack(L, ra), kuv_asscript(kuv_clval(ra))->proto);
   else
     first = kuvdo_precall(L, ra);
@@ -405,20 +428,7 @@ op_ITERSTEP: {
       !(L->hookmask & (KUV_ON_CALL | KUV_ON_RETURN)) && L->nnative + 1 < KUV_MAX_NATIVE_CALLS) {
     // A native iterator (next, a gfind step): the call kuvdo_call makes, without its layers.
     L->nnative++;
-    if (L->stacklimit - L->top <= KUV_MIN_NATIVE_SLOTS) {
-      ptrdiff_t r = kuv_savestack(L, cb);
-      kuvstate_growstack(L, KUV_MIN_NATIVE_SLOTS);
-      cb = kuv_restorestack(L, r);
-    }
-    kuv_CallRecord *nci = ++L->ci;
-    L->base = nci->base = cb + 1;
-    nci->top = L->top + KUV_MIN_NATIVE_SLOTS;
-    nci->state = KUV_CI_NATIVE;
-    nci->savedpc = nullptr;
-    nci->livepc = nullptr;
-    nci->tailcalls = 0;
-    int n = kuv_asnative(kuv_clval(cb))->fn(L);
-    kuvdo_postcall(L, c + 1, L->top - n);
+    kuvdo_postcall(L, c + 1, runnative(L, cb));
     L->nnative--;
     kuvgc_check(L);
   } else {

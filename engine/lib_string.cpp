@@ -202,9 +202,9 @@ int gfind_aux(kuv_State *L) {
   if (pos > ls) return 0;
   kuv_MatchState ms;
   initmatch(&ms, L, s, ls);
-  if (kuv_issinglerun(&ms, p)) {  // a run of one class, such as "%a+": found in one scan
+  if (const char *ep = kuv_singlerun(&ms, p)) {  // a run of one class, such as "%a+"
     const char *start;
-    const char *e = kuv_findrun(&ms, s + pos, p, &start);
+    const char *e = kuv_findrun(&ms, s + pos, p, ep, &start);
     if (e == nullptr) return 0;
     kuv_setnum(&up[2], static_cast<kuv_Num>(e - s));
     return pushcaptures(&ms, start, e, true);

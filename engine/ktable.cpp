@@ -130,7 +130,13 @@ inline kuv_HashNode *mainposition(const kuv_TableObj *t, const kuv_TaggedValue *
   return kuvtab_mainposition(t, key);
 }
 
+void sethash(kuv_State *L, kuv_TableObj *t, int loghash);
+
 kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  // The first key of an empty table, not a number: the rehash would give it a hash part of
+  // two nodes and no array, so that part is made directly.
+  if (t->hash == emptynode(L) && t->arraysize == 0 && key->tag != KUV_TYPE_NUMBER)
+    sethash(L, t, 1);
   kuv_HashNode *mp = mainposition(t, key);
   if (!kuv_isnil(&mp->val)) {
     kuv_HashNode *other = mainposition(t, &mp->key);

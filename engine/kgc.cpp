@@ -237,20 +237,17 @@ size_t sweeplist(kuv_State *L, kuv_Object **p, int limit) {
 }
 
 // Sweeps one object of the pool when it is a string: a marked one loses bit 0, any other is
-// unlinked from its chain when interned and freed.
-void sweepstring(kuv_Object *o, void *arg) {
-  if (o->tag != KUV_TYPE_STRING) return;
+// unlinked from its chain when interned and its size returned for the pool to free.
+size_t sweepstring(kuv_Object *o, void *arg) {
+  if (o->tag != KUV_TYPE_STRING) return 0;
   if (kuv_ismarked(o)) {
     o->mark &= static_cast<uint8_t>(~KUV_MARK_REACHED);
-    return;
+    return 0;
   }
   auto *L = static_cast<kuv_State *>(arg);
   kuv_StringTable &tb = L->shared->strings;
   auto *ts = static_cast<kuv_StringObj *>(o);
-  if (!kuvstr_isinterned(ts)) {
-    freeobject(L, o);
-    return;
-  }
+  if (!kuvstr_isinterned(ts)) return kuvstr_size(ts->len);
   kuv_StringRef *head = &tb.buckets[ts->hash & (tb.nbuckets - 1)];
   kuv_StringObj *prev = nullptr, *beforeprev = nullptr;
   for (kuv_StringObj *cur = kuvstr_deref(*head); cur != ts;
@@ -269,8 +266,8 @@ void sweepstring(kuv_Object *o, void *arg) {
       else kuvstr_setnext(beforeprev, kuvstr_nextref(beforeprev) | KUV_REF_LAST);
     }
   }
-  freeobject(L, o);
   tb.count--;
+  return kuvstr_size(ts->len);
 }
 
 // Frees a string of the pool whatever its mark (the chains are cleared afterwards).
@@ -347,16 +344,18 @@ void kuvgc_sweepall(kuv_State *L, int limit) {
   for (auto &s : g->strings.recent) s = nullptr;
   g->strings.sizefield = nullptr;
   sweeplist(L, &g->userdata, limit);
-  // Strings are visited in memory order; only the dead ones are looked up in their chains.
   if (limit == 0) {
-    kuvmem_eachobject(&g->pool, sweepstring, L);
-  } else {
-    kuvmem_eachobject(&g->pool, freestring, L);
-    for (size_t i = 0; i < g->strings.nbuckets; i++) g->strings.buckets[i] = 0;
+    sweeplist(L, &g->objects, 0);
+    // Strings are visited in memory order, with the pool's free lists rebuilt in the same
+    // pass; only the dead interned ones are looked up in their chains.
+    kuvmem_sweeppool(L, sweepstring, L);
+    return;
   }
+  kuvmem_eachobject(&g->pool, freestring, L);
+  for (size_t i = 0; i < g->strings.nbuckets; i++) g->strings.buckets[i] = 0;
   do {
     sweeplist(L, &g->objects, limit);
-  } while (limit != 0 && g->objects != nullptr);
+  } while (g->objects != nullptr);
 }
 
 void kuvgc_collect(kuv_State *L) {
@@ -383,7 +382,6 @@ void kuvgc_collect(kuv_State *L) {
   clearkeys(m.weakboth);
   clearvalues(m.weakboth);
   kuvgc_sweepall(L, 0);
-  kuvmem_tidypool(&g->pool);
   if (g->strings.count < g->strings.nbuckets / 4 && g->strings.nbuckets > 64)
     kuvstr_resize(L, g->strings.nbuckets / 2);
   if (g->buffer.size > 64) kuvbuf_resize(L, &g->buffer, g->buffer.size / 2);

@@ -208,7 +208,9 @@ void kuvmem_eachobject(kuv_ObjectPool *pool, void (*visit)(kuv_Object *, void *)
   }
 }
 
-void kuvmem_tidypool(kuv_ObjectPool *pool) {
+void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void *arg) {
+  kuv_ObjectPool *pool = &L->shared->pool;
+  size_t freed = 0;
   void **tail[KUV_POOL_CLASSES];
   for (size_t c = 0; c < KUV_POOL_CLASSES; c++) {
     pool->free[c] = nullptr;
@@ -223,12 +225,17 @@ void kuvmem_tidypool(kuv_ObjectPool *pool) {
     void **slabtail = tail[c];
     bool empty = true;
     for (char *b = firstblock(slab); b < end; b += size) {
-      if (static_cast<unsigned char>(b[FREE_MARK_AT]) == FREE_MARK) {
-        *tail[c] = b;
-        tail[c] = reinterpret_cast<void **>(b);
-      } else {
-        empty = false;
+      if (static_cast<unsigned char>(b[FREE_MARK_AT]) != FREE_MARK) {
+        size_t bytes = sweep(reinterpret_cast<kuv_Object *>(b), arg);
+        if (bytes == 0) {
+          empty = false;
+          continue;
+        }
+        freed += bytes;
+        static_cast<unsigned char *>(static_cast<void *>(b))[FREE_MARK_AT] = FREE_MARK;
       }
+      *tail[c] = b;
+      tail[c] = reinterpret_cast<void **>(b);
     }
     if (empty && !current) {
       // Drop the slab's blocks from the list again and give the slab back.
@@ -240,6 +247,13 @@ void kuvmem_tidypool(kuv_ObjectPool *pool) {
     }
   }
   for (size_t c = 0; c < KUV_POOL_CLASSES; c++) *tail[c] = nullptr;
+  totalbytes -= freed;
+  L->shared->inuse -= freed;
+  for (kuv_BigBlock *b = pool->big.next, *next; b != &pool->big; b = next) {
+    next = b->next;
+    auto *o = reinterpret_cast<kuv_Object *>(b + 1);
+    if (size_t bytes = sweep(o, arg)) kuvmem_freeobject(L, o, bytes);
+  }
 }
 
 void *kuvmem_allocobject(kuv_State *L, size_t size) {

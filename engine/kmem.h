@@ -38,9 +38,11 @@ void kuvmem_releasepool(kuv_ObjectPool *pool);
 // Calls visit(object, arg) for every object of the pool, slab by slab in address order, then
 // the separate blocks; visit may free the object it is given.
 void kuvmem_eachobject(kuv_ObjectPool *pool, void (*visit)(kuv_Object *, void *), void *arg);
-// After a sweep: releases the slabs left empty and relinks the free blocks in address order,
-// so that new objects are laid out side by side again.
-void kuvmem_tidypool(kuv_ObjectPool *pool);
+// The sweep of the pool after the other objects are swept, in one pass over the memory:
+// sweep(object, arg) returns the size of a dead object that it has let go of (which the pool
+// then frees), or 0 for a survivor. The slabs left empty are released and the free blocks
+// relinked in address order, so that new objects are laid out side by side again.
+void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void *arg);
 
 template <class T>
 inline T *kuvmem_newvector(kuv_State *L, size_t n) {

@@ -154,8 +154,11 @@ const kuv_TaggedValue *kuvmeta_rawchain(kuv_State *L, kuv_TableObj *t, const kuv
   for (int loop = 0; loop < 8; loop++) {
     kuv_TableObj *mt = t->metatable;
     if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;
-    const kuv_TaggedValue *tm = kuvmeta_cached(L, mt, KUV_TM_INDEX);
-    if (tm == nullptr) return &kuv_nilobject;
+    const kuv_TaggedValue *tm = kuvtab_getstr(mt, L->shared->events[KUV_TM_INDEX]);
+    if (kuv_isnil(tm)) {
+      mt->nometa = static_cast<uint8_t>(mt->nometa | (1u << KUV_TM_INDEX));
+      return &kuv_nilobject;
+    }
     if (!kuv_istable(tm)) return nullptr;
     t = kuv_tabval(tm);
     const kuv_TaggedValue *v = kuvtab_getfast(t, key);
@@ -337,9 +340,26 @@ inline size_t piecelength(const kuv_TaggedValue *o) {
   return kuvmeta_num2str(n, buf);
 }
 
+// Copies n bytes; the short pieces of a join inline, as two overlapping loads and stores.
+template <class Word>
+inline void copyends(char *to, const char *from, size_t n) {
+  Word x, y;
+  std::memcpy(&x, from, sizeof x);
+  std::memcpy(&y, from + n - sizeof y, sizeof y);
+  std::memcpy(to, &x, sizeof x);
+  std::memcpy(to + n - sizeof y, &y, sizeof y);
+}
+inline void copybytes(char *to, const char *from, size_t n) {
+  if (n > 16) std::memcpy(to, from, n);
+  else if (n >= 8) copyends<uint64_t>(to, from, n);
+  else if (n >= 4) copyends<uint32_t>(to, from, n);
+  else if (n >= 2) copyends<uint16_t>(to, from, n);
+  else if (n == 1) *to = *from;
+}
+
 inline size_t copypiece(char *to, const kuv_TaggedValue *o) {
   if (kuv_isnumber(o)) return kuvmeta_num2str(o->v.num, to);
-  std::memcpy(to, kuv_svalue(o), kuv_strval(o)->len);
+  copybytes(to, kuv_svalue(o), kuv_strval(o)->len);
   return kuv_strval(o)->len;
 }
 

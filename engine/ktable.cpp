@@ -123,10 +123,23 @@ void rehash(kuv_State *L, kuv_TableObj *t) {
   kuvtab_resize(L, t, arraysize, log2ceilplus(total - na));
 }
 
+// Main position, with the common string case inline.
+inline kuv_HashNode *mainposition(const kuv_TableObj *t, const kuv_TaggedValue *key) {
+  if (key->tag == KUV_TYPE_STRING)
+    return &t->hash[kuv_strval(key)->hash & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
+  return kuvtab_mainposition(t, key);
+}
+
+void sethash(kuv_State *L, kuv_TableObj *t, int loghash);
+
 kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
-  kuv_HashNode *mp = kuvtab_mainposition(t, key);
+  // The first key of an empty table, not a number: the rehash would give it a hash part of
+  // two nodes and no array, so that part is made directly.
+  if (t->hash == emptynode(L) && t->arraysize == 0 && key->tag != KUV_TYPE_NUMBER)
+    sethash(L, t, 1);
+  kuv_HashNode *mp = mainposition(t, key);
   if (!kuv_isnil(&mp->val)) {
-    kuv_HashNode *other = kuvtab_mainposition(t, &mp->key);
+    kuv_HashNode *other = mainposition(t, &mp->key);
     kuv_HashNode *n = t->lastfree;
     if (other != mp) {
       while (other->next != mp) other = other->next;

@@ -20,6 +20,26 @@ inline bool tonumberslot(kuv_TaggedValue *o) {
   return true;
 }
 
+// Runs the native function in slot func, its arguments above it up to top, in a new call
+// record (one is left, and no call hook is set): what kuvdo_precall does for it. Returns the
+// slot of its first result.
+inline kuv_TaggedValue *runnative(kuv_State *L, kuv_TaggedValue *func) {
+  if (L->stacklimit - L->top <= KUV_MIN_NATIVE_SLOTS) {
+    ptrdiff_t r = kuv_savestack(L, func);
+    kuvstate_growstack(L, KUV_MIN_NATIVE_SLOTS);
+    func = kuv_restorestack(L, r);
+  }
+  kuv_CallRecord *ci = ++L->ci;
+  L->base = ci->base = func + 1;
+  ci->top = L->top + KUV_MIN_NATIVE_SLOTS;
+  ci->state = KUV_CI_NATIVE;
+  ci->savedpc = nullptr;
+  ci->livepc = nullptr;
+  ci->tailcalls = 0;
+  int n = kuv_asnative(kuv_clval(func))->fn(L);
+  return L->top - n;
+}
+
 }  // namespace
 
 // Each instruction's body ends by fetching and dispatching the next one itself (threaded
@@ -152,9 +172,14 @@ op_STOREINDEX: {
       *slot = *rc;
       NEXT();
     }
-    if (slot == &kuv_nilobject && (t->metatable->nometa & (1u << KUV_TM_NEWINDEX))) {
-      kuv_TaggedValue v = *rc;  // a new key: no "__newindex" to ask
-      *kuvtab_insert(L, t, rb) = v;
+    if (t->metatable->nometa & (1u << KUV_TM_NEWINDEX)) {  // no "__newindex" to ask
+      if (slot == &kuv_nilobject) {  // a new key
+        kuv_TaggedValue v = *rc;
+        *kuvtab_insert(L, t, rb) = v;
+      } else {  // a key whose value is nil, as the general raw set stores it
+        t->nometa = 0;
+        *slot = *rc;
+      }
       NEXT();
     }
   }
@@ -274,13 +299,48 @@ op_TESTCOPY: {
   NEXT();
 }
 op_INVOKE:
-op_TAILINVOKE: {
+  // A script function without variable arguments, no call hook: entered right here.
+  if (kuv_isscriptfunc(ra) && ci + 1 != L->ciend && !(L->hookmask & KUV_ON_CALL)) {
+    kuv_ScriptClosure *ncl = kuv_asscript(kuv_clval(ra));
+    kuv_FuncProto *p = ncl->proto;
+    if (!p->vararg) {
+      int b = kuv_getb(i);
+      if (b != 0) L->top = ra + b;
+      if (L->stacklimit - L->top <= p->maxstack) {
+        ptrdiff_t r = kuv_savestack(L, ra);
+        kuvstate_growstack(L, p->maxstack);
+        ra = kuv_restorestack(L, r);
+      }
+      ci->savedpc = pc;
+      ci->state = KUV_CI_SAVEDPC | KUV_CI_CALLING;
+      ci = ++L->ci;
+      base = ra + 1;
+      L->base = ci->base = base;
+      kuv_TaggedValue *top = base + p->maxstack;
+      ci->top = top;
+      ci->savedpc = p->code;
+      ci->tailcalls = 0;
+      ci->state = KUV_CI_ACTIVE;
+      for (kuv_TaggedValue *s = L->top; s < top; s++) kuv_setnil(s);
+      L->top = top;
+      cl = ncl;
+      k = p->consts;
+      pc = p->code;
+      NEXT();
+    }
+  }
+  goto call;
+op_TAILINVOKE:
+call : {
   int b = kuv_getb(i);
   int wanted = kuv_getc(i) - 1;
   if (b != 0) L->top = ra + b;
   kuv_TaggedValue *first = nullptr;
-  if (kuv_isscriptfunc(ra) && !kuv_asscript(kuv_clval(ra))->proto->vararg &&
-      L->ci + 1 != L->ciend)
+  if (!kuv_isfunction(ra) || L->ci + 1 == L->ciend)
+    first = kuvdo_precall(L, ra);
+  else if (kuv_clval(ra)->isnative && !(L->hookmask & KUV_ON_CALL))
+    first = runnative(L, ra);  // as kuvdo_precall would run it
+  else if (!kuv_clval(ra)->isnative && !kuv_asscript(kuv_clval(ra))->proto->vararg)
     kuvdo_enterscript(L, kuv_savestack(L, ra), kuv_asscript(kuv_clval(ra))->proto);
   else
     first = kuvdo_precall(L, ra);
@@ -322,6 +382,20 @@ op_LEAVE: {
   int b = kuv_getb(i);
   if (b != 0) L->top = ra + b - 1;
   if (L->openupvals) kuvfunc_closeupvals(L, base);
+  // One result back to a script caller, no return hook: the caller resumes right here.
+  if ((ci[-1].state & KUV_CI_CALLING) && !(L->hookmask & KUV_ON_RETURN) &&
+      kuv_getc(ci[-1].savedpc[-1]) == 2) {
+    if (ra < L->top) base[-1] = *ra;
+    else kuv_setnil(base - 1);
+    L->ci = --ci;
+    L->base = base = ci->base;
+    L->top = ci->top;
+    ci->state = KUV_CI_ACTIVE;
+    pc = ci->savedpc;
+    cl = kuv_asscript(kuv_clval(base - 1));
+    k = cl->proto->consts;
+    NEXT();
+  }
   ci->state = KUV_CI_SAVEDPC;
   ci->savedpc = pc;
   if (!(ci[-1].state & KUV_CI_CALLING)) return ra;
@@ -350,7 +424,16 @@ op_ITERSTEP: {
   cb[1] = ra[1];
   cb[2] = ra[2];
   L->top = cb + 3;
-  kuvdo_call(L, cb, c + 1);
+  if (kuv_isfunction(cb) && kuv_clval(cb)->isnative && ci + 1 != L->ciend &&
+      !(L->hookmask & (KUV_ON_CALL | KUV_ON_RETURN)) && L->nnative + 1 < KUV_MAX_NATIVE_CALLS) {
+    // A native iterator (next, a gfind step): the call kuvdo_call makes, without its layers.
+    L->nnative++;
+    kuvdo_postcall(L, c + 1, runnative(L, cb));
+    L->nnative--;
+    kuvgc_check(L);
+  } else {
+    kuvdo_call(L, cb, c + 1);
+  }
   ci = L->ci;
   L->top = ci->top;
   base = L->base;

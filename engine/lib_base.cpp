@@ -52,6 +52,14 @@ bool protectedmeta(kuv_State *L) {
 }
 
 int base_setmetatable(kuv_State *L) {
+  if (L->top - L->base >= 2 && kuv_istable(L->base) &&
+      (kuv_isnil(L->base + 1) || kuv_istable(L->base + 1))) {  // the arguments are right
+    if (protectedmeta(L)) kuvL_raisef(L, "cannot change a protected metatable");
+    kuv_TaggedValue *args = L->base;  // after the collector check, which may move the stack
+    kuv_tabval(args)->metatable = kuv_isnil(args + 1) ? kuv_defaultmeta(L) : kuv_tabval(args + 1);
+    L->top = args + 1;
+    return 1;
+  }
   int t = kuv_typeat(L, 2);
   kuvL_check_valuetype(L, 1, KUV_TYPE_TABLE);
   if (t != KUV_TYPE_NIL && t != KUV_TYPE_TABLE) kuvL_badargument(L, 2, "nil or table expected");

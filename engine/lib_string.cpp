@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kstate.h"
 #include "kuv.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
@@ -180,22 +181,41 @@ int str_find(kuv_State *L) {
 }
 
 int gfind_aux(kuv_State *L) {
-  const char *s = kuv_tostring(L, kuv_upvalueslot(1));
-  size_t ls = kuv_stringlength(L, kuv_upvalueslot(1));
-  const char *p = kuv_tostring(L, kuv_upvalueslot(2));
-  kuv_Num stored = kuv_tonumber(L, kuv_upvalueslot(3));
+  // The subject, the pattern and the position are the iterator's upvalues, read in place
+  // while they have the kinds gfind gave them.
+  kuv_TaggedValue *up = kuv_asnative(kuv_clval(L->base - 1))->upvals();
+  const char *s, *p;
+  size_t ls;
+  kuv_Num stored;
+  if (kuv_isstring(&up[0]) && kuv_isstring(&up[1]) && kuv_isnumber(&up[2])) {
+    s = kuv_svalue(&up[0]);
+    ls = kuv_strval(&up[0])->len;
+    p = kuv_svalue(&up[1]);
+    stored = up[2].v.num;
+  } else {
+    s = kuv_tostring(L, kuv_upvalueslot(1));
+    ls = kuv_stringlength(L, kuv_upvalueslot(1));
+    p = kuv_tostring(L, kuv_upvalueslot(2));
+    stored = kuv_tonumber(L, kuv_upvalueslot(3));
+  }
   size_t pos = stored > 0 ? static_cast<size_t>(stored) : 0;
   if (pos > ls) return 0;
   kuv_MatchState ms;
   initmatch(&ms, L, s, ls);
+  if (const char *ep = kuv_singlerun(&ms, p)) {  // a run of one class, such as "%a+"
+    const char *start;
+    const char *e = kuv_findrun(&ms, s + pos, p, ep, &start);
+    if (e == nullptr) return 0;
+    kuv_setnum(&up[2], static_cast<kuv_Num>(e - s));
+    return pushcaptures(&ms, start, e, true);
+  }
   for (const char *src = s + pos; src <= ms.src_end; src++) {
     ms.level = 0;
     const char *e = kuv_match(&ms, src, p);
     if (e) {
       std::ptrdiff_t newstart = e - s;
       if (e == src) newstart++;  // an empty match moves one byte on
-      kuv_pushnumber(L, static_cast<kuv_Num>(newstart));
-      kuv_replaceslot(L, kuv_upvalueslot(3));
+      kuv_setnum(&up[2], static_cast<kuv_Num>(newstart));
       return pushcaptures(&ms, src, e, true);
     }
   }

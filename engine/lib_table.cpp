@@ -17,24 +17,18 @@ namespace {
 
 void checktable(kuv_State *L, int n) { kuvL_check_valuetype(L, n, KUV_TYPE_TABLE); }
 
-// The length of element i of the table at 1 as concat writes it, and, when text is given,
-// its bytes when it is a string (NULL for a number); raises for other values.
-size_t elementlength(kuv_State *L, int i, const char **text) {
-  kuv_rawfetchint(L, 1, i);
-  size_t len;
-  int t = kuv_typeat(L, -1);
-  if (text) *text = nullptr;
-  if (t == KUV_TYPE_STRING) {
-    len = kuv_stringlength(L, -1);
-    if (text) *text = kuv_tostring(L, -1);  // the table keeps the string
-  } else if (t == KUV_TYPE_NUMBER) {
-    char text[KUV_NUMBERTEXT_SIZE];
-    len = static_cast<size_t>(kuv_numbertotext(text, kuv_tonumber(L, -1)));
-  } else {
-    kuvL_badargument(L, 1, "table contains non-strings");
+// Element i of the table at slot 1 (raw) as concat writes it: its length, and its bytes
+// when it is a string (NULL for a number, whose text goes to numtext); raises for other
+// values.
+size_t element(kuv_State *L, int i, const char **bytes, char *numtext) {
+  const kuv_TaggedValue *v = kuvtab_getint(kuv_tabval(L->base), i);
+  if (kuv_isstring(v)) {
+    *bytes = kuv_svalue(v);
+    return kuv_strval(v)->len;
   }
-  kuv_pop(L, 1);
-  return len;
+  if (!kuv_isnumber(v)) kuvL_badargument(L, 1, "table contains non-strings");
+  *bytes = nullptr;
+  return static_cast<size_t>(kuv_numbertotext(numtext, v->v.num));
 }
 
 // Measures the result first, then copies every element once into a string of that size.
@@ -49,41 +43,19 @@ int tab_concat(kuv_State *L) {
     kuv_pushbytes(L, "", 0);
     return 1;
   }
-  // The strings of the first elements are remembered for the copy.
-  constexpr long long KEPT = 64;
-  const char *kept[KEPT];
-  size_t keptlen[KEPT];
+  const char *bytes;
+  char numtext[KUV_NUMBERTEXT_SIZE];
   size_t total = 0;
   for (long long i = first; i <= last; i++) {
-    const char *text;
-    size_t len = elementlength(L, static_cast<int>(i), i - first < KEPT ? &text : nullptr);
-    if (i - first < KEPT) {
-      kept[i - first] = text;
-      keptlen[i - first] = len;
-    }
-    size_t add = len + (i < last ? lsep : 0);
+    size_t add = element(L, static_cast<int>(i), &bytes, numtext) + (i < last ? lsep : 0);
     total = (total + add < total) ? static_cast<size_t>(-1) : total + add;
   }
-  char *buf = kuv_pushblankstring(L, total);
-  char *p = buf;
+  // Nothing runs between the two passes: the table holds the same elements.
+  char *p = kuv_pushblankstring(L, total);
   for (long long i = first; i <= last; i++) {
-    if (i - first < KEPT && kept[i - first] != nullptr) {
-      std::memcpy(p, kept[i - first], keptlen[i - first]);
-      p += keptlen[i - first];
-    } else {
-      kuv_rawfetchint(L, 1, static_cast<int>(i));
-      if (kuv_typeat(L, -1) == KUV_TYPE_NUMBER) {
-        char text[KUV_NUMBERTEXT_SIZE];  // the text's terminating zero must not reach buf
-        size_t len = static_cast<size_t>(kuv_numbertotext(text, kuv_tonumber(L, -1)));
-        std::memcpy(p, text, len);
-        p += len;
-      } else {
-        size_t len = kuv_stringlength(L, -1);
-        std::memcpy(p, kuv_tostring(L, -1), len);
-        p += len;
-      }
-      kuv_pop(L, 1);
-    }
+    size_t len = element(L, static_cast<int>(i), &bytes, numtext);
+    std::memcpy(p, bytes ? bytes : numtext, len);  // a number's zero must not reach the result
+    p += len;
     if (i < last) {
       std::memcpy(p, sep, lsep);
       p += lsep;
@@ -134,6 +106,13 @@ int tab_setn(kuv_State *L) {
   return 0;
 }
 
+// t[to] = t[from] (raw) in the table at slot 1.
+inline void moveelement(kuv_State *L, int from, int to) {
+  kuv_TableObj *t = kuv_tabval(L->base);
+  kuv_TaggedValue v = *kuvtab_getint(t, from);  // the store may move the table's parts
+  *kuvtab_setint(L, t, to) = v;
+}
+
 int tab_insert(kuv_State *L) {
   checktable(L, 1);
   int size = kuvL_getn(L, 1);
@@ -149,12 +128,8 @@ int tab_insert(kuv_State *L) {
     kuv_settopindex(L, 3);  // the value is argument 3; further arguments are ignored
   }
   kuvL_storen(L, 1, n);
-  for (int k = n - 1; k >= pos; k--) {
-    kuv_rawfetchint(L, 1, k);
-    kuv_rawstoreint(L, 1, k + 1);
-  }
-  kuv_pushcopy(L, -1);
-  kuv_rawstoreint(L, 1, pos);
+  for (int k = n - 1; k >= pos; k--) moveelement(L, k, k + 1);
+  *kuvtab_setint(L, kuv_tabval(L->base), pos) = L->top[-1];
   return 0;
 }
 
@@ -166,12 +141,8 @@ int tab_remove(kuv_State *L) {
   if (n <= 0 || pos < 1 || pos > n) return 0;
   kuvL_storen(L, 1, n - 1);
   kuv_rawfetchint(L, 1, pos);
-  for (int k = pos; k < n; k++) {
-    kuv_rawfetchint(L, 1, k + 1);
-    kuv_rawstoreint(L, 1, k);
-  }
-  kuv_pushnil(L);
-  kuv_rawstoreint(L, 1, n);
+  for (int k = pos; k < n; k++) moveelement(L, k + 1, k);
+  kuv_setnil(kuvtab_setint(L, kuv_tabval(L->base), n));
   return 1;
 }
 

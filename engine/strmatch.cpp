@@ -307,6 +307,45 @@ const char *kuv_match(kuv_MatchState *ms, const char *s, const char *p) {
   }
 }
 
+const char *kuv_singlerun(kuv_MatchState *ms, const char *p) {
+  if (*p == '\0' || *p == '(' || *p == ')') return nullptr;
+  if (*p == ESC && (p[1] == 'b' || p[1] == 'f' || std::isdigit(static_cast<unsigned char>(p[1]))))
+    return nullptr;
+  const char *ep = classend(ms, p);  // raises for a malformed class, as a match would
+  return *ep == '+' && ep[1] == '\0' ? ep : nullptr;
+}
+
+const char *kuv_findrun(kuv_MatchState *ms, const char *s, const char *p, const char *ep,
+                        const char **start) {
+  const char *end = ms->src_end;
+  if (s >= end) return nullptr;
+  // The first byte of the class: where the run's own scan (classrun) is quick, so is this.
+  const char *q = s;
+  switch (*p) {
+    case '.':
+      break;
+    case '[':
+      if (p[1] == '^' && ep - p == 4 && p[2] != ESC) {  // [^x]: the first byte that is not x
+        while (q < end && *q == p[2]) q++;
+        break;
+      }
+      while (q < end && !matchbracketclass(static_cast<unsigned char>(*q), p, ep - 1)) q++;
+      break;
+    case ESC:
+      while (q < end && !matchclass(static_cast<unsigned char>(*q), static_cast<unsigned char>(p[1])))
+        q++;
+      break;
+    default: {
+      const void *hit = std::memchr(q, *p, static_cast<size_t>(end - q));
+      q = hit ? static_cast<const char *>(hit) : end;
+      break;
+    }
+  }
+  if (q >= end) return nullptr;
+  *start = q;
+  return q + 1 + classrun(ms, q + 1, p, ep);
+}
+
 const char *kuv_findplain(const char *s, std::size_t ls, const char *p, std::size_t lp) {
   if (lp == 0) return s;
   if (lp > ls) return nullptr;

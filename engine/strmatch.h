@@ -43,6 +43,14 @@ const char *kuv_match(kuv_MatchState *ms, const char *s, const char *p);
 [[noreturn]] void kuv_matcherror(kuv_MatchState *ms, const char *msg);
 
 // The first occurrence of [p, p + lp) in [s, s + ls), or NULL; an empty needle is found at s.
+// When p is one single-character class followed by '+' and nothing else: the end of the
+// class (at the '+'), else NULL; raises for a malformed class.
+const char *kuv_singlerun(kuv_MatchState *ms, const char *p);
+// For such a p, its class ending at ep: the first match from s, as kuv_match tried at each
+// position would find it: its start in *start and its end returned (NULL when none).
+const char *kuv_findrun(kuv_MatchState *ms, const char *s, const char *p, const char *ep,
+                        const char **start);
+
 const char *kuv_findplain(const char *s, std::size_t ls, const char *p, std::size_t lp);
 
 // True when the first lp bytes of p (up to its first zero byte) hold a special character.

@@ -156,6 +156,30 @@ TEST_F(Tables, AppendingBesideAHashEntryTakesTheRehash) {
   EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "x"}));
 }
 
+// The first key of an empty table that is not a number gets a hash part of two nodes; beside
+// an array part the rehash decides (here it drops the sparse array).
+TEST_F(Tables, FirstKeysOfATableGetTheRehashSizes) {
+  kuv_TableObj *t = newtable(L);
+  kuv_TaggedValue k;
+  kuv_setbool(&k, 1);
+  kuv_setnum(kuvtab_set(L, t, &k), 7);
+  EXPECT_EQ(t->arraysize, 0);
+  EXPECT_EQ(t->loghash, 1);
+  EXPECT_EQ(kuvtab_get(t, &k)->v.num, 7);
+  kuv_pop(L, 1);
+  t = newtable(L);
+  kuv_setnum(kuvtab_setint(L, t, 1), 1);
+  kuv_setnum(kuvtab_setint(L, t, 2), 2);
+  kuv_setnum(kuvtab_setint(L, t, 3), 3);
+  kuv_setnil(kuvtab_setint(L, t, 2));
+  kuv_setnil(kuvtab_setint(L, t, 3));
+  kuv_setnum(kuvtab_setstr(L, t, kuvstr_internz(L, "x")), 9);
+  EXPECT_EQ(t->arraysize, 1);
+  EXPECT_EQ(t->loghash, 1);
+  EXPECT_EQ(kuvtab_getstr(t, kuvstr_internz(L, "x"))->v.num, 9);
+  EXPECT_EQ(kuvtab_getint(t, 1)->v.num, 1);
+}
+
 TEST_F(Tables, NonArrayKeysLiveInTheHashPart) {
   kuv_TableObj *t = newtable(L);
   kuv_TaggedValue k;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -16,6 +15,7 @@
 #include "zopclass.h"
 #include "zopdraw.h"
 #include "zoprecords.h"
+#include "zopshaded.h"
 
 namespace {
 
@@ -189,33 +189,16 @@ int onResize(Zhandle* element, int, int) {
   return ZOP_DEFAULT;
 }
 
-void repaint(Zhandle* element, DialData* d) {
-  vekCanvas* previous = vekActiveCanvas();
-  if (!zopBufferReady(&d->buf)) onResize(element, 0, 0);
-  if (!zopBufferReady(&d->buf) || !d->draw) return;  // nothing to draw on
-  vekActivate(d->buf.canvas);
-  d->face = zopDrawEncodeColor(zopDrawBgColor(element));
-  zopDrawShadowColors(d->face, &d->light, &d->mid, &d->dark);
-  if (!d->active) d->light = d->mid;
-  vekActivate(d->buf.imageCanvas);
-  vekBackground(d->face);
-  vekClear();
-  d->draw(d);
-  zopBufferPresent(&d->buf, element, d->focus);
-  if (previous) vekActivate(previous);
-}
+void repaint(Zhandle* element, DialData* d) { zopShadedRepaint(element, d, onResize); }
 
 int onRepaint(Zhandle* element, double, double) {
   if (DialData* d = recordOf(element)) repaint(element, d);
   return ZOP_DEFAULT;
 }
 
-typedef int (*AngleCallback)(Zhandle* element, double angle);
-
+// The angle in the unit asked for.
 void report(Zhandle* element, const DialData* d, const char* callback) {
-  const char* name = ZopGetAttribute(element, callback);
-  if (!name) return;
-  if (Zcallback f = ZopGetFunction(name)) zopCallbackCast<AngleCallback>(f)(element, d->value * d->unit);
+  zopShadedReport(element, callback, d->value * d->unit);
 }
 
 int onButton(Zhandle* element, int button, int pressed, int x, int y, const char*) {
@@ -327,23 +310,6 @@ int onKey(Zhandle* element, int key, int pressed) {
   return ZOP_DEFAULT;
 }
 
-int onGetFocus(Zhandle* element) {
-  DialData* d = recordOf(element);
-  if (!d) return ZOP_DEFAULT;
-  if (!d->active) return ZOP_IGNORE;
-  d->focus = true;
-  repaint(element, d);
-  return ZOP_DEFAULT;
-}
-
-int onKillFocus(Zhandle* element, int) {
-  DialData* d = recordOf(element);
-  if (!d) return ZOP_DEFAULT;
-  d->focus = false;
-  repaint(element, d);
-  return ZOP_DEFAULT;
-}
-
 void applyType(Zhandle* element, DialData* d, const char* type) {
   if (type && std::strcmp(type, "VERTICAL") == 0) {
     d->type = kVertical;
@@ -389,8 +355,8 @@ Zhandle* create(Zclass*, void** arguments) {
       {nullptr, "zopctldialmotionv", zopCallbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotionV))},
       {nullptr, "zopctldialmotionh", zopCallbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotionH))},
       {nullptr, "zopctldialmotionc", zopCallbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotionC))},
-      {"GETFOCUS_CB", "zopctldialgetfocus", onGetFocus},
-      {"KILLFOCUS_CB", "zopctldialkillfocus", zopCallbackCast<Zcallback>(onKillFocus)},
+      {"GETFOCUS_CB", "zopctldialgetfocus", zopShadedGetFocus<DialData, recordOf, repaint>},
+      {"KILLFOCUS_CB", "zopctldialkillfocus", zopCallbackCast<Zcallback>(zopShadedKillFocus<DialData, recordOf, repaint>)},
       {"WHEEL_CB", "zopctldialwheel", zopCallbackCast<Zcallback>(static_cast<ZopWheelCb>(onWheel))},
       {"KEYPRESS_CB", "zopctldialkeypress", zopCallbackCast<Zcallback>(static_cast<ZopKeypressCb>(onKey))},
   };
@@ -403,12 +369,7 @@ Zhandle* create(Zclass*, void** arguments) {
 }
 
 void destroy(Zhandle* element) {
-  DialData* d = recordOf(element);
-  if (!d) return;
-  zopBufferKill(&d->buf);
-  zopAttribSet(element, kRecordName, nullptr);
-  zopLiveRecords<DialData>().erase(d);
-  delete d;
+  if (DialData* d = recordOf(element)) zopShadedDestroy(element, d, kRecordName);
 }
 
 void setClassAttr(Zhandle* element, DialData* d, const char* name, const char* value) {
@@ -442,12 +403,8 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
 }
 
 char* getAttr(Zhandle* element, const char* name) {
-  static char buffer[400];  // "%f" of any double fits
   DialData* d = recordOf(element);
-  if (d && name && std::strcmp(name, "VALUE") == 0) {
-    std::snprintf(buffer, sizeof buffer, "%f", d->value);
-    return buffer;
-  }
+  if (d && name && std::strcmp(name, "VALUE") == 0) return zopShadedValueText(d->value);
   return zopClassDefaultGetAttr(element, name);
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -16,6 +15,7 @@
 #include "zopclass.h"
 #include "zopdraw.h"
 #include "zoprecords.h"
+#include "zopshaded.h"
 
 namespace {
 
@@ -115,33 +115,11 @@ int onResize(Zhandle* element, int, int) {
   return ZOP_DEFAULT;
 }
 
-void repaint(Zhandle* element, ValData* d) {
-  vekCanvas* previous = vekActiveCanvas();
-  if (!zopBufferReady(&d->buf)) onResize(element, 0, 0);
-  if (!zopBufferReady(&d->buf) || !d->draw) return;  // nothing to draw on
-  vekActivate(d->buf.canvas);
-  d->face = zopDrawEncodeColor(zopDrawBgColor(element));
-  zopDrawShadowColors(d->face, &d->light, &d->mid, &d->dark);
-  if (!d->active) d->light = d->mid;
-  vekActivate(d->buf.imageCanvas);
-  vekBackground(d->face);
-  vekClear();
-  d->draw(d);
-  zopBufferPresent(&d->buf, element, d->focus);
-  if (previous) vekActivate(previous);
-}
+void repaint(Zhandle* element, ValData* d) { zopShadedRepaint(element, d, onResize); }
 
 int onRepaint(Zhandle* element, double, double) {
   if (ValData* d = recordOf(element)) repaint(element, d);
   return ZOP_DEFAULT;
-}
-
-typedef int (*ValueCallback)(Zhandle* element, double value);
-
-void report(Zhandle* element, const char* callback, double value) {
-  const char* name = ZopGetAttribute(element, callback);
-  if (!name) return;
-  if (Zcallback f = ZopGetFunction(name)) zopCallbackCast<ValueCallback>(f)(element, value);
 }
 
 int onButton(Zhandle* element, int button, int pressed, int x, int y, const char*) {
@@ -151,11 +129,11 @@ int onButton(Zhandle* element, int button, int pressed, int x, int y, const char
     if (d->position) d->position(d, x, y);
     repaint(element, d);
     d->held = true;
-    report(element, "BUTTON_PRESS_CB", d->value);
+    zopShadedReport(element, "BUTTON_PRESS_CB", d->value);
   } else if (d->held) {
     repaint(element, d);
     d->held = false;
-    report(element, "BUTTON_RELEASE_CB", d->value);
+    zopShadedReport(element, "BUTTON_RELEASE_CB", d->value);
   }
   return ZOP_DEFAULT;
 }
@@ -166,7 +144,7 @@ int onMotion(Zhandle* element, int x, int y, const char* status) {
     return ZOP_DEFAULT;
   if (d->position) d->position(d, x, y);
   repaint(element, d);
-  report(element, "MOUSEMOVE_CB", d->value);
+  zopShadedReport(element, "MOUSEMOVE_CB", d->value);
   return ZOP_DEFAULT;
 }
 
@@ -192,7 +170,7 @@ int onKey(Zhandle* element, int key, int pressed) {
   if (!pressed) {
     d->held = false;
     repaint(element, d);
-    report(element, "BUTTON_RELEASE_CB", d->value);
+    zopShadedReport(element, "BUTTON_RELEASE_CB", d->value);
     return ZOP_DEFAULT;
   }
   if (key == 327) d->value = d->max;
@@ -203,9 +181,9 @@ int onKey(Zhandle* element, int key, int pressed) {
   repaint(element, d);
   if (!d->held) {
     d->held = true;
-    report(element, "BUTTON_PRESS_CB", d->value);
+    zopShadedReport(element, "BUTTON_PRESS_CB", d->value);
   } else {
-    report(element, "MOUSEMOVE_CB", d->value);
+    zopShadedReport(element, "MOUSEMOVE_CB", d->value);
   }
   return ZOP_DEFAULT;
 }
@@ -217,25 +195,8 @@ int onWheel(Zhandle* element, float delta, int, int, const char*) {
   clampValue(d);
   snapToMin(d);
   repaint(element, d);
-  report(element, "BUTTON_PRESS_CB", d->value);
-  report(element, "BUTTON_RELEASE_CB", d->value);
-  return ZOP_DEFAULT;
-}
-
-int onGetFocus(Zhandle* element) {
-  ValData* d = recordOf(element);
-  if (!d) return ZOP_DEFAULT;
-  if (!d->active) return ZOP_IGNORE;
-  d->focus = true;
-  repaint(element, d);
-  return ZOP_DEFAULT;
-}
-
-int onKillFocus(Zhandle* element, int) {
-  ValData* d = recordOf(element);
-  if (!d) return ZOP_DEFAULT;
-  d->focus = false;
-  repaint(element, d);
+  zopShadedReport(element, "BUTTON_PRESS_CB", d->value);
+  zopShadedReport(element, "BUTTON_RELEASE_CB", d->value);
   return ZOP_DEFAULT;
 }
 
@@ -271,8 +232,8 @@ Zhandle* create(Zclass*, void** arguments) {
       {"ACTION", "zopvaluator_repaint", zopCallbackCast<Zcallback>(static_cast<ZopActionCb>(onRepaint))},
       {"BUTTON_CB", "zopvaluator_button", zopCallbackCast<Zcallback>(static_cast<ZopButtonCb>(onButton))},
       {"MOTION_CB", "zopvaluator_motion", zopCallbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotion))},
-      {"GETFOCUS_CB", "zopvaluator_getfocus", onGetFocus},
-      {"KILLFOCUS_CB", "zopvaluator_killfocus", zopCallbackCast<Zcallback>(onKillFocus)},
+      {"GETFOCUS_CB", "zopvaluator_getfocus", zopShadedGetFocus<ValData, recordOf, repaint>},
+      {"KILLFOCUS_CB", "zopvaluator_killfocus", zopCallbackCast<Zcallback>(zopShadedKillFocus<ValData, recordOf, repaint>)},
       {"WHEEL_CB", "zopvaluator_wheel", zopCallbackCast<Zcallback>(static_cast<ZopWheelCb>(onWheel))},
       {"KEYPRESS_CB", "zopvaluator_keypress", zopCallbackCast<Zcallback>(static_cast<ZopKeypressCb>(onKey))},
   };
@@ -284,12 +245,7 @@ Zhandle* create(Zclass*, void** arguments) {
 }
 
 void destroy(Zhandle* element) {
-  ValData* d = recordOf(element);
-  if (!d) return;
-  zopBufferKill(&d->buf);
-  zopAttribSet(element, kRecordName, nullptr);
-  zopLiveRecords<ValData>().erase(d);
-  delete d;
+  if (ValData* d = recordOf(element)) zopShadedDestroy(element, d, kRecordName);
 }
 
 void map(Zhandle* element, Zhandle* parent) {
@@ -337,12 +293,8 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
 }
 
 char* getAttr(Zhandle* element, const char* name) {
-  static char buffer[400];  // "%f" of any double fits
   ValData* d = recordOf(element);
-  if (d && name && std::strcmp(name, "VALUE") == 0) {
-    std::snprintf(buffer, sizeof buffer, "%f", d->value);
-    return buffer;
-  }
+  if (d && name && std::strcmp(name, "VALUE") == 0) return zopShadedValueText(d->value);
   return zopClassDefaultGetAttr(element, name);
 }
 

@@ -13,55 +13,10 @@ set -u
 bin=$1
 data=$(cd "$(dirname "$0")/data" && pwd)
 
-skip() { echo "SKIP: $*"; exit 77; }
-for tool in Xvfb xdotool import compare; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (tools/setup.sh installs it)"
-done
-
-tmp=$(mktemp -d)
-xpid= ppid=
-cleanup() {
-  [ -n "$ppid" ] && kill "$ppid" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- program output"; cat "$tmp/out" 2>/dev/null
-  echo "--- program errors"; cat "$tmp/err" 2>/dev/null
-  exit 1
-}
-
-# until SECONDS COMMAND...: retries COMMAND every 0.1 s; false when time runs out.
-until_ok() {
-  local tries=$(( $1 * 10 )); shift
-  for ((i = 0; i < tries; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" >/dev/null 2>&1 &
-xpid=$!
-until_ok 10 test -s "$tmp/display" || skip "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$tmp/display")"
-unset WAYLAND_DISPLAY ZOP_DISPLAY
+. "$(dirname "$0")/xvfb_lib.sh"
+start_xvfb
 
 cd "$data" || exit 2
-said() { grep -qxF "$1" "$tmp/out"; }
-# The program started last ends by itself after `what`.
-ended() {
-  until_ok 10 bash -c "! kill -0 $ppid" || fail "the program did not end after $1"
-  wait "$ppid"
-  status=$?
-  ppid=
-}
-expect() { until_ok 10 said "$1" || fail "the program did not say: $1"; }
-
 # Headless on request: ZOP_DISPLAY=none opens no window and the wait ends with its diagnostic.
 ZOP_DISPLAY=none timeout 20 "$bin" dialog.kuv >"$tmp/out" 2>"$tmp/err"
 headless_ran() { grep -q '"Display test"' "$tmp/err" && said "end"; }
@@ -88,7 +43,6 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"  # X Y WIDTH HEIGHT
 centre() {
   awk -v n="$1" -F'\t' '$1 == "where" && $2 == n { split($5, s, "x"); print $3 + int(s[1] / 2), $4 + int(s[2] / 2) }' "$tmp/out"
 }
-click() { xdotool mousemove "$1" "$2" click 1; }
 read -r bx by < <(centre button)
 read -r tx ty < <(centre text)
 read -r lx ly < <(awk -F'\t' '$1 == "where" && $2 == "list" { print $3 + 20, $4 + 3 + 13 + 6 }' "$tmp/out")

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "vek.h"
-#include "win/zopwin.h"
+#include "zop.h"
 #include "zopattrib.h"
 #include "zopbuffer.h"
 #include "zopcanvascb.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "win/zopwin.h"
+#include "win/zopwinservices.h"
 #include "zopattrib.h"
 #include "zopcanvascb.h"
 #include "zopclass.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "win/zopwin.h"
+#include "win/zopwinservices.h"
 #include "zopattrib.h"
 #include "zopcanvascb.h"
 #include "zopclass.h"

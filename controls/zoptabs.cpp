@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "vek.h"
-#include "win/zopwin.h"
+#include "win/zopwinservices.h"
 #include "zopattrib.h"
 #include "zopcanvascb.h"
 #include "zopclass.h"

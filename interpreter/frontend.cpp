@@ -13,11 +13,11 @@
 #include "kuvcontrols5.h"
 #include "kuvlib.h"
 #include "win/zopgl.h"
-#include "win/zopwin.h"
+#include "zop.h"
 #include "zk.h"
 #include "zk_glcanvas.h"
 #include "zopcontrols.h"
-#include "zopimagefile.h"
+#include "zk_imagefile.h"
 
 namespace {
 const char* progname = "kuv";

@@ -9,7 +9,7 @@
 #include "zophandle.h"
 #include "zopled.h"
 #include "zoptable.h"
-#include "win/zopwin.h"
+#include "zopdriver.h"
 
 namespace {
 

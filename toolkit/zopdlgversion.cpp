@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "zopdlg.h"
-#include "win/zopwin.h"
 
 namespace {
 char messageBuffer[32768];

@@ -8,7 +8,7 @@
 #include "zopattrib.h"
 #include "zopclass.h"
 #include "zopregistry.h"
-#include "win/zopwin.h"
+#include "zopdriver.h"
 
 namespace {
 #define ZOP_CLASS_TEXT(n) constexpr char k_##n[] = #n;

@@ -337,6 +337,12 @@ vekContextHandle vekGetAlternativeContext(int index) {
   return index >= 0 && index < 8 ? alternatives[index] : nullptr;
 }
 
+vekContextHandle vekDriverContext(vekContext** own, int alternative) {
+  if (vekUseAlternativeContexts(-1) && vekGetAlternativeContext(alternative))
+    return vekGetAlternativeContext(alternative);
+  return own;
+}
+
 vekPoint* vekCopyPoints(const vekPoint* points, int n) {
   if (n < 0) return nullptr;
   auto* copy = static_cast<vekPoint*>(calloc(size_t(n) + 1, sizeof(vekPoint)));

@@ -159,7 +159,7 @@ void fe_showusage() {
 
 void fe_showversion() {
   std::printf("%s %s\n", KUV_VERSION, kEngineNotice);
-  std::printf("ZOP %s   %s\n", "2.3.1", kToolkitNotice);
+  std::printf("ZOP %s   %s\n", ZOP_VERSION, kToolkitNotice);
   std::fflush(stdout);
 }
 

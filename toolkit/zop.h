@@ -6,6 +6,12 @@
 
 #include <cstddef>
 
+// The toolkit version: its text (the VERSION global, ZopVersion), its number (major * 100000 +
+// minor * 1000 + patch) and its date.
+#define ZOP_VERSION "2.3.1"
+#define ZOP_VERSION_NUMBER 203001
+#define ZOP_VERSION_DATE "2005/04/18"
+
 struct Zhandle;
 struct Zclass;
 

@@ -117,8 +117,8 @@ int zopClassDefaultSetNaturalSize(Zhandle* element) {
 
 void zopClassDefaultSetCurrentSize(Zhandle* element, int width, int height) {
   uint32_t f = element->expandFlags;
-  element->currentWidth = (f & (ZOP_EXPAND_H1 | ZOP_EXPAND_H2)) ? width : element->naturalWidth;
-  element->currentHeight = (f & (ZOP_EXPAND_V1 | ZOP_EXPAND_V2)) ? height : element->naturalHeight;
+  element->currentWidth = (f & ZOP_EXPAND_HORIZONTAL) ? width : element->naturalWidth;
+  element->currentHeight = (f & ZOP_EXPAND_VERTICAL) ? height : element->naturalHeight;
 }
 
 int zopClassDefaultGetSize(Zhandle* element, int* width, int* height) {

@@ -80,7 +80,18 @@ char* zopMethodGetDefaultAttr(Zhandle* element, const char* name);
 int zopMethodPopup(Zhandle* element, int x, int y);
 Zhandle* zopMethodCreate(Zclass* cls, void** arguments);
 
-// Expand flag bits.
-enum { ZOP_EXPAND_H1 = 0x80, ZOP_EXPAND_H2 = 0x40, ZOP_EXPAND_V1 = 0x20, ZOP_EXPAND_V2 = 0x10 };
+// Bits of Zhandle::expandFlags. EXPAND sets both bits of each direction it names; a fill with no
+// size sets only the fill bit of its box's direction. A box that has the expand bit of its own
+// direction gives its spare room to the children with that bit; failing that (none has it, or
+// the box lacks it), a box with the fill bit gives it to the children with the fill bit.
+enum {
+  ZOP_EXPAND_FILL_H = 0x80,
+  ZOP_EXPAND_H = 0x40,
+  ZOP_EXPAND_V = 0x20,
+  ZOP_EXPAND_FILL_V = 0x10,
+  ZOP_EXPAND_HORIZONTAL = ZOP_EXPAND_H | ZOP_EXPAND_FILL_H,  // EXPAND=HORIZONTAL
+  ZOP_EXPAND_VERTICAL = ZOP_EXPAND_V | ZOP_EXPAND_FILL_V,    // EXPAND=VERTICAL
+  ZOP_EXPAND_BOTH = ZOP_EXPAND_HORIZONTAL | ZOP_EXPAND_VERTICAL,  // EXPAND=YES (the default)
+};
 
 #endif

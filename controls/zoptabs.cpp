@@ -1069,14 +1069,14 @@ char* getAttr(Zhandle* element, const char* name) {
 void zopTabsOpen() {
   zopAttribAddPointer(kRecordName);
   Zclass* cls = zopClassCreate("tabs", "C");
-  zopClassSetMethod(cls, "SETNATURALSIZE", naturalSize);
-  zopClassSetMethod(cls, "SETCURRENTSIZE", currentSize);
-  zopClassSetMethod(cls, "SETPOSITION", position);
-  zopClassSetMethod(cls, "CREATE", create);
-  zopClassSetMethod(cls, "DESTROY", destroy);
-  zopClassSetMethod(cls, "MAP", map);
-  zopClassSetMethod(cls, "SETATTR", setAttr);
-  zopClassSetMethod(cls, "GETATTR", getAttr);
+  zopClassSetMethods(cls, {.setNaturalSize = naturalSize,
+                           .setCurrentSize = currentSize,
+                           .setPosition = position,
+                           .create = create,
+                           .destroy = destroy,
+                           .map = map,
+                           .setAttr = setAttr,
+                           .getAttr = getAttr});
 }
 
 Zhandle* ZopTabsv(Zhandle** children) {

@@ -104,6 +104,25 @@ int zopClassSetMethod(Zclass* cls, const char* method, ZclassMethod function) {
   return known ? 0 : 1;
 }
 
+void zopClassSetMethods(Zclass* cls, const ZclassMethods& m) {
+  if (!cls) return;
+  auto set = [](auto& slot, auto function) {
+    if (function) slot = function;
+  };
+  set(cls->setNaturalSize, m.setNaturalSize);
+  set(cls->setCurrentSize, m.setCurrentSize);
+  set(cls->getSize, m.getSize);
+  set(cls->setPosition, m.setPosition);
+  set(cls->create, m.create);
+  set(cls->destroy, m.destroy);
+  set(cls->map, m.map);
+  set(cls->unmap, m.unmap);
+  set(cls->setAttr, m.setAttr);
+  set(cls->getAttr, m.getAttr);
+  set(cls->getDefaultAttr, m.getDefaultAttr);
+  set(cls->popup, m.popup);
+}
+
 ZclassMethod zopClassGetMethod(Zclass* cls, const char* method) {
   if (!cls || !method) return nullptr;
   ZclassMethod result = nullptr;

@@ -53,6 +53,24 @@ int zopClassSetMethod(Zclass* cls, const char* method, F function) {
   return zopClassSetMethod(cls, method, reinterpret_cast<ZclassMethod>(function));
 }
 
+// A class's methods in one typed record (fields in Zclass order, so designated initialisers
+// name only what the class gives); the null ones leave the class's methods as they are.
+struct ZclassMethods {
+  ZclassSetNaturalSize setNaturalSize = nullptr;
+  ZclassSetCurrentSize setCurrentSize = nullptr;
+  ZclassGetSize getSize = nullptr;
+  ZclassSetPosition setPosition = nullptr;
+  ZclassCreate create = nullptr;
+  ZclassDestroy destroy = nullptr;
+  ZclassMap map = nullptr;
+  ZclassUnmap unmap = nullptr;
+  ZclassSetAttr setAttr = nullptr;
+  ZclassGetAttr getAttr = nullptr;
+  ZclassGetDefaultAttr getDefaultAttr = nullptr;
+  ZclassPopup popup = nullptr;
+};
+void zopClassSetMethods(Zclass* cls, const ZclassMethods& methods);
+
 // Default methods.
 int zopClassDefaultSetNaturalSize(Zhandle* element);
 void zopClassDefaultSetCurrentSize(Zhandle* element, int width, int height);

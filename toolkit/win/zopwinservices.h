@@ -8,9 +8,9 @@
 
 // The function of an element's callback attribute (inherited values count), or NULL.
 Zcallback zopwinCallbackOf(Zhandle* element, const char* attribute);
-// A registered callback called through its own type.
-template <typename F>
-F zopwinCallbackAs(Zcallback cb) {
+// A registered callback called through its own type (or any function pointer cast to another).
+template <typename F, typename G = Zcallback>
+F zopwinCallbackAs(G cb) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(cb));
 }
 typedef int (*ZopwinIntCallback)(Zhandle*, int);

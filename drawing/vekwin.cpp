@@ -707,12 +707,13 @@ void vekwinSetCurrent(vekwinCanvas* record) { vekwinCur = record; }
 
 vekwinCanvas* vekwinCreateCanvas(vekPrivateCanvas* canvas, HWND window, HDC dc, int kind) {
   auto* w = static_cast<vekwinCanvas*>(calloc(1, sizeof(vekwinCanvas)));
-  if (!w) return nullptr;
-  w->clip_poly = static_cast<POINT*>(calloc(4, sizeof(POINT)));
-  if (!w->clip_poly) {
+  auto* clip = static_cast<POINT*>(calloc(4, sizeof(POINT)));
+  if (!w || !clip) {
     free(w);
+    free(clip);
     return nullptr;
   }
+  w->clip_poly = clip;
   w->clip_poly_count = 4;
   w->canvas = canvas;
   canvas->driver_canvas = w;

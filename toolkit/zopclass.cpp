@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -56,13 +57,12 @@ void zopClassesClose() {
 
 Zclass* zopClassCreate(const char* name, const char* format) {
   if (!name || !classes || zopTableGet(classes, name)) return nullptr;
-  auto* cls = static_cast<Zclass*>(std::calloc(1, sizeof(Zclass)));
+  std::unique_ptr<Zclass, decltype(&freeClass)> made(
+      static_cast<Zclass*>(std::calloc(1, sizeof(Zclass))), freeClass);
+  Zclass* cls = made.get();
   if (!cls) return nullptr;
   cls->name = zopStrDup(name);
-  if (!cls->name) {
-    std::free(cls);
-    return nullptr;
-  }
+  if (!cls->name) return nullptr;
   cls->format = format;
   cls->setNaturalSize = zopClassDefaultSetNaturalSize;
   cls->setCurrentSize = zopClassDefaultSetCurrentSize;
@@ -77,11 +77,8 @@ Zclass* zopClassCreate(const char* name, const char* format) {
   cls->getDefaultAttr = zopClassDefaultGetDefaultAttr;
   cls->popup = nullptr;
   zopTableSet(classes, name, cls, 0);
-  if (zopTableGet(classes, name) != cls) {
-    freeClass(cls);
-    return nullptr;
-  }
-  zopLedRegisterClass(name, cls);
+  if (zopTableGet(classes, name) != cls) return nullptr;
+  zopLedRegisterClass(name, made.release());
   return cls;
 }
 

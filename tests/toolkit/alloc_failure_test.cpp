@@ -1,6 +1,7 @@
-// The toolkit's hash tables with every counted allocation failing in turn: a table that cannot
-// be made is NULL, a set that cannot be stored leaves the table as it was, and what was stored
-// reads back; one failure loses at most the one change it hit.
+// The toolkit with every counted allocation failing in turn: a table that cannot be made is
+// NULL, a set that cannot be stored leaves the table as it was and what was stored reads back
+// (one failure loses at most the one change it hit); an element or a class that cannot be made
+// whole is NULL and leaves nothing behind (the sanitizer run's leak check sees what would).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "alloc_fail.h"
+#include "toolkit_fixture.h"
 #include "zoptable.h"
 
 namespace {
@@ -69,6 +71,45 @@ TEST(TableAllocationFailures, OneFailureLosesAtMostTheChangeItHit) {
                                  });
   EXPECT_TRUE(done);
   EXPECT_GT(runs, 150);  // every set allocates its key and value copies
+}
+
+using ElementAllocationFailures = ToolkitTest;
+
+TEST_F(ElementAllocationFailures, AnElementIsMadeWholeOrNotAtAll) {
+  Zhandle* label = nullptr;
+  int runs = 0;
+  bool done = zkSweepAllocations([&] { label = ZopLabel("text"); },
+                                 [&](bool failed) {
+                                   ++runs;
+                                   if (!label) {
+                                     EXPECT_TRUE(failed) << "run " << runs;
+                                     return;
+                                   }
+                                   EXPECT_TRUE(zopHandleIsAlive(label));
+                                   EXPECT_STREQ(ZopGetType(label), "label");
+                                   ZopDestroy(label);
+                                 });
+  EXPECT_TRUE(done);
+  EXPECT_GT(runs, 2);  // the record and its attribute table at least
+}
+
+TEST_F(ElementAllocationFailures, AClassIsRegisteredWholeOrNotAtAll) {
+  Zclass* cls = nullptr;
+  int runs = 0;
+  bool done = zkSweepAllocations([&] { cls = zopClassCreate("swept", nullptr); },
+                                 [&](bool failed) {
+                                   ++runs;
+                                   if (!cls) {
+                                     EXPECT_TRUE(failed) << "run " << runs;
+                                     EXPECT_EQ(zopClassFind("swept"), nullptr) << "run " << runs;
+                                     return;
+                                   }
+                                   EXPECT_EQ(zopClassFind("swept"), cls);
+                                   EXPECT_STREQ(zopClassGetName(cls), "swept");
+                                   zopClassDestroy(cls);
+                                 });
+  EXPECT_TRUE(done);
+  EXPECT_GT(runs, 2);  // the record and its name
 }
 
 }  // namespace

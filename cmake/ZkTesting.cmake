@@ -52,3 +52,16 @@ function(zk_add_fuzzer name)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
+
+# zk_wrap_allocations(NAME): the test binary's calls of malloc, calloc, realloc and nothrow new go
+# through tests/alloc_fail.cpp, which can fail one of them on purpose (tests/alloc_fail.h).
+function(zk_wrap_allocations name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/alloc_fail.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_options(${name} PRIVATE
+      "LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc"
+      "LINKER:--wrap=_ZnwmRKSt9nothrow_t,--wrap=_ZnamRKSt9nothrow_t")
+endfunction()

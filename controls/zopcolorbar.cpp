@@ -427,10 +427,10 @@ char* getAttr(Zhandle* element, const char* name) {
 void zopColorbarOpen() {
   zopAttribAddPointer(kRecordName);
   Zclass* cls = zopClassCreate("colorbar", nullptr);
-  zopClassSetMethod(cls, "CREATE", create);
-  zopClassSetMethod(cls, "DESTROY", destroy);
-  zopClassSetMethod(cls, "SETATTR", setAttr);
-  zopClassSetMethod(cls, "GETATTR", getAttr);
+  zopClassSetMethods(cls, {.create = create,
+                           .destroy = destroy,
+                           .setAttr = setAttr,
+                           .getAttr = getAttr});
 }
 
 Zhandle* ZopColorbar() { return ZopCreate("colorbar"); }

@@ -385,10 +385,10 @@ char* getAttr(Zhandle* element, const char* name) {
 void zopColorBrowserOpen() {
   zopAttribAddPointer(kRecordName);
   Zclass* cls = zopClassCreate("colorbrowser", nullptr);
-  zopClassSetMethod(cls, "CREATE", create);
-  zopClassSetMethod(cls, "GETATTR", getAttr);
-  zopClassSetMethod(cls, "SETATTR", setAttr);
-  zopClassSetMethod(cls, "DESTROY", destroy);
+  zopClassSetMethods(cls, {.create = create,
+                           .destroy = destroy,
+                           .setAttr = setAttr,
+                           .getAttr = getAttr});
 
   Shared* s = shared();
   zopColorSelectPalette(125);

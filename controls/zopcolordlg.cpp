@@ -8,7 +8,7 @@
 #include <new>
 
 #include "vek.h"
-#include "win/zopwin.h"
+#include "zop.h"
 #include "zopattrib.h"
 #include "zopcanvascb.h"
 #include "zopcolor.h"

@@ -413,10 +413,10 @@ char* getAttr(Zhandle* element, const char* name) {
 void zopDialOpen() {
   zopAttribAddPointer(kRecordName);
   Zclass* cls = zopClassCreate("dial", "s");
-  zopClassSetMethod(cls, "CREATE", create);
-  zopClassSetMethod(cls, "DESTROY", destroy);
-  zopClassSetMethod(cls, "SETATTR", setAttr);
-  zopClassSetMethod(cls, "GETATTR", getAttr);
+  zopClassSetMethods(cls, {.create = create,
+                           .destroy = destroy,
+                           .setAttr = setAttr,
+                           .getAttr = getAttr});
 }
 
 Zhandle* ZopDial(const char* type) { return ZopCreateWithChildren("dial", type, nullptr); }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "vek.h"
-#include "win/zopwin.h"
+#include "zop.h"
 #include "zopattrib.h"
 #include "zopbuffer.h"
 #include "zopcanvascb.h"
@@ -272,10 +272,10 @@ char* getAttr(Zhandle* element, const char* name) {
 void zopGaugeOpen() {
   zopAttribAddPointer(kRecordName);
   Zclass* cls = zopClassCreate("gauge", nullptr);
-  zopClassSetMethod(cls, "CREATE", create);
-  zopClassSetMethod(cls, "DESTROY", destroy);
-  zopClassSetMethod(cls, "SETATTR", setAttr);
-  zopClassSetMethod(cls, "GETATTR", getAttr);
+  zopClassSetMethods(cls, {.create = create,
+                           .destroy = destroy,
+                           .setAttr = setAttr,
+                           .getAttr = getAttr});
 }
 
 Zhandle* ZopGauge() { return ZopCreate("gauge"); }

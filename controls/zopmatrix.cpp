@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "win/zopwin.h"
+#include "win/zopwinservices.h"
 #include "zopattrib.h"
 #include "zopcanvascb.h"
 #include "zopclass.h"
@@ -419,13 +419,13 @@ void zopMatrixOpen() {
   zopAttribAddPointer(kRecordName);
   zopAttribAddPointer("MATRIX_HANDLE");
   if (Zclass* cls = zopClassCreate("matrix", "n")) {
-    zopClassSetMethod(cls, "SETNATURALSIZE", zopMatrixSetNaturalSize);
-    zopClassSetMethod(cls, "CREATE", create);
-    zopClassSetMethod(cls, "DESTROY", destroy);
-    zopClassSetMethod(cls, "MAP", map);
-    zopClassSetMethod(cls, "SETATTR", setAttr);
-    zopClassSetMethod(cls, "GETATTR", getAttr);
-    zopClassSetMethod(cls, "GETDEFAULTATTR", getDefaultAttr);
+    zopClassSetMethods(cls, {.setNaturalSize = zopMatrixSetNaturalSize,
+                             .create = create,
+                             .destroy = destroy,
+                             .map = map,
+                             .setAttr = setAttr,
+                             .getAttr = getAttr,
+                             .getDefaultAttr = getDefaultAttr});
   }
   unsigned char pixels[15 * 15];
   for (int y = 0; y < 15; ++y)

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "win/zopwin.h"
+#include "win/zopwinservices.h"
 #include "zopattrib.h"
 #include "zopclass.h"
 #include "zopmatrixint.h"

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "win/zopwin.h"
-#include "win/zopwinattr.h"
+#include "win/zopwinservices.h"
 #include "zopattrib.h"
 #include "zopclass.h"
 #include "zophandle.h"

@@ -1,13 +1,15 @@
 // Matrix geometry and scrolling: sizes from character units, title sizes, the natural size, the
 // visible range, cell rectangles and hit tests, the scroll-bar texts, and every move of the view
 // (steps, pages, home, end, positions, ORIGIN) with the size attributes WIDTH%d and HEIGHT%d.
+#include <win32/user.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "win/zopwin.h"
+#include "win/zopwinservices.h"
 #include "zopattrib.h"
 #include "zopclass.h"
 #include "zophandle.h"

@@ -6,10 +6,12 @@
 
 #include <set>
 
-// Callbacks are registered as Zcallback and called through their own type.
+#include "win/zopwinservices.h"
+
+// Callbacks are registered as Zcallback and called through their own type (the driver's cast).
 template <typename To, typename From>
 To zopCallbackCast(From f) {
-  return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
+  return zopwinCallbackAs<To>(f);
 }
 
 // The live records of one kind, kept for the life of the process.

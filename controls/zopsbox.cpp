@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "win/zopwin.h"
+#include "win/zopwinservices.h"
 #include "zopattrib.h"
 #include "zopcanvascb.h"
 #include "zopclass.h"
@@ -281,14 +281,14 @@ char* getAttr(Zhandle* element, const char* name) {
 void zopSboxOpen() {
   zopAttribAddPointer(kRecordName);
   Zclass* cls = zopClassCreate("sbox", "C");
-  zopClassSetMethod(cls, "SETNATURALSIZE", naturalSize);
-  zopClassSetMethod(cls, "SETCURRENTSIZE", currentSize);
-  zopClassSetMethod(cls, "SETPOSITION", position);
-  zopClassSetMethod(cls, "CREATE", create);
-  zopClassSetMethod(cls, "DESTROY", destroy);
-  zopClassSetMethod(cls, "MAP", map);
-  zopClassSetMethod(cls, "SETATTR", setAttr);
-  zopClassSetMethod(cls, "GETATTR", getAttr);
+  zopClassSetMethods(cls, {.setNaturalSize = naturalSize,
+                           .setCurrentSize = currentSize,
+                           .setPosition = position,
+                           .create = create,
+                           .destroy = destroy,
+                           .map = map,
+                           .setAttr = setAttr,
+                           .getAttr = getAttr});
   ZopSetFunction("zopsbox_killfocus_cb", zopCallbackCast<Zcallback>(onKillFocus));
   ZopSetFunction("zopsbox_button_cb", zopCallbackCast<Zcallback>(static_cast<ZopButtonCb>(onButton)));
   ZopSetFunction("zopsbox_motion_cb", zopCallbackCast<Zcallback>(static_cast<ZopMotionCb>(onMotion)));

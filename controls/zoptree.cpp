@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "win/zopwin.h"
+#include "win/zopwinservices.h"
 #include "zopattrib.h"
 #include "zopcanvascb.h"
 #include "zopclass.h"
@@ -469,12 +469,12 @@ int zopTreeCallRightClick(TreeData* d, long id, const char* status) {
 void zopTreeOpen() {
   zopAttribAddPointer(kRecordName);
   Zclass* cls = zopClassCreate("tree", nullptr);
-  zopClassSetMethod(cls, "SETNATURALSIZE", naturalSize);
-  zopClassSetMethod(cls, "CREATE", create);
-  zopClassSetMethod(cls, "DESTROY", destroy);
-  zopClassSetMethod(cls, "SETATTR", setAttr);
-  zopClassSetMethod(cls, "GETATTR", getAttr);
-  zopClassSetMethod(cls, "MAP", map);
+  zopClassSetMethods(cls, {.setNaturalSize = naturalSize,
+                           .create = create,
+                           .destroy = destroy,
+                           .map = map,
+                           .setAttr = setAttr,
+                           .getAttr = getAttr});
   ZopSetFunction("zop_tree_repaint", zopCallbackCast<Zcallback>(static_cast<ZopActionCb>(onAction)));
   ZopSetFunction("zop_tree_map", onMap);
   ZopSetFunction("zop_tree_resize", zopCallbackCast<Zcallback>(static_cast<ZopResizeCb>(zopTreeResize)));

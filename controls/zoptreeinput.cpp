@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "win/zopwin.h"
+#include "win/zopwinservices.h"
 #include "zopattrib.h"
 #include "zopclass.h"
 #include "zophandle.h"

@@ -303,11 +303,11 @@ char* getAttr(Zhandle* element, const char* name) {
 void zopValOpen() {
   zopAttribAddPointer(kRecordName);
   Zclass* cls = zopClassCreate("val", "s");
-  zopClassSetMethod(cls, "CREATE", create);
-  zopClassSetMethod(cls, "DESTROY", destroy);
-  zopClassSetMethod(cls, "SETATTR", setAttr);
-  zopClassSetMethod(cls, "GETATTR", getAttr);
-  zopClassSetMethod(cls, "MAP", map);
+  zopClassSetMethods(cls, {.create = create,
+                           .destroy = destroy,
+                           .map = map,
+                           .setAttr = setAttr,
+                           .getAttr = getAttr});
 }
 
 Zhandle* ZopVal(const char* type) { return ZopCreateWithChildren("val", type, nullptr); }

@@ -1,6 +1,7 @@
 // Client bitmaps: RGB, RGBA, indexed and server-image bitmaps with their source rectangle,
 // created, wrapped, read from the active canvas, converted and drawn.
 #include <cstdlib>
+#include <memory>
 
 #include "vekint.h"
 
@@ -44,7 +45,9 @@ vekBitmap* vekCreateBitmap(int w, int h, int type) {
   size_t n = vekCells(w, h);
   if (n == 0) return nullptr;
   type = normalType(type);
-  vekBitmap* bitmap = newBitmap(w, h, type);
+  // A bitmap whose storage cannot all be made is destroyed with what it has.
+  std::unique_ptr<vekBitmap, decltype(&vekDestroyBitmap)> bitmap(newBitmap(w, h, type),
+                                                                vekDestroyBitmap);
   if (!bitmap) return nullptr;
   vekBitmapData* d = bitmap->data;
   d->owns = 1;
@@ -71,14 +74,9 @@ vekBitmap* vekCreateBitmap(int w, int h, int type) {
       ok = d->index && d->colors;
       break;
   }
-  if (!ok) {
-    freeStorage(bitmap);
-    free(d);
-    free(bitmap);
-    return nullptr;
-  }
-  vekBitmapSetRegion(bitmap, 0, w - 1, 0, h - 1);
-  return bitmap;
+  if (!ok) return nullptr;
+  vekBitmapSetRegion(bitmap.get(), 0, w - 1, 0, h - 1);
+  return bitmap.release();
 }
 
 vekBitmap* vekWrapBitmap(int w, int h, int type, void* p1, void* p2, void* p3, void* p4) {

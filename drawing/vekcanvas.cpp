@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "vekint.h"
 
@@ -67,6 +68,14 @@ void freeRecord(vekPrivateCanvas* c) {
   if (c->simulation) vekSimKill(c->simulation);
   free(c);
 }
+
+// Frees a canvas whose making failed part way: its record (if made) with what it holds.
+struct HalfMadeCanvas {
+  void operator()(vekCanvas* handle) const {
+    if (handle->canvas) freeRecord(handle->canvas);
+    free(handle);
+  }
+};
 
 }  // namespace
 
@@ -155,23 +164,18 @@ void vekResendAttributes(vekPrivateCanvas* c) { sendAttributes(c, true); }
 vekCanvas* vekCreateCanvas(vekContextHandle context, const void* data) {
   if (!context || !*context) return nullptr;
   vekContext* ctx = *context;
-  auto* handle = static_cast<vekCanvas*>(calloc(1, sizeof(vekCanvas)));
+  std::unique_ptr<vekCanvas, HalfMadeCanvas> made(
+      static_cast<vekCanvas*>(calloc(1, sizeof(vekCanvas))));
+  if (!made) return nullptr;
   auto* c = static_cast<vekPrivateCanvas*>(calloc(1, sizeof(vekPrivateCanvas)));
-  if (!handle || !c) {
-    free(handle);
-    free(c);
-    return nullptr;
-  }
+  if (!c) return nullptr;
+  vekCanvas* handle = made.get();
   handle->canvas = c;
   c->handle = handle;
   c->context = context;
   c->vector_text = vekVectorTextNew(c);
   c->simulation = vekSimCreate(c);
-  if (!c->vector_text || !c->simulation) {
-    freeRecord(c);
-    free(handle);
-    return nullptr;
-  }
+  if (!c->vector_text || !c->simulation) return nullptr;
   c->foreground = 0;
   c->background = 0xFFFFFF;
   c->back_opacity = VEK_TRANSPARENT;
@@ -182,13 +186,10 @@ vekCanvas* vekCreateCanvas(vekContextHandle context, const void* data) {
   c->text_alignment = VEK_BASE_LEFT;
 
   ctx->create(c, data);
-  if (!c->driver_canvas) {
-    freeRecord(c);
-    free(handle);
-    return nullptr;
-  }
+  if (!c->driver_canvas) return nullptr;
   vekDefaultSlots(&c->slots);
   ctx->init_table(c);
+  made.release();  // from here the canvas is whole: vekKillCanvas takes it apart
 
   vekCanvas* previous = activeHandle;
   if (vekActivate(handle) != VEK_OK) {
@@ -335,6 +336,12 @@ void vekSetAlternativeContexts(const vekContextHandle table[8]) {
 
 vekContextHandle vekGetAlternativeContext(int index) {
   return index >= 0 && index < 8 ? alternatives[index] : nullptr;
+}
+
+vekContextHandle vekDriverContext(vekContext** own, int alternative) {
+  if (vekUseAlternativeContexts(-1) && vekGetAlternativeContext(alternative))
+    return vekGetAlternativeContext(alternative);
+  return own;
 }
 
 vekPoint* vekCopyPoints(const vekPoint* points, int n) {

@@ -149,12 +149,11 @@ void initTable(vekPrivateCanvas* c) {
   c->slots.flush = flush;
 }
 
-vekContext context = {0xFFF7FEB3, create, initTable, nullptr, nullptr};
+vekContext context = {VEK_CAPS_DBUFFER, create, initTable, nullptr, nullptr};
 vekContext* contextPointer = &context;
 
 }  // namespace
 
 vekContextHandle vekContextDoubleBuffer(void) {
-  if (vekUseAlternativeContexts(-1) && vekGetAlternativeContext(2)) return vekGetAlternativeContext(2);
-  return &contextPointer;
+  return vekDriverContext(&contextPointer, VEK_ALT_DOUBLE_BUFFER);
 }

@@ -118,6 +118,21 @@ typedef struct vekCanvasSlots {
 static_assert(sizeof(vekCanvasSlots) == 69 * sizeof(void (*)(void)), "the table has 69 slots");
 #endif
 
+/* Capability bits of a driver context's first word, and the words the drivers report (the bits
+   above these four are reported as they are and mean nothing to the library). */
+enum { VEK_CAP_FLUSH = 0x1, VEK_CAP_CLEAR = 0x2, VEK_CAP_PLAY = 0x4, VEK_CAP_Y_UP = 0x8 };
+#define VEK_CAPS_GDI 0xFFF7FEB2u      /* toolkit canvases and server images: clear */
+#define VEK_CAPS_DBUFFER 0xFFF7FEB3u  /* double buffers: flush and clear */
+#define VEK_CAPS_IMAGERGB 0xF3FFFFFAu /* RGB images: clear, y up */
+#define VEK_CAPS_CGM 0xF0F6CADDu      /* metafiles: flush, play, y up */
+
+/* Slots of the alternative-context table that stand in for the built-in drivers. */
+enum { VEK_ALT_SERVER_IMAGE = 1, VEK_ALT_DOUBLE_BUFFER = 2, VEK_ALT_ZOP_CANVAS = 7 };
+
+/* The handle a built-in driver's getter returns: the alternative context in slot `alternative`
+   when alternative contexts are on and one is set there, else the driver's own (`own`). */
+vekContextHandle vekDriverContext(vekContext** own, int alternative);
+
 /* The driver context: five words in this order. */
 struct vekContext {
   unsigned int caps; /* bit 0 flush, bit 1 clear, bit 2 play, bit 3 y already up */

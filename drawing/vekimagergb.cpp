@@ -553,7 +553,7 @@ void rgbInitTable(vekPrivateCanvas* canvas) {
   }
 }
 
-vekContext kContext = {0xF3FFFFFA, rgbCreate, rgbInitTable, nullptr, nullptr};
+vekContext kContext = {VEK_CAPS_IMAGERGB, rgbCreate, rgbInitTable, nullptr, nullptr};
 vekContext* kContextPtr = &kContext;
 
 unsigned char* plane(vekCanvas* canvas, int which) {

@@ -34,12 +34,11 @@ void initTable(vekPrivateCanvas* c) {
   c->slots.kill = kill;
 }
 
-vekContext context = {0xFFF7FEB2, create, initTable, nullptr, nullptr};
+vekContext context = {VEK_CAPS_GDI, create, initTable, nullptr, nullptr};
 vekContext* contextPointer = &context;
 
 }  // namespace
 
 vekContextHandle vekContextServerImage(void) {
-  if (vekUseAlternativeContexts(-1) && vekGetAlternativeContext(1)) return vekGetAlternativeContext(1);
-  return &contextPointer;
+  return vekDriverContext(&contextPointer, VEK_ALT_SERVER_IMAGE);
 }

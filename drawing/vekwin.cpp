@@ -20,7 +20,7 @@ unsigned char userLineStyleResult[VEKWIN_MAX_DASHES + 1];
 
 // Cells other than 8 x 8 are tiled by hand where brushes only paint 8 x 8 (not on NT).
 bool tilesCell(const vekwinCanvas* w, int cw, int ch) {
-  if (w->sim_pattern_8x8[0] == '0' || vekwinPlatform() == 2 || w->kind == 2 || w->kind == 3)
+  if (w->sim_pattern_8x8[0] == '0' || vekwinPlatform() == VER_PLATFORM_WIN32_NT)
     return false;
   return !(cw == 8 && ch == 8);
 }
@@ -55,12 +55,12 @@ void makePen(vekwinCanvas* w) {
   LOGBRUSH lb = {BS_SOLID, w->foreground, 0};
   int width = w->pen_description.lopnWidth.x;
   HPEN pen = nullptr;
-  if (vekwinPlatform() == 2 && width != 1 && w->kind != 2) {
+  if (vekwinPlatform() == VER_PLATFORM_WIN32_NT && width != 1) {
     if (w->dash_count > 0)
       pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, DWORD(width), &lb, DWORD(w->dash_count), w->dashes);
     else
       pen = ExtCreatePen(PS_GEOMETRIC | w->pen_description.lopnStyle, DWORD(width), &lb, 0, nullptr);
-  } else if (vekwinPlatform() == 2 && width == 1 && w->dash_count > 0) {
+  } else if (vekwinPlatform() == VER_PLATFORM_WIN32_NT && width == 1 && w->dash_count > 0) {
     pen = ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, DWORD(width), &lb, DWORD(w->dash_count), w->dashes);
   }
   if (!pen) pen = CreatePenIndirect(&w->pen_description);
@@ -128,7 +128,7 @@ int cleanPoints(const POINT* in, int n, POINT* out) {
 void setPixel(int x, int y, vekColor color) {
   vekwinCanvas* w = vekwinCur;
   if (!w) return;
-  if (vekwinPlatform() == 0)
+  if (vekwinPlatform() == VER_PLATFORM_WIN32s)
     SetPixel(w->dc, x, y, vekwinColorRef(w, color));
   else
     SetPixelV(w->dc, x, y, vekwinColorRef(w, color));
@@ -145,7 +145,7 @@ void line(int x1, int y1, int x2, int y2) {
 
 void polyline(vekwinCanvas* w, const POINT* pts, int n) {
   vekwinRefreshPen(w);
-  if (vekwinPlatform() == 1 && n > 15000) {
+  if (vekwinPlatform() == VER_PLATFORM_WIN32_WINDOWS && n > 15000) {
     for (int start = 0; start < n - 1; start += 14999) {
       int count = n - start < 15000 ? n - start : 15000;
       Polyline(w->dc, pts + start, count);
@@ -199,7 +199,6 @@ void poly(int mode, vekPoint* points, int n) {
       polyline(w, pts, n);
       return;
     case VEK_CLIP: {
-      if (w->kind == 2) return;
       pts[n] = pts[0];
       auto* kept = static_cast<POINT*>(malloc(size_t(n + 1) * sizeof(POINT)));
       if (!kept) return;
@@ -344,7 +343,7 @@ void selectClipRect(vekwinCanvas* w) {
 
 int clip(int mode) {
   vekwinCanvas* w = vekwinCur;
-  if (!w || w->kind == 2) return mode;
+  if (!w) return mode;
   if (mode == VEK_CLIPOFF) {
     SelectClipRgn(w->dc, nullptr);
     if (w->clip_region) DeleteObject(w->clip_region);
@@ -362,7 +361,7 @@ int clip(int mode) {
 
 void clipArea(int* xmin, int* xmax, int* ymin, int* ymax) {
   vekwinCanvas* w = vekwinCur;
-  if (!w || w->kind == 2 || w->canvas->clip_mode != VEK_CLIPAREA) return;
+  if (!w || w->canvas->clip_mode != VEK_CLIPAREA) return;
   vekPrivateCanvas* c = w->canvas;
   c->clip_xmin = *xmin;
   c->clip_xmax = *xmax;
@@ -465,7 +464,7 @@ void stipple(int sw, int sh, const unsigned char* bytes) {
 
 void pattern(int pw, int ph, const vekColor* colors) {
   vekwinCanvas* w = vekwinCur;
-  if (!w || w->kind == 2 || pw <= 0 || ph <= 0 || !colors) return;
+  if (!w || pw <= 0 || ph <= 0 || !colors) return;
   HBITMAP bm = CreateCompatibleBitmap(w->dc, pw, ph);
   if (!bm) return;
   HDC mdc = CreateCompatibleDC(w->dc);
@@ -473,7 +472,7 @@ void pattern(int pw, int ph, const vekColor* colors) {
   for (int i = 0; i < ph; i++)
     for (int j = 0; j < pw; j++) {
       COLORREF ref = vekwinColorRef(w, colors[size_t(ph - 1 - i) * size_t(pw) + size_t(j)]);
-      if (vekwinPlatform() == 0)
+      if (vekwinPlatform() == VER_PLATFORM_WIN32s)
         SetPixel(mdc, j, i, ref);
       else
         SetPixelV(mdc, j, i, ref);
@@ -510,7 +509,7 @@ int interiorStyle(int style) {
       if (vekHasStipple(c)) stipple(c->stipple_w, c->stipple_h, c->stipple);
       break;
     case VEK_PATTERN:
-      if (w->kind != 2 && vekHasPattern(c)) pattern(c->pattern_w, c->pattern_h, c->pattern);
+      if (vekHasPattern(c)) pattern(c->pattern_w, c->pattern_h, c->pattern);
       break;
     default:
       break;
@@ -696,7 +695,7 @@ int vekwinPlatform(void) {
     OSVERSIONINFOA info;
     memset(&info, 0, sizeof info);
     info.dwOSVersionInfoSize = sizeof info;
-    platformId = GetVersionExA(&info) ? int(info.dwPlatformId) : 2;
+    platformId = GetVersionExA(&info) ? int(info.dwPlatformId) : VER_PLATFORM_WIN32_NT;
   }
   return platformId;
 }
@@ -708,12 +707,13 @@ void vekwinSetCurrent(vekwinCanvas* record) { vekwinCur = record; }
 
 vekwinCanvas* vekwinCreateCanvas(vekPrivateCanvas* canvas, HWND window, HDC dc, int kind) {
   auto* w = static_cast<vekwinCanvas*>(calloc(1, sizeof(vekwinCanvas)));
-  if (!w) return nullptr;
-  w->clip_poly = static_cast<POINT*>(calloc(4, sizeof(POINT)));
-  if (!w->clip_poly) {
+  auto* clip = static_cast<POINT*>(calloc(4, sizeof(POINT)));
+  if (!w || !clip) {
     free(w);
+    free(clip);
     return nullptr;
   }
+  w->clip_poly = clip;
   w->clip_poly_count = 4;
   w->canvas = canvas;
   canvas->driver_canvas = w;
@@ -778,7 +778,6 @@ void vekwinKillCanvas(vekwinCanvas* w) {
 
 void vekwinInitTable(vekPrivateCanvas* canvas) {
   vekCanvasSlots& s = canvas->slots;
-  auto* w = static_cast<vekwinCanvas*>(canvas->driver_canvas);
   s.pixel = setPixel;
   s.line = line;
   s.poly = poly;
@@ -804,9 +803,8 @@ void vekwinInitTable(vekPrivateCanvas* canvas) {
   s.activate = activate;
   s.deactivate = deactivate;
   vekwinFontSlots(&s);
-  int kind = w ? w->kind : 0;
-  if (kind == 0 || kind == 1) s.clear = clear;
-  vekwinImageSlots(&s, kind);
+  s.clear = clear;
+  vekwinImageSlots(&s);
 }
 
 void vekwinRestoreDC(vekwinCanvas* w) {

@@ -8,8 +8,7 @@
 
 #include "vekdrv.h"
 
-// Device kinds: 0 window, 1 memory bitmap; 2 and 3 are honoured for devices without regions,
-// colour patterns, geometric pens or tiling (no driver of the program creates them).
+// Device kinds: a window's DC or a memory bitmap's; both draw alike.
 enum { VEKWIN_WINDOW = 0, VEKWIN_MEMORY = 1 };
 enum { VEKWIN_MAX_DASHES = 30 };
 
@@ -62,6 +61,7 @@ struct vekwinImage {
 vekwinCanvas* vekwinCreateCanvas(vekPrivateCanvas* canvas, HWND window, HDC dc, int kind);
 void vekwinInitTable(vekPrivateCanvas* canvas);
 void vekwinKillCanvas(vekwinCanvas* record);
+// The platform id GetVersionExA reports (VER_PLATFORM_WIN32_*; NT when it fails), cached.
 int vekwinPlatform(void);
 // Forgets the cached platform id (tests that change the reported version).
 void vekwinResetPlatform(void);

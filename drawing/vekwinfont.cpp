@@ -267,7 +267,7 @@ void text(int x, int y, const char* s) {
   vekwinCanvas* w = vekwinCur;
   if (!w || !s) return;
   const vekPrivateCanvas* c = w->canvas;
-  if ((c->write_mode == VEK_XOR || c->write_mode == VEK_NOT_XOR) && (w->kind == 0 || w->kind == 1) &&
+  if ((c->write_mode == VEK_XOR || c->write_mode == VEK_NOT_XOR) &&
       w->sim_xor_text[0] != '0') {
     xorText(w, x, y, s);
     return;
@@ -275,7 +275,7 @@ void text(int x, int y, const char* s) {
   x = vekwinNear(x);
   y = vekwinNear(y);
   int a = c->text_alignment;
-  if ((a == 8 || a == 2 || a == 3) && w->kind != 2) {
+  if (a == 8 || a == 2 || a == 3) {
     int off = extent(w, s).cy / 2 - w->descent;
     double theta = c->text_orientation;
     if (theta == 0) {

@@ -166,10 +166,9 @@ void imageKill(void* image) {
 
 }  // namespace
 
-void vekwinImageSlots(vekCanvasSlots* s, int kind) {
+void vekwinImageSlots(vekCanvasSlots* s) {
   s->putimagergb = putImageRgb;
   s->putimagemap = putImageMap;
-  if (kind != 0 && kind != 1) return;
   s->getimagergb = getImageRgb;
   s->putimagergba = putImageRgba;
   s->createimage = createImage;

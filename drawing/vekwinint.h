@@ -16,7 +16,7 @@ void vekwinRefreshBrush(vekwinCanvas* w);
 void vekwinMakeFont(vekwinCanvas* w, int* typeface, int* style, int* size);
 // Slot groups filled by the font and image files.
 void vekwinFontSlots(vekCanvasSlots* slots);
-void vekwinImageSlots(vekCanvasSlots* slots, int kind);
+void vekwinImageSlots(vekCanvasSlots* slots);
 
 // a + b saturated to int (device coordinates near the int limits).
 inline int vekwinAdd(int a, int64_t b) { return vekSat(int64_t(a) + b); }

@@ -77,12 +77,11 @@ void initTable(vekPrivateCanvas* c) {
   c->slots.update = update;
 }
 
-vekContext context = {0xFFF7FEB2, create, initTable, nullptr, nullptr};
+vekContext context = {VEK_CAPS_GDI, create, initTable, nullptr, nullptr};
 vekContext* contextPointer = &context;
 
 }  // namespace
 
 vekContextHandle vekContextZopCanvas(void) {
-  if (vekUseAlternativeContexts(-1) && vekGetAlternativeContext(7)) return vekGetAlternativeContext(7);
-  return &contextPointer;
+  return vekDriverContext(&contextPointer, VEK_ALT_ZOP_CANVAS);
 }

@@ -127,6 +127,8 @@ void traversethread(Marker &m, kuv_State *th) {
   kuv_TaggedValue *last = th->stack + th->stacksize - 1;
   if (lim > last) lim = last;
   for (kuv_TaggedValue *o = th->top; o <= lim; o++) kuv_setnil(o);
+  // Shrinking belongs here: the live extent (lim) is known only now, and nothing above it
+  // survives, so a stack or call list using under a quarter is halved safely mid-mark.
   if ((th->ci - th->cibase) * 4 < th->cisize && th->cisize > 16)
     kuvstate_reallocci(th, th->cisize / 2);
   if ((lim - th->stack) * 4 < th->stacksize && th->stacksize > 90)

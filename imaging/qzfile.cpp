@@ -27,8 +27,11 @@ void setGrayRamp(qzFile* file) {
   file->paletteCount = 256;
 }
 
-bool startHandle(qzFile* file, int buckets, const char* name) {
+// Sets up the handle part of a file the format opened (isNew 0) or made (1). When this fails the
+// format's Close still sees which of the two it is taking down.
+bool startHandle(qzFile* file, int buckets, const char* name, int isNew) {
   qzFileInit(file);
+  file->isNew = isNew;
   file->attributes = new (std::nothrow) qzAttribTable(buckets);
   if (!file->attributes || !file->attributes->Valid()) return false;
   file->counter = qzCounterBegin(counterLabel(name));
@@ -65,7 +68,7 @@ void qzFileInit(qzFile* file) {
 qzFile* qzFileOpen(const char* name, int* error) {
   int code = QZ_ERR_NONE;
   qzFileFormatBase* format = qzFormatOpenFile(name, &code);
-  if (format && !startHandle(format, 599, name)) {
+  if (format && !startHandle(format, 599, name, 0)) {
     dropFormat(format);
     format = nullptr;
     code = QZ_ERR_MEM;
@@ -82,7 +85,7 @@ qzFile* qzFileOpenFormat(const char* name, const char* formatName, int* error) {
     if (code != QZ_ERR_NONE) {
       delete format;
       format = nullptr;
-    } else if (!startHandle(format, 599, name)) {
+    } else if (!startHandle(format, 599, name, 0)) {
       dropFormat(format);
       format = nullptr;
       code = QZ_ERR_MEM;
@@ -96,12 +99,11 @@ qzFile* qzFileNew(const char* name, const char* formatName, int* error) {
   int code = QZ_ERR_NONE;
   qzFileFormatBase* format = qzFormatNewFile(name, formatName, &code);
   if (format) {
-    if (!startHandle(format, 101, name)) {
+    if (!startHandle(format, 101, name, 1)) {
       dropFormat(format);
       format = nullptr;
       code = QZ_ERR_MEM;
     } else {
-      format->isNew = 1;
       format->imageCount = 0;
       format->compression[0] = '\0';
     }

@@ -139,19 +139,8 @@ class qzFileFormatPCX : public qzFileFormatBinary {
   }
 
   int WriteImageInfo() override {
-    fileDataType = QZ_BYTE;
-    const int space = qzColorSpace(userColorMode);
-    fileColorMode = space;
+    totalBits = SaveColorSpace(true, false);
     encoding = std::strcmp(compression, "NONE") != 0;
-    if (space == QZ_BINARY) {
-      totalBits = 1;
-      convertBits = 1;
-    } else if (space == QZ_RGB) {
-      totalBits = 24;
-      fileColorMode |= QZ_PACKED;
-    } else {
-      totalBits = 8;
-    }
     fileColorMode |= QZ_TOPDOWN;
     planes = qzColorModeDepth(fileColorMode);
     bitsPerPlane = totalBits / planes;

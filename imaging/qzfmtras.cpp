@@ -110,20 +110,9 @@ class qzFileFormatRAS : public qzFileFormatBinary {
   }
 
   int WriteImageInfo() override {
-    fileDataType = QZ_BYTE;
-    const int space = qzColorSpace(userColorMode);
-    fileColorMode = space;
+    depth = uint32_t(SaveColorSpace(true, true));
     rasterType = std::strcmp(compression, "RLE") == 0 ? 2 : 1;
-    mapType = 1;
-    if (space == QZ_BINARY) {
-      depth = 1, convertBits = 1;
-    } else if (space == QZ_RGB) {
-      fileColorMode |= QZ_PACKED;
-      mapType = 0, depth = 24;
-      if (userColorMode & QZ_ALPHA) fileColorMode |= QZ_ALPHA, depth = 32;
-    } else {
-      depth = 8;
-    }
+    mapType = qzColorSpace(fileColorMode) == QZ_RGB ? 0 : 1;
     fileColorMode |= QZ_TOPDOWN;
     storedLineSize = qzFileLineSizeAligned(width, int(depth), 2);
     extraSize = 3 * storedLineSize + 2;

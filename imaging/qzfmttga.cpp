@@ -144,20 +144,16 @@ class qzFileFormatTGA : public qzFileFormatBinary {
     const bool rle = std::strcmp(compression, "RLE") == 0;
     fileDataType = QZ_BYTE;
     if (width > 65535 || height > 65535) return QZ_ERR_DATA;  // 16-bit fields
-    fileColorMode = space;
+    depth = SaveColorSpace(false, false);
     mapType = 0;
     entrySize = 0;
-    depth = 8;
     if (space == QZ_RGB) {
-      fileColorMode |= QZ_PACKED;
-      depth = 24;
       imageType = rle ? 10 : 2;
     } else if (space == QZ_MAP) {
       mapType = 1;
       entrySize = 24;
       imageType = rle ? 9 : 1;
     } else {
-      if (space == QZ_BINARY) convertBits = -1;
       imageType = rle ? 11 : 3;
     }
     extraSize = rle ? width * 2 * qzColorModeDepth(fileColorMode) + 2 : 0;

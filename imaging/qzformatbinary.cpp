@@ -38,6 +38,21 @@ void qzFileFormatBinary::SetText(const char* name, const char* text, int length)
   attributes->Set(name, QZ_BYTE, length + 1, copy.c_str());
 }
 
+int qzFileFormatBinary::SaveColorSpace(bool binaryAsBits, bool alpha) {
+  fileDataType = QZ_BYTE;
+  const int space = qzColorSpace(userColorMode);
+  fileColorMode = space;
+  if (space == QZ_BINARY) {
+    convertBits = binaryAsBits ? 1 : -1;
+    return binaryAsBits ? 1 : 8;
+  }
+  if (space != QZ_RGB) return 8;
+  fileColorMode |= QZ_PACKED;
+  if (!alpha || !(userColorMode & QZ_ALPHA)) return 24;
+  fileColorMode |= QZ_ALPHA;
+  return 32;
+}
+
 bool qzFileFormatBinary::Resolution(float& x, float& y, bool& perInch) {
   int unitCount = 0;
   const auto* unit = static_cast<const char*>(Attr("ResolutionUnit", QZ_BYTE, 1, &unitCount));

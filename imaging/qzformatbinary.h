@@ -36,6 +36,11 @@ class qzFileFormatBinary : public qzFileFormatBase {
   // The "ResolutionUnit", "XResolution" and "YResolution" attributes, when all three are there:
   // the two resolutions, and whether they are per inch (else per centimetre).
   bool Resolution(float& x, float& y, bool& perInch);
+  // The colour-space part of a save: byte data in the user's colour space, RGB packed (with
+  // alpha when `alpha` and the user's mode has it), binary stored as 1-bit samples when
+  // `binaryAsBits`, else as 8-bit levels (convertBits to match). Answers the bits per pixel:
+  // 1, 8, 24 or 32.
+  int SaveColorSpace(bool binaryAsBits, bool alpha);
 };
 
 // Whether the compression name is null, empty or one of the names.

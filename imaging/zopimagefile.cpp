@@ -7,12 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "kuvaux.h"
 #include "qzcounter.h"
 #include "qzfile.h"
 #include "qzquantize.h"
-#include "zk.h"
-#include "win/zopwin.h"
+#include "zop.h"
 #include "zophandle.h"
 
 namespace {
@@ -29,26 +27,6 @@ constexpr Message kMessages[] = {
     {"Invalid or unsupported compression.\n", "Compress\xE3o Inv\xE1lida ou n\xE3o Suportada.\n"},
     {"Insuficient memory.\n", "Mem\xF3ria Insuficiente.\n"},
 };
-
-int loadImage(kuv_State* L) {
-  const char* name = kuv_typeat(L, -1) == KUV_TYPE_STRING || kuv_typeat(L, -1) == KUV_TYPE_NUMBER
-                         ? kuv_tostring(L, -1)
-                         : nullptr;
-  if (!name) {
-    kuv_pushnil(L);
-    return 1;
-  }
-  zk_pushzhandle(L, zk_plugstate(L, ZopLoadImage(name)));
-  return 1;
-}
-
-int saveImage(kuv_State* L) {
-  Zhandle* element = zk_checkzhandle(L, 1);
-  const char* name = kuvL_check_string(L, 2, nullptr);
-  const char* format = kuvL_check_string(L, 3, nullptr);
-  kuv_pushnumber(L, ZopSaveImage(element, name, format));
-  return 1;
-}
 
 // Reads a colour text's three numbers; missing ones are 0 and each keeps its low byte.
 qzColor parseColour(const char* text) {
@@ -71,18 +49,6 @@ void zopShowImageError(int code) {
   const char* language = ZopGetLanguage();
   bool english = language && std::strcmp(language, "ENGLISH") == 0;
   ZopMessage("Error", english ? m.english : m.portuguese);
-}
-
-int zk_imagefileopen(kuv_State* L) {
-  zk_changeenv(L);
-  kuv_pushcstring(L, "LoadImage");
-  kuv_pushnativeclosure(L, loadImage, 0);
-  kuv_settable(L, KUV_GLOBALS_SLOT);
-  kuv_pushcstring(L, "SaveImage");
-  kuv_pushnativeclosure(L, saveImage, 0);
-  kuv_settable(L, KUV_GLOBALS_SLOT);
-  zk_restoreenv(L);
-  return 0;
 }
 
 Zhandle* ZopLoadImage(const char* name) {

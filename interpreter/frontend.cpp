@@ -13,11 +13,11 @@
 #include "kuvcontrols5.h"
 #include "kuvlib.h"
 #include "win/zopgl.h"
-#include "win/zopwin.h"
+#include "zop.h"
 #include "zk.h"
 #include "zk_glcanvas.h"
 #include "zopcontrols.h"
-#include "zopimagefile.h"
+#include "zk_imagefile.h"
 
 namespace {
 const char* progname = "kuv";
@@ -159,7 +159,7 @@ void fe_showusage() {
 
 void fe_showversion() {
   std::printf("%s %s\n", KUV_VERSION, kEngineNotice);
-  std::printf("ZOP %s   %s\n", "2.3.1", kToolkitNotice);
+  std::printf("ZOP %s   %s\n", ZOP_VERSION, kToolkitNotice);
   std::fflush(stdout);
 }
 

@@ -6,7 +6,7 @@
 
 #include "frontend.h"
 #include "kuv.h"
-#include "win/zopwin.h"
+#include "zop.h"
 #include "zk.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "zopclass.h"
 #include "zophandle.h"
-#include "win/zopwin.h"
+#include "zopdriver.h"
 
 namespace {
 

@@ -3,13 +3,14 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <vector>
 
 #include "zophandle.h"
 #include "zopled.h"
 #include "zoptable.h"
-#include "win/zopwin.h"
+#include "zopdriver.h"
 
 namespace {
 
@@ -56,13 +57,12 @@ void zopClassesClose() {
 
 Zclass* zopClassCreate(const char* name, const char* format) {
   if (!name || !classes || zopTableGet(classes, name)) return nullptr;
-  auto* cls = static_cast<Zclass*>(std::calloc(1, sizeof(Zclass)));
+  std::unique_ptr<Zclass, decltype(&freeClass)> made(
+      static_cast<Zclass*>(std::calloc(1, sizeof(Zclass))), freeClass);
+  Zclass* cls = made.get();
   if (!cls) return nullptr;
   cls->name = zopStrDup(name);
-  if (!cls->name) {
-    std::free(cls);
-    return nullptr;
-  }
+  if (!cls->name) return nullptr;
   cls->format = format;
   cls->setNaturalSize = zopClassDefaultSetNaturalSize;
   cls->setCurrentSize = zopClassDefaultSetCurrentSize;
@@ -77,11 +77,8 @@ Zclass* zopClassCreate(const char* name, const char* format) {
   cls->getDefaultAttr = zopClassDefaultGetDefaultAttr;
   cls->popup = nullptr;
   zopTableSet(classes, name, cls, 0);
-  if (zopTableGet(classes, name) != cls) {
-    freeClass(cls);
-    return nullptr;
-  }
-  zopLedRegisterClass(name, cls);
+  if (zopTableGet(classes, name) != cls) return nullptr;
+  zopLedRegisterClass(name, made.release());
   return cls;
 }
 
@@ -104,6 +101,25 @@ int zopClassSetMethod(Zclass* cls, const char* method, ZclassMethod function) {
   return known ? 0 : 1;
 }
 
+void zopClassSetMethods(Zclass* cls, const ZclassMethods& m) {
+  if (!cls) return;
+  auto set = [](auto& slot, auto function) {
+    if (function) slot = function;
+  };
+  set(cls->setNaturalSize, m.setNaturalSize);
+  set(cls->setCurrentSize, m.setCurrentSize);
+  set(cls->getSize, m.getSize);
+  set(cls->setPosition, m.setPosition);
+  set(cls->create, m.create);
+  set(cls->destroy, m.destroy);
+  set(cls->map, m.map);
+  set(cls->unmap, m.unmap);
+  set(cls->setAttr, m.setAttr);
+  set(cls->getAttr, m.getAttr);
+  set(cls->getDefaultAttr, m.getDefaultAttr);
+  set(cls->popup, m.popup);
+}
+
 ZclassMethod zopClassGetMethod(Zclass* cls, const char* method) {
   if (!cls || !method) return nullptr;
   ZclassMethod result = nullptr;
@@ -117,8 +133,8 @@ int zopClassDefaultSetNaturalSize(Zhandle* element) {
 
 void zopClassDefaultSetCurrentSize(Zhandle* element, int width, int height) {
   uint32_t f = element->expandFlags;
-  element->currentWidth = (f & (ZOP_EXPAND_H1 | ZOP_EXPAND_H2)) ? width : element->naturalWidth;
-  element->currentHeight = (f & (ZOP_EXPAND_V1 | ZOP_EXPAND_V2)) ? height : element->naturalHeight;
+  element->currentWidth = (f & ZOP_EXPAND_HORIZONTAL) ? width : element->naturalWidth;
+  element->currentHeight = (f & ZOP_EXPAND_VERTICAL) ? height : element->naturalHeight;
 }
 
 int zopClassDefaultGetSize(Zhandle* element, int* width, int* height) {

@@ -53,6 +53,24 @@ int zopClassSetMethod(Zclass* cls, const char* method, F function) {
   return zopClassSetMethod(cls, method, reinterpret_cast<ZclassMethod>(function));
 }
 
+// A class's methods in one typed record (fields in Zclass order, so designated initialisers
+// name only what the class gives); the null ones leave the class's methods as they are.
+struct ZclassMethods {
+  ZclassSetNaturalSize setNaturalSize = nullptr;
+  ZclassSetCurrentSize setCurrentSize = nullptr;
+  ZclassGetSize getSize = nullptr;
+  ZclassSetPosition setPosition = nullptr;
+  ZclassCreate create = nullptr;
+  ZclassDestroy destroy = nullptr;
+  ZclassMap map = nullptr;
+  ZclassUnmap unmap = nullptr;
+  ZclassSetAttr setAttr = nullptr;
+  ZclassGetAttr getAttr = nullptr;
+  ZclassGetDefaultAttr getDefaultAttr = nullptr;
+  ZclassPopup popup = nullptr;
+};
+void zopClassSetMethods(Zclass* cls, const ZclassMethods& methods);
+
 // Default methods.
 int zopClassDefaultSetNaturalSize(Zhandle* element);
 void zopClassDefaultSetCurrentSize(Zhandle* element, int width, int height);
@@ -80,7 +98,18 @@ char* zopMethodGetDefaultAttr(Zhandle* element, const char* name);
 int zopMethodPopup(Zhandle* element, int x, int y);
 Zhandle* zopMethodCreate(Zclass* cls, void** arguments);
 
-// Expand flag bits.
-enum { ZOP_EXPAND_H1 = 0x80, ZOP_EXPAND_H2 = 0x40, ZOP_EXPAND_V1 = 0x20, ZOP_EXPAND_V2 = 0x10 };
+// Bits of Zhandle::expandFlags. EXPAND sets both bits of each direction it names; a fill with no
+// size sets only the fill bit of its box's direction. A box that has the expand bit of its own
+// direction gives its spare room to the children with that bit; failing that (none has it, or
+// the box lacks it), a box with the fill bit gives it to the children with the fill bit.
+enum {
+  ZOP_EXPAND_FILL_H = 0x80,
+  ZOP_EXPAND_H = 0x40,
+  ZOP_EXPAND_V = 0x20,
+  ZOP_EXPAND_FILL_V = 0x10,
+  ZOP_EXPAND_HORIZONTAL = ZOP_EXPAND_H | ZOP_EXPAND_FILL_H,  // EXPAND=HORIZONTAL
+  ZOP_EXPAND_VERTICAL = ZOP_EXPAND_V | ZOP_EXPAND_FILL_V,    // EXPAND=VERTICAL
+  ZOP_EXPAND_BOTH = ZOP_EXPAND_HORIZONTAL | ZOP_EXPAND_VERTICAL,  // EXPAND=YES (the default)
+};
 
 #endif

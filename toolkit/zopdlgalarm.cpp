@@ -6,7 +6,6 @@
 
 #include "zopdlg.h"
 #include "zopdlgcommon.h"
-#include "win/zopwin.h"
 
 namespace {
 

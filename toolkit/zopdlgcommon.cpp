@@ -5,8 +5,6 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "win/zopwin.h"
-
 namespace {
 
 bool english() {

@@ -8,7 +8,6 @@
 
 #include "zopdlg.h"
 #include "zopdlgcommon.h"
-#include "win/zopwin.h"
 
 int zopDataEntry(int count, const int* maxLengths, const int* widths, const char* title,
                  const char* const* labels, char** values) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "zopdlg.h"
-#include "win/zopwin.h"
 
 namespace {
 constexpr size_t kMaxPart = 4095;

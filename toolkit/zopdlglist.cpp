@@ -1,29 +1,27 @@
 // The list dialog: a single-choice list (a double click on an item chooses it) or a
 // multiple-choice list whose marks the caller passes in and gets back.
-#include <win32/kernel.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "zopdlg.h"
 #include "zopdlgcommon.h"
-#include "win/zopwin.h"
+#include "zopdriver.h"
 
 namespace {
 
 constexpr int kMaxItems = 999;
-constexpr DWORD kDoubleClickMs = 500;
+constexpr unsigned kDoubleClickMs = 500;
 
 // The last selection of any list dialog, for recognising a double click.
-DWORD lastClickTime = 0;
+unsigned lastClickTime = 0;
 int lastClickItem = 0;
 
 int listSelected(Zhandle* list, char*, int item, int state) {
   if (!state) return ZOP_DEFAULT;
   Zhandle* dialog = ZopGetDialog(list);
   ZopSetfAttribute(dialog, "_LIST_NUMBER", "%d", item - 1);
-  DWORD now = GetTickCount();
+  unsigned now = zopwinTickCount();
   if (item == lastClickItem && now - lastClickTime < kDoubleClickMs) return ZOP_CLOSE;
   lastClickTime = now;
   lastClickItem = item;

@@ -5,7 +5,6 @@
 
 #include "zopdlg.h"
 #include "zopdlgcommon.h"
-#include "win/zopwin.h"
 
 int ZopGetText(const char* title, char* buffer, size_t size) {
   if (!buffer || size == 0) return 0;

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "zopdlg.h"
-#include "win/zopwin.h"
 
 namespace {
 char messageBuffer[32768];
@@ -20,6 +19,6 @@ void ZopMessagef(const char* title, const char* format, ...) {
   ZopMessage(title, messageBuffer);
 }
 
-const char* ZopVersion() { return "2.3.1"; }
-const char* ZopVersionDate() { return "2005/04/18"; }
-int ZopVersionNumber() { return 203001; }
+const char* ZopVersion() { return ZOP_VERSION; }
+const char* ZopVersionDate() { return ZOP_VERSION_DATE; }
+int ZopVersionNumber() { return ZOP_VERSION_NUMBER; }

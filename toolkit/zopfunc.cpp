@@ -3,7 +3,7 @@
 
 #include "zopregistry.h"
 #include "zoptable.h"
-#include "win/zopwin.h"
+#include "zopdriver.h"
 
 namespace {
 Ztable* functions = nullptr;

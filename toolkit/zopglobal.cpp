@@ -1,7 +1,7 @@
 // Global attributes and the current language.
 #include "zopattrib.h"
 #include "zoptable.h"
-#include "win/zopwin.h"
+#include "zopdriver.h"
 
 namespace {
 Ztable* globals = nullptr;

@@ -3,12 +3,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include "zopattrib.h"
 #include "zopclass.h"
 #include "zopregistry.h"
-#include "win/zopwin.h"
+#include "zopdriver.h"
 
 namespace {
 #define ZOP_CLASS_TEXT(n) constexpr char k_##n[] = #n;
@@ -29,24 +30,30 @@ const ZopClassNames zopClassName = {
 #undef ZOP_CLASS_INIT
 };
 
-Zhandle* zopHandleCreate() {
-  auto* element = static_cast<Zhandle*>(std::calloc(1, sizeof(Zhandle)));
-  if (!element) return nullptr;
-  element->attributes = zopTableNew(ZTABLE_STRING_KEYS);
-  if (!element->attributes) {
-    std::free(element);
-    return nullptr;
-  }
-  try {
-    alive().insert(element);
-  } catch (...) {
+namespace {
+// Frees an element whose making failed part way: its attribute table (if made), then itself.
+struct HalfMadeElement {
+  void operator()(Zhandle* element) const {
     zopTableDestroy(element->attributes);
     std::free(element);
+  }
+};
+}  // namespace
+
+Zhandle* zopHandleCreate() {
+  std::unique_ptr<Zhandle, HalfMadeElement> element(
+      static_cast<Zhandle*>(std::calloc(1, sizeof(Zhandle))));
+  if (!element) return nullptr;
+  element->attributes = zopTableNew(ZTABLE_STRING_KEYS);
+  if (!element->attributes) return nullptr;
+  try {
+    alive().insert(element.get());
+  } catch (...) {
     return nullptr;
   }
   element->id = -1;
   element->className = zopClassName.unknown;
-  return element;
+  return element.release();
 }
 
 int zopHandleDestroy(Zhandle* element) {

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "kuvaux.h"
-#include "win/zopwin.h"
+#include "zop.h"
 #include "zk.h"
 #include "zopdlg.h"
 #include "zopattrib.h"

@@ -579,7 +579,7 @@ int vekCgmRegisterCallback(int kind, vekCallbackFunc function) {
 
 int vekCgmPlay(int xmin, int xmax, int ymin, int ymax, const char* data) { return cgmPlay(data, xmin, xmax, ymin, ymax); }
 
-vekContext gContext = {0xF0F6CADD, vekCgmCreateCanvas, vekCgmInitTable, vekCgmPlay, vekCgmRegisterCallback};
+vekContext gContext = {VEK_CAPS_CGM, vekCgmCreateCanvas, vekCgmInitTable, vekCgmPlay, vekCgmRegisterCallback};
 vekContext* gContextPointer = &gContext;
 
 }  // namespace

@@ -218,6 +218,8 @@ TEST_F(DialTest, ForgedRecordIsIgnoredAndUnmappedDialsFree) {
   ZopSetAttribute(dial, "VALUE", "0.5");
   InvalidateRect(hwnd(dial), nullptr, TRUE);
   UpdateWindow(hwnd(dial));
+  EXPECT_STREQ(ZopGetAttribute(dial, "VALUE"), "0.5");
+  EXPECT_STREQ(ZopGetAttribute(dial, "DIAL_DATA"), "xy");
   ZopDestroy(ZopGetDialog(dial));
   ZopDestroy(ZopDial("CIRCULAR"));  // never mapped: its record goes too (leak check)
 }

@@ -117,6 +117,8 @@ TEST_F(GaugeTest, ForgedRecordIsIgnored) {
   ZopSetAttribute(gauge, "VALUE", "0.5");  // goes to the canvas: no record to write into
   InvalidateRect(hwnd(gauge), nullptr, TRUE);
   UpdateWindow(hwnd(gauge));
+  EXPECT_STREQ(ZopGetAttribute(gauge, "VALUE"), "0.5");
+  EXPECT_STREQ(ZopGetAttribute(gauge, "GAUGE_DATA"), "xy");
   ZopDestroy(dialog);
 }
 

@@ -366,11 +366,14 @@ TEST_F(TabsTest, DestroyedAndDuplicatePagesLeaveTheStrip) {
   ZopDestroy(tabs);
 }
 
-TEST_F(TabsTest, RecordsAreFreedAndCannotBeForged) {
+TEST_F(TabsTest, UnmappedTabsFreeTheirRecord) {
   EXPECT_TRUE(zopAttribIsPointer("TABS_DATA"));
   makePages(2);
   Zhandle* list[] = {pages[0], pages[1], nullptr};
   ZopDestroy(ZopTabsv(list));  // never mapped: the record goes too (the leak check sees it)
+}
+
+TEST_F(TabsTest, AForgedRecordIsNeverUsed) {
   makePages(2);
   show();
   ZopStoreAttribute(tabs, "TABS_DATA", "xy");
@@ -378,7 +381,12 @@ TEST_F(TabsTest, RecordsAreFreedAndCannotBeForged) {
   InvalidateRect(hwnd(tabs), nullptr, TRUE);
   UpdateWindow(hwnd(tabs));
   click(90, 5);
+  EXPECT_STREQ(ZopGetAttribute(tabs, "VALUE"), "p1");
+  EXPECT_STREQ(ZopGetAttribute(tabs, "TABS_DATA"), "xy");
   ZopDestroy(dialog);  // the record it was made with goes all the same
+}
+
+TEST_F(TabsTest, UnnamedPagesGetNames) {
   Zhandle* unnamed = ZopCanvas("");
   tabs = ZopTabs(unnamed, nullptr);
   EXPECT_NE(ZopGetName(unnamed), nullptr);  // pages get names the pages box can show

@@ -13,6 +13,7 @@
 #include "qzfile.h"
 #include "win/zopwin.h"
 #include "zk.h"
+#include "zk_imagefile.h"
 #include "zophandle.h"
 #include "zopimagefile.h"
 

@@ -9,13 +9,27 @@
 
 namespace {
 
-TEST_F(ControlsBinding, ConstructorsLiveInZop) {
-  EXPECT_EQ(eval("type(zop.Gauge)"), "function");
-  EXPECT_EQ(eval("type(rawget(zop, 'gauge'))"), "function");
-  EXPECT_EQ(eval("rawget(_G, 'Gauge')"), "nil");
-  EXPECT_EQ(eval("rawget(_G, 'gauge')"), "nil");
-  EXPECT_EQ(eval("zop.GetType(zop.Gauge())"), "gauge");
-  EXPECT_EQ(eval("type(maskSet)"), "function");
+// What the controls' openers register, and where: in zop, not in the globals.
+TEST_F(ControlsBinding, ConstructorsAndFunctionsLiveInZop) {
+  struct Case {
+    const char* expression;
+    const char* result;
+  } cases[] = {
+      {"type(zop.Gauge)", "function"},
+      {"type(rawget(zop, 'gauge'))", "function"},
+      {"rawget(_G, 'Gauge')", "nil"},
+      {"rawget(_G, 'gauge')", "nil"},
+      {"zop.GetType(zop.Gauge())", "gauge"},
+      {"type(maskSet)", "function"},
+      {"type(zop.Tree)", "function"},
+      {"type(rawget(zop, 'tree'))", "function"},
+      {"type(rawget(zop, 'TreeSetValue'))", "function"},
+      {"type(rawget(zop, 'ZOPTREEREFTABLE'))", "table"},
+      {"rawget(_G, 'TreeSetValue')", "nil"},
+      {"rawget(_G, 'TreeGetTable')", "nil"},
+      {"zop.GetType(zop.Tree())", "tree"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.expression), c.result) << c.expression;
 }
 
 TEST_F(ControlsBinding, KeysReachTheScriptThroughTheGaugesTrampoline) {
@@ -245,16 +259,6 @@ TEST_F(ControlsBinding, TabchangeReachesTheScriptFromAClick) {
   EXPECT_EQ(eval("(pcall(zop.Tabsv, {42}))"), "false");
   EXPECT_EQ(eval("zop.GetType(zop.tabs{})"), "tabs");
   EXPECT_EQ(eval("table.getn(errors)"), "0");
-}
-
-TEST_F(ControlsBinding, TreeFunctionsLiveInZop) {
-  EXPECT_EQ(eval("type(zop.Tree)"), "function");
-  EXPECT_EQ(eval("type(rawget(zop, 'tree'))"), "function");
-  EXPECT_EQ(eval("type(rawget(zop, 'TreeSetValue'))"), "function");
-  EXPECT_EQ(eval("type(rawget(zop, 'ZOPTREEREFTABLE'))"), "table");
-  EXPECT_EQ(eval("rawget(_G, 'TreeSetValue')"), "nil");
-  EXPECT_EQ(eval("rawget(_G, 'TreeGetTable')"), "nil");
-  EXPECT_EQ(eval("zop.GetType(zop.Tree())"), "tree");
 }
 
 TEST_F(ControlsBinding, TreeSetValueFillsATreeInTableOrder) {

@@ -72,6 +72,19 @@ TEST_F(Classes, MethodNamesAreExact) {
   EXPECT_EQ(zopClassGetMethod(cls, "POPUP"), nullptr);
 }
 
+TEST_F(Classes, AMethodRecordSetsWhatItNamesAndKeepsTheRest) {
+  Zclass* cls = zopClassCreate("recorded", nullptr);
+  zopClassSetMethods(cls, {.getSize = fixedSize, .destroy = destroyed, .popup = popup});
+  EXPECT_EQ(zopClassGetMethod(cls, "GETSIZE"), reinterpret_cast<ZclassMethod>(fixedSize));
+  EXPECT_EQ(zopClassGetMethod(cls, "DESTROY"), reinterpret_cast<ZclassMethod>(destroyed));
+  EXPECT_EQ(zopClassGetMethod(cls, "POPUP"), reinterpret_cast<ZclassMethod>(popup));
+  EXPECT_EQ(zopClassGetMethod(cls, "SETATTR"), reinterpret_cast<ZclassMethod>(zopClassDefaultSetAttr));
+  zopClassSetMethods(cls, {.getAttr = computed});  // a second record adds to the first
+  EXPECT_EQ(zopClassGetMethod(cls, "GETATTR"), reinterpret_cast<ZclassMethod>(computed));
+  EXPECT_EQ(zopClassGetMethod(cls, "DESTROY"), reinterpret_cast<ZclassMethod>(destroyed));
+  zopClassSetMethods(nullptr, {.destroy = destroyed});  // no class: nothing happens
+}
+
 TEST_F(Classes, EmptySlotsGiveNeutralResults) {
   Zclass* cls = zopClassCreate("bare", nullptr);
   for (const char* m : {"SETATTR", "GETATTR", "GETDEFAULTATTR", "SETNATURALSIZE", "GETSIZE"})

@@ -1,6 +1,5 @@
-// The Windows driver's shared internal header: the entry points the portable core calls, and the
-// loop, show, modal stack, timer, layout, dialog procedure and service functions that the
-// driver's files call among themselves.
+// The Windows driver's shared internal header: the loop, show, modal stack, timer, layout,
+// dialog procedure and service functions that the driver's files call among themselves.
 #ifndef ZOPWIN_H
 #define ZOPWIN_H
 
@@ -8,59 +7,22 @@
 #include <win32/user.h>
 
 #include "zop.h"
+#include "zopdriver.h"
+#include "win/zopwinservices.h"
 
 struct Ztable;
 
-// ---- public operations of the driver ---------------------------------------------------------
-int ZopOpen();
-void ZopClose();
-int ZopMainLoop();
-int ZopLoopStep();
-int ZopFlush();
-int ZopShow(Zhandle* element);
-int ZopShowXY(Zhandle* element, int x, int y);
-int ZopHide(Zhandle* element);
-int ZopMap(Zhandle* element);
-int ZopPopup(Zhandle* element, int x, int y);
-Zhandle* ZopSetFocus(Zhandle* element);
-Zhandle* ZopGetFocus();
-int ZopHelp(const char* url);
-// The native font text of a predefined font name, and the other way round; NULL when unknown.
-const char* ZopMapFont(const char* name);
-const char* ZopUnMapFont(const char* font);
-
-// The function of an element's callback attribute (inherited values count), or NULL.
-Zcallback zopwinCallbackOf(Zhandle* element, const char* attribute);
-// A registered callback called through its own type.
-template <typename F>
-F zopwinCallbackAs(Zcallback cb) {
-  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(cb));
-}
-typedef int (*ZopwinIntCallback)(Zhandle*, int);
-
-// SHOW_CB states.
-enum { ZOP_SHOW = 0, ZOP_RESTORE = 1, ZOP_MINIMIZE = 2 };
+// The public calls the driver defines are declared in zop.h, the core's calls of the driver in
+// zopdriver.h, and the services for element classes outside the driver in zopwinservices.h.
 
 // ---- attribute setter (dispatch over the setter table) ---------------------------------------
-void zopwinSetAttr(Zhandle* element, const char* name, const char* value);
 void zopwinSetAttrDispatch(Zhandle* element, const char* name, const char* value);
-int zopwinStoresAttribute(Zhandle* element, const char* name);
 void zopwinForEachDescendant(Zhandle* element,
                              void (*setter)(Zhandle*, const char*, const char*),
                              const char* name, const char* value);
 int zopwinBooleanValue(const char* value);
-// Whether a driver-private attribute of that name holds a pointer rather than a text.
-int zopwinPointerAttribute(const char* name);
-void zopwinSetIdleHook(Zcallback function);
-void zopwinSetLanguageHook();
-
-// ---- attribute getter and defaults (one table, names compared ignoring case) -----------------
-char* zopwinGetAttr(Zhandle* element, const char* name);
-char* zopwinGetDefaultAttr(Zhandle* element, const char* name);
 
 // ---- native side -------------------------------------------------------------------------------
-void* zopwinMapWithParent(Zhandle* element, Zhandle* parent);
-void zopwinUnmap(Zhandle* element);
 // The native object of one element destroyed by class; its handles cleared afterwards.
 void zopwinDestroyNative(Zhandle* element);
 void zopwinClearHandles(Zhandle* element);
@@ -120,15 +82,6 @@ void zopwinTimerStop(Zhandle* element);
 HWND zopwinTimerWindow();
 
 // ---- layout ------------------------------------------------------------------------------------
-extern int zopLayoutShrink;
-int zopLayoutCompute(Zhandle* element);
-void zopwinApplyLayout(Zhandle* element);
-int zopLayoutNaturalSize(Zhandle* element);
-void zopLayoutCurrentSize(Zhandle* element, int width, int height);
-void zopLayoutPosition(Zhandle* element, int x, int y);
-int zopGetSizeAttribute(Zhandle* element, int* width, int* height);
-void zopwinGetCharSize(Zhandle* element, int* width, int* height);
-void zopwinGetTextWidth(Zhandle* element, const char* text, int* width);
 void zopwinGetTextBlockWidth(Zhandle* element, const char* text, int* width);
 int zopwinDecorationWidth(Zhandle* element);
 int zopwinDecorationHeight(Zhandle* element);
@@ -178,12 +131,8 @@ const char* zopwinMenuLabel(Zhandle* element, const char* title);
 // menus it showed.
 void zopwinMenuUnmap(Zhandle* element);
 
-// ---- message box, field navigation, file dialog ------------------------------------------------
-void ZopMessage(const char* title, const char* text);
-Zhandle* ZopNextField(Zhandle* element);
-Zhandle* ZopPreviousField(Zhandle* element);
+// ---- field navigation, file dialog -------------------------------------------------------------
 int zopwinIsFocusable(Zhandle* element);
-Zhandle* ZopFileDlg();
 void zopwinFileDlgOpen();
 
 // ---- key translation, key callbacks and the key hook --------------------------------------------
@@ -223,8 +172,6 @@ char* zopwinSystemLanguage();
 char* zopwinComputerName();
 char* zopwinUserName();
 int zopwinWindowsMajor();
-void zopwinSetGlobal(const char* name, const char* value);
-char* zopwinGetGlobal(const char* name);
 void zopwinSetTip(Zhandle* element, const char* text);
 void zopwinApplyTip(Zhandle* element);
 HWND zopwinTooltipWindow();

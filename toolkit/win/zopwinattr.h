@@ -1,6 +1,6 @@
 // The driver's native elements and their attributes: mapping, the setters of the setter table,
 // fonts, colours, brushes and cursors, and the value, list-item and text-editing setters. Shared
-// among the driver's files; the entry points the portable core calls are in zopwin.h.
+// among the driver's files; the entry points the portable core calls are in zopdriver.h.
 #ifndef ZOPWINATTR_H
 #define ZOPWINATTR_H
 
@@ -25,7 +25,6 @@ inline bool zopwinOnUnlessNo(Zhandle* e, const char* name) {
 inline bool zopwinOnlyYes(Zhandle* e, const char* name) {
   return zopAttribGetBoolean(e, name) == 1;
 }
-bool zopwinExactly(const char* value, const char* text);
 // The 0-based index of a 1-based number, n - 1 without overflow (INT_MIN stays INT_MIN).
 inline int zopwinIndexOf(int n) { return n > INT_MIN ? n - 1 : n; }
 // Own or inherited table, then the driver default: 1, 0 or -1.

@@ -27,8 +27,8 @@ const ZopClassNames& N = zopClassName;
 bool is(const Zhandle* e, const char* c) { return e && e->className == c; }
 bool isBox(const Zhandle* e) { return is(e, N.hbox) || is(e, N.vbox) || is(e, N.zbox); }
 
-bool expandsH(const Zhandle* e) { return (e->expandFlags & (0x40 | 0x80)) != 0; }
-bool expandsV(const Zhandle* e) { return (e->expandFlags & (0x20 | 0x10)) != 0; }
+bool expandsH(const Zhandle* e) { return (e->expandFlags & ZOP_EXPAND_HORIZONTAL) != 0; }
+bool expandsV(const Zhandle* e) { return (e->expandFlags & ZOP_EXPAND_VERTICAL) != 0; }
 
 bool exactly(const char* value, const char* text) {
   return value && std::strcmp(value, text) == 0;
@@ -174,10 +174,10 @@ bool mappingInProgress(Zhandle* element) {
 
 uint32_t expandFromAttribute(Zhandle* element) {
   const char* value = ZopGetAttribute(element, "EXPAND");
-  if (!value || std::strcmp(value, "YES") == 0) return 0xF0;
+  if (!value || std::strcmp(value, "YES") == 0) return ZOP_EXPAND_BOTH;
   if (std::strcmp(value, "NO") == 0) return 0;
-  if (std::strcmp(value, "HORIZONTAL") == 0) return 0xC0;
-  return 0x30;
+  if (std::strcmp(value, "HORIZONTAL") == 0) return ZOP_EXPAND_HORIZONTAL;
+  return ZOP_EXPAND_VERTICAL;
 }
 
 // ---- natural sizes of the classes -------------------------------------------------------------
@@ -271,8 +271,8 @@ void naturalFill(Zhandle* e) {
     if (given) (horizontal ? e->naturalWidth : e->naturalHeight) = length;
   }
   e->expandFlags = 0;
-  if (is(e->parent, N.hbox) && e->naturalWidth <= 0) e->expandFlags |= 0x80;
-  if (is(e->parent, N.vbox) && e->naturalHeight <= 0) e->expandFlags |= 0x10;
+  if (is(e->parent, N.hbox) && e->naturalWidth <= 0) e->expandFlags |= ZOP_EXPAND_FILL_H;
+  if (is(e->parent, N.vbox) && e->naturalHeight <= 0) e->expandFlags |= ZOP_EXPAND_FILL_V;
 }
 
 void naturalCanvas(Zhandle* e) {
@@ -440,8 +440,8 @@ void currentBoxChildren(Zhandle* e) {
     return;
   }
   const bool horizontal = is(e, N.hbox);
-  const uint32_t strong = horizontal ? 0x40 : 0x20;
-  const uint32_t filler = horizontal ? 0x80 : 0x10;
+  const uint32_t strong = horizontal ? ZOP_EXPAND_H : ZOP_EXPAND_V;
+  const uint32_t filler = horizontal ? ZOP_EXPAND_FILL_H : ZOP_EXPAND_FILL_V;
   int n = 0, sum = 0, strongCount = 0, fillerCount = 0;
   for (Zhandle* c = e->firstChild; c; c = c->brother) {
     ++n;

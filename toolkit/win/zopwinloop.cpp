@@ -60,7 +60,7 @@ void dispatch(MSG* message) {
 }
 
 // Global attributes set at open. The texts are static and set by pointer.
-char kVersion[] = "2.3.1";
+char kVersion[] = ZOP_VERSION;
 char kCopyright[] = "Copyright (C) the ZopKuv5 developers";
 char kDriver[] = "Win32";
 char kDefaultFont[] = "MS Sans Serif::8";

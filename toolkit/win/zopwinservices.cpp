@@ -174,6 +174,8 @@ char* zopwinUserName() {
 
 int zopwinWindowsMajor() { return static_cast<int>(GetVersion() & 0xFF); }
 
+unsigned zopwinTickCount() { return GetTickCount(); }
+
 // ---- driver global attributes -------------------------------------------------------------------
 
 void zopwinSetGlobal(const char* name, const char* value) {

@@ -15,7 +15,7 @@ void zopwinVersionDialog() {
   const char* language = ZopGetLanguage();
   const bool english = language && std::strcmp(language, "ENGLISH") == 0;
   char version[40];
-  std::snprintf(version, sizeof version, english ? "version %s" : "vers\xE3o %s", "2.3.1");
+  std::snprintf(version, sizeof version, english ? "version %s" : "vers\xE3o %s", ZOP_VERSION);
 
   Zhandle* ok = ZopButton("Ok", "okbuttonversion_cb");
   Zhandle* box = ZopVbox(

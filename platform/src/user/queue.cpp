@@ -240,6 +240,7 @@ bool modal_pump() {
   int polls = wait_config().empty_polls;
   bool quit = false;
   MSG msg;
+  // Bounded: a message whose handling posts it again must not keep the modal turn from ending.
   for (int guard = 0; guard < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));

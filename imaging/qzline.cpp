@@ -94,6 +94,20 @@ struct Target {
     return packed ? depth * (line * width + i) + k : k * width * height + line * width + i;
   }
 };
+
+// Packed pixels of N bytes to N planes and back, in one pass over the line (the compiler
+// unrolls and vectorises these for the fixed N of RGB and RGBA).
+template <int N>
+void unpackLine(const unsigned char* from, unsigned char* const* planes, int64_t w) {
+  for (int64_t i = 0; i < w; ++i)
+    for (int k = 0; k < N; ++k) planes[k][i] = from[N * i + k];
+}
+template <int N>
+void packLine(const unsigned char* const* planes, unsigned char* to, int64_t w) {
+  for (int64_t i = 0; i < w; ++i)
+    for (int k = 0; k < N; ++k) to[N * i + k] = planes[k][i];
+}
+
 }  // namespace
 
 int qzFileLineSizeAligned(int width, int bitsPerPixel, int alignment) {
@@ -167,7 +181,12 @@ void qzFileLineBufferRead(qzFile* f, void* data, int line, int plane) {
   if (qzColorSpace(fm) == qzColorSpace(um) && ft == f->userDataType) {
     if (filePacked) {
       const int common = nf < nc ? nf : nc;
-      if (s == 1 && !t.packed) {  // the usual case: packed bytes into planes
+      if (s == 1 && !t.packed && common == nf && (nf == 3 || nf == 4)) {  // RGB, RGBA bytes
+        unsigned char* planes[4];
+        for (int k = 0; k < nf; ++k) planes[k] = out + t.at(0, k);
+        if (nf == 3) unpackLine<3>(buf, planes, W);
+        else unpackLine<4>(buf, planes, W);
+      } else if (s == 1 && !t.packed) {  // the usual case: packed bytes into planes
         for (int k = 0; k < common; ++k) {
           unsigned char* plane = out + t.at(0, k);
           const unsigned char* from = buf + k;
@@ -227,7 +246,12 @@ void qzFileLineBufferWrite(qzFile* f, const void* data, int line, int plane) {
     const Target t{const_cast<unsigned char*>(in), W, H, nc, (um & QZ_PACKED) != 0, line};
     if (fm & QZ_PACKED) {
       const int common = nf < nc ? nf : nc;
-      if (s == 1 && !t.packed) {  // the usual case: planes into packed bytes
+      if (s == 1 && !t.packed && common == nf && (nf == 3 || nf == 4)) {  // RGB, RGBA bytes
+        const unsigned char* planes[4];
+        for (int k = 0; k < nf; ++k) planes[k] = in + t.at(0, k);
+        if (nf == 3) packLine<3>(planes, buf, W);
+        else packLine<4>(planes, buf, W);
+      } else if (s == 1 && !t.packed) {  // the usual case: planes into packed bytes
         for (int k = 0; k < common; ++k) {
           const unsigned char* plane = in + t.at(0, k);
           unsigned char* to = buf + k;

@@ -208,3 +208,64 @@ TEST_F(Blit, PlgBltMapsOntoAParallelogram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pixel of a canvas, to compare a transfer against one computed pixel by pixel.
+std::vector<COLORREF> pixels(const Canvas& cv) {
+  std::vector<COLORREF> v;
+  for (int y = 0; y < cv.h; y++)
+    for (int x = 0; x < cv.w; x++) v.push_back(cv.at(x, y));
+  return v;
+}
+
+TEST_F(Blit, RowTransfersMatchThePixelRuleThroughClipsOverlapsAndScaling) {
+  // Moves within one surface in each direction, through a clip of two rectangles, and
+  // transfers from another surface unscaled, doubled and mirrored; each pixel is checked
+  // against the nearest-neighbour rule on the surfaces as they were before.
+  const struct { bool same; int x, y, w, h, xs, ys, ws, hs; DWORD rop; } cases[] = {
+      {true, 2, 1, 9, 8, 0, 0, 9, 8, SRCCOPY},    {true, 0, 0, 9, 8, 2, 1, 9, 8, SRCCOPY},
+      {true, 1, 3, 10, 6, 0, 1, 10, 6, SRCINVERT}, {true, 0, 1, 12, 8, 0, 0, 12, 8, SRCPAINT},
+      {false, 1, 1, 8, 6, 0, 0, 8, 6, SRCCOPY},    {false, 0, 0, 12, 10, 1, 1, 6, 5, SRCCOPY},
+      {false, 0, 0, 12, 10, 6, 0, -6, 5, SRCAND},  {false, 2, 2, 5, 5, 3, 3, 5, 5, NOTSRCCOPY},
+  };
+  for (const auto& c : cases) {
+    Canvas dst(12, 10), other(12, 10);
+    for (int y = 0; y < 10; y++)
+      for (int x = 0; x < 12; x++) {
+        SetPixelV(dst.dc, x, y, RGB(x * 20, y * 25, 7));
+        SetPixelV(other.dc, x, y, RGB(200 - x * 9, 5, y * 21));
+      }
+    const Canvas& src = c.same ? dst : other;
+    std::vector<COLORREF> before = pixels(dst), from = pixels(src);
+    HRGN clip = CreateRectRgn(0, 0, 5, 10), right = CreateRectRgn(7, 2, 12, 9);
+    CombineRgn(clip, clip, right, RGN_OR);
+    SelectClipRgn(dst.dc, clip);
+    StretchBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.xs, c.ys, c.ws, c.hs, c.rop);
+    SelectClipRgn(dst.dc, nullptr);
+    DeleteObject(clip);
+    DeleteObject(right);
+    for (int y = 0; y < 10; y++)
+      for (int x = 0; x < 12; x++) {
+        COLORREF want = before[(size_t)(y * 12 + x)];
+        bool clipped = x < 5 || (x >= 7 && y >= 2 && y < 9);
+        if (clipped && x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h) {
+          int i = x - c.x, j = y - c.y, sw = std::abs(c.ws);
+          int si = sw == c.w ? i : (2 * i + 1) * sw / (2 * c.w), sj = c.hs == c.h ? j : (2 * j + 1) * c.hs / (2 * c.h);
+          if (c.ws < 0) si = sw - 1 - si;
+          int sx = (c.ws < 0 ? c.xs + c.ws : c.xs) + si, sy = c.ys + sj;
+          COLORREF s = from[(size_t)(sy * 12 + sx)], d = want;
+          switch (c.rop) {
+            case SRCCOPY: want = s; break;
+            case SRCINVERT: want = s ^ d; break;
+            case SRCPAINT: want = s | d; break;
+            case SRCAND: want = s & d; break;
+            case NOTSRCCOPY: want = ~s & 0xFFFFFF; break;
+          }
+        }
+        EXPECT_EQ(dst.at(x, y), want) << "case " << (&c - cases) << " at " << x << "," << y;
+      }
+  }
+}
+
+}  // namespace

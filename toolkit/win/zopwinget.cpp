@@ -1,9 +1,11 @@
 // Driver attribute getter and defaults: one table of rows, names compared ignoring case. Getters
 // read the values that live in the native controls; they answer NULL for an element without its
 // native side, so the core falls back to the attribute tables.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "zopregistry.h"
@@ -363,9 +365,34 @@ constexpr Row kRows[] = {
 };
 static_assert(sizeof kRows / sizeof kRows[0] == 43);
 
+// Rows by name without regard to case: an open-addressed table of row indices, hashed on the
+// ASCII-folded name and built once; a probe confirms with the same comparison as a scan.
+constexpr size_t kSlots = 128;  // a power of two well above the row count
+
+unsigned foldedHash(const char* name) {
+  unsigned h = 2166136261u;
+  for (; *name; name++) {
+    unsigned char c = static_cast<unsigned char>(*name);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    h = (h ^ c) * 16777619u;
+  }
+  return h;
+}
+
 const Row* findRow(const char* name) {
-  for (const Row& row : kRows)
-    if (zopStrCaseCompare(row.name, name) == 0) return &row;
+  static const std::array<signed char, kSlots> slots = [] {
+    std::array<signed char, kSlots> t;
+    t.fill(-1);
+    for (size_t i = 0; i < std::size(kRows); i++) {
+      size_t at = foldedHash(kRows[i].name) & (kSlots - 1);
+      while (t[at] >= 0) at = (at + 1) & (kSlots - 1);
+      t[at] = static_cast<signed char>(i);
+    }
+    return t;
+  }();
+  size_t at = foldedHash(name) & (kSlots - 1);
+  for (; slots[at] >= 0; at = (at + 1) & (kSlots - 1))
+    if (zopStrCaseCompare(kRows[slots[at]].name, name) == 0) return &kRows[slots[at]];
   return nullptr;
 }
 

@@ -36,6 +36,16 @@ Bars* bars_of(HWND hwnd) {
 
 void redraw_frame(HWND hwnd) { scrollbar_redraw(hwnd); }
 
+// Redraws after a change of the bar's range, page or position only: a call that changes
+// nothing costs nothing on screen.
+void redraw_if_changed(HWND hwnd, const ScrollModel& before, const ScrollModel& now, bool was_touched, BOOL redraw) {
+  if (!redraw) return;
+  if (was_touched && before.min == now.min && before.max == now.max && before.page == now.page &&
+      before.pos == now.pos && before.disabled == now.disabled)
+    return;
+  redraw_frame(hwnd);
+}
+
 UINT scroll_message(int bar) { return bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL; }
 
 void send_scroll(HWND hwnd, int bar, int code, int pos) {
@@ -104,6 +114,8 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL redraw) {
   Bars* b = bars_of(hwnd);
   if (!b) return 0;
   ScrollModel& m = b->bar[bar];
+  const ScrollModel before = m;
+  const bool was_touched = b->touched[bar];
   b->touched[bar] = true;
   if (si->fMask & SIF_RANGE) {
     m.min = si->nMin;
@@ -113,7 +125,7 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL redraw) {
   if (si->fMask & SIF_POS) m.pos = si->nPos;
   m.fix();
   m.disabled = !m.can_scroll();
-  if (redraw) redraw_frame(hwnd);
+  redraw_if_changed(hwnd, before, m, was_touched, redraw);
   return m.pos;
 }
 
@@ -138,11 +150,12 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
   Bars* b = bars_of(hwnd);
   if (!b) return 0;
   ScrollModel& m = b->bar[bar];
+  const ScrollModel before = m;
+  const bool was_touched = b->touched[bar];
   b->touched[bar] = true;
-  const int old = m.pos;
   m.set_pos(pos);
-  if (redraw) redraw_frame(hwnd);
-  return old;
+  redraw_if_changed(hwnd, before, m, was_touched, redraw);
+  return before.pos;
 }
 
 int GetScrollPos(HWND hwnd, int bar) {
@@ -156,10 +169,12 @@ BOOL SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw) {
   Bars* b = bars_of(hwnd);
   if (!b) return FALSE;
   ScrollModel& m = b->bar[bar];
+  const ScrollModel before = m;
+  const bool was_touched = b->touched[bar];
   b->touched[bar] = true;
   m.set_range(min, max);
   m.disabled = !m.can_scroll();
-  if (redraw) redraw_frame(hwnd);
+  redraw_if_changed(hwnd, before, m, was_touched, redraw);
   return TRUE;
 }
 

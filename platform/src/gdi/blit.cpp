@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace gdi {
 
@@ -18,6 +19,76 @@ struct Axis {
     return src0 + i;
   }
 };
+
+// The clip's spans on row y, clamped to [x0, x1), each passed to fn(a, b).
+template <class F>
+void row_spans(const DC::Target& t, int y, int x0, int x1, F&& fn) {
+  if (t.simple) {
+    int a = std::max<int>(x0, t.box.left), b = std::min<int>(x1, t.box.right);
+    if (a < b) fn(a, b);
+    return;
+  }
+  const auto& bands = t.clip.bands();
+  auto it = std::upper_bound(bands.begin(), bands.end(), y, [](int v, const Band& b) { return v < b.y1; });
+  if (it == bands.end() || y < it->y0) return;
+  for (size_t k = 0; k + 1 < it->xs.size(); k += 2) {
+    int a = std::max(x0, it->xs[k]), b = std::min(x1, it->xs[k + 1]);
+    if (a < b) fn(a, b);
+  }
+}
+
+// An unscaled, unmirrored copy between surfaces of the same depth, without mask or pattern,
+// whose source lies on its surface: whole rows at a time. Gives the pixels of the general
+// path (the same raster operation on the same values), in row order that keeps an
+// overlapping copy on one surface right.
+void copy_rows(const DC::Target& t, const Surface& ss, long long sx0, long long sy0, int x0, int x1, int y0,
+               int y1, BYTE rop) {
+  Surface& ds = *t.surface;
+  bool upward = &ss == &ds && sy0 < y0 + t.oy;  // the source rows lie above: go bottom-up
+  std::vector<uint32_t> line;
+  for (int n = 0; n < y1 - y0; n++) {
+    int dy = upward ? y1 - 1 - n : y0 + n;
+    const uint32_t* srow = ss.px.data() + (size_t)(sy0 + (dy - y0)) * ss.width;
+    uint32_t* drow = ds.px.data() + (size_t)(dy + t.oy) * ds.width;
+    row_spans(t, dy, x0, x1, [&](int a, int b) {
+      const uint32_t* from = srow + (sx0 + (a - x0));
+      uint32_t* to = drow + (a + t.ox);
+      size_t len = (size_t)(b - a);
+      if (rop == 0xCC) {
+        std::memmove(to, from, len * sizeof(uint32_t));
+        return;
+      }
+      if (&ss == &ds) {  // the source may overlap what this row writes
+        line.assign(from, from + len);
+        from = line.data();
+      }
+      for (size_t k = 0; k < len; k++) to[k] = rop3_apply(rop, 0, from[k], to[k]);
+    });
+  }
+}
+
+// A scaled or mirrored copy from another surface of the same depth: the source column of
+// each destination column is worked out once, then rows are copied through that map.
+void copy_mapped(const DC::Target& t, const Surface& ss, const Axis& ax, const Axis& ay, long long i0, long long i1,
+                 long long j0, long long j1, BYTE rop) {
+  Surface& ds = *t.surface;
+  int x0 = (int)(ax.start + i0), x1 = (int)(ax.start + i1);
+  std::vector<int> xmap((size_t)(i1 - i0));
+  for (long long i = i0; i < i1; i++) xmap[(size_t)(i - i0)] = (int)ax.src(i);
+  for (long long j = j0; j < j1; j++) {
+    int dy = (int)(ay.start + j);
+    const uint32_t* srow = ss.px.data() + (size_t)ay.src(j) * ss.width;
+    uint32_t* drow = ds.px.data() + (size_t)(dy + t.oy) * ds.width + t.ox;
+    row_spans(t, dy, x0, x1, [&](int a, int b) {
+      const int* map = xmap.data() + (a - x0);
+      if (rop == 0xCC) {
+        for (int x = a; x < b; x++) drow[x] = srow[map[x - a]];
+      } else {
+        for (int x = a; x < b; x++) drow[x] = rop3_apply(rop, 0, srow[map[x - a]], drow[x]);
+      }
+    });
+  }
+}
 
 Axis axis(long long d, long long dl, long long s, long long sl) {
   Axis a;
@@ -48,6 +119,24 @@ void blit(DC& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop4
   long long i0 = std::max<long long>(0, t->box.left - ax.start), i1 = std::min<long long>(ax.len, t->box.right - ax.start);
   long long j0 = std::max<long long>(0, t->box.top - ay.start), j1 = std::min<long long>(ay.len, t->box.bottom - ay.start);
   if (i0 >= i1 || j0 >= j1) return;
+  bool need_pat = rop3_uses_pat(fore) || rop3_uses_pat(back);
+  if (need_src && !mask && !need_pat && src->surface->bpp == ds.bpp) {
+    const Surface& ss = *src->surface;
+    // The source indices the clipped destination reads, at both ends of each axis.
+    long long sx_a = ax.src(i0), sx_b = ax.src(i1 - 1), sy_a = ay.src(j0), sy_b = ay.src(j1 - 1);
+    bool on_source = std::min(sx_a, sx_b) >= 0 && std::max(sx_a, sx_b) < ss.width && std::min(sy_a, sy_b) >= 0 &&
+                     std::max(sy_a, sy_b) < ss.height;
+    bool plain = !ax.mirror && !ay.mirror && ax.slen == ax.len && ay.slen == ay.len;
+    if (on_source && plain) {
+      copy_rows(*t, ss, sx_a, sy_a, (int)(ax.start + i0), (int)(ax.start + i1), (int)(ay.start + j0),
+                (int)(ay.start + j1), fore);
+      return;
+    }
+    if (on_source && &ss != &ds) {
+      copy_mapped(*t, ss, ax, ay, i0, i1, j0, j1, fore);
+      return;
+    }
+  }
   // Copy the source pixels first (converted for the destination): the source may be the
   // destination surface itself. Only the part on the source surface is kept; the rest reads 0.
   std::vector<uint32_t> block;
@@ -75,7 +164,6 @@ void blit(DC& dst, int x, int y, int w, int h, const BlitSource* src, DWORD rop4
   };
   BrushPaint pat = brush_paint(dst, *dst.st.brush);
   pat.opaque = true;
-  bool need_pat = rop3_uses_pat(fore) || rop3_uses_pat(back);
   for (long long j = j0; j < j1; j++) {
     int dy = (int)(ay.start + j);
     for (long long i = i0; i < i1; i++) {

@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -72,6 +74,9 @@ struct FontSystem {
   FT_Library lib = nullptr;
   std::map<std::string, std::string> files;  // "family|bold|italic" -> path ("" when missing)
   std::map<std::string, std::unique_ptr<RealFont>> realized;
+  // The last font asked for: text drawing asks for the same one over and over.
+  LOGFONTA last_lf{};
+  RealFont* last = nullptr;
   FontSystem() {
     if (FT_Init_FreeType(&lib)) lib = nullptr;
     if (!FcInit()) return;
@@ -276,6 +281,7 @@ class BoxFont : public RealFont {
 
 RealFont& realize(const LOGFONTA& lf) {
   auto& f = fs();
+  if (f.last && std::memcmp(&f.last_lf, &lf, sizeof lf) == 0) return *f.last;
   bool bold = lf.lfWeight >= 600;
   bool italic = lf.lfItalic != 0;
   const char* family = map_family(lf);
@@ -283,7 +289,11 @@ RealFont& realize(const LOGFONTA& lf) {
   snprintf(key, sizeof key, "%s|%d|%d|%d|%ld|%ld", family, bold, italic, lf.lfHeight, (long)lf.lfEscapement,
            (long)lf.lfWeight);
   auto it = f.realized.find(key);
-  if (it != f.realized.end()) return *it->second;
+  if (it != f.realized.end()) {
+    f.last_lf = lf;
+    f.last = it->second.get();
+    return *f.last;
+  }
   std::unique_ptr<RealFont> rf;
   std::string path = find_file(family, bold, italic);
   bool synth_bold = false, synth_italic = false;
@@ -299,6 +309,8 @@ RealFont& realize(const LOGFONTA& lf) {
     rf = std::make_unique<BoxFont>(lf);
   RealFont& out = *rf;
   f.realized[key] = std::move(rf);
+  f.last_lf = lf;
+  f.last = &out;
   return out;
 }
 

@@ -150,6 +150,18 @@ void fill_region(DC& dc, const Region& shape, const BrushPaint& bp, int rop2) {
           std::fill(row + b.xs[i], row + b.xs[i + 1], s.bpp == 1 ? Surface::to_mono(bp.color) : bp.color);
           continue;
         }
+        if (bp.kind == BrushPaint::Pattern && !mix) {  // a pattern row: walk it without a lookup per pixel
+          const Surface& pat = *bp.pattern;
+          const uint32_t* prow = &pat.px[(size_t)mod(y - bp.org_y, pat.height) * pat.width];
+          int px = mod(b.xs[i] - bp.org_x, pat.width);
+          for (int x = b.xs[i]; x < b.xs[i + 1]; x++) {
+            uint32_t c = prow[px];
+            if (pat.bpp == 1) c = c ? bp.mono1 : bp.mono0;
+            row[x] = s.bpp == 1 ? Surface::to_mono(c) : c;
+            if (++px == pat.width) px = 0;
+          }
+          continue;
+        }
         for (int x = b.xs[i]; x < b.xs[i + 1]; x++) {
           uint32_t c;
           if (!bp.at(x, y, &c)) continue;

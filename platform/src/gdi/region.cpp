@@ -39,38 +39,26 @@ void Region::push_row(int y, const std::vector<int>& xs) {
   coalesce_last();
 }
 
-namespace {
-
-// Merges two sorted span lists with a boolean operation.
+// One sweep over both lists' cut points in order, noting where the combined state changes.
 std::vector<int> merge_spans(const std::vector<int>& a, const std::vector<int>& b, int mode) {
-  std::vector<int> cuts;
-  cuts.reserve(a.size() + b.size());
-  cuts.insert(cuts.end(), a.begin(), a.end());
-  cuts.insert(cuts.end(), b.begin(), b.end());
-  std::sort(cuts.begin(), cuts.end());
-  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-  auto inside = [](const std::vector<int>& s, int x) {
-    auto it = std::upper_bound(s.begin(), s.end(), x);
-    return ((it - s.begin()) & 1) != 0;
+  auto keep = [mode](bool ia, bool ib) {
+    return mode == RGN_AND ? (ia && ib) : mode == RGN_OR ? (ia || ib) : mode == RGN_XOR ? (ia != ib) : (ia && !ib);
   };
   std::vector<int> out;
-  for (size_t i = 0; i + 1 < cuts.size(); i++) {
-    int x = cuts[i];
-    bool ia = inside(a, x), ib = inside(b, x);
-    bool in = mode == RGN_AND ? (ia && ib) : mode == RGN_OR ? (ia || ib)
-            : mode == RGN_XOR ? (ia != ib) : (ia && !ib);
-    if (!in) continue;
-    if (!out.empty() && out.back() == x)
-      out.back() = cuts[i + 1];
-    else {
+  size_t i = 0, j = 0;
+  bool ia = false, ib = false, in = false;
+  while (i < a.size() || j < b.size()) {
+    int x = i < a.size() && (j >= b.size() || a[i] <= b[j]) ? a[i] : b[j];
+    for (; i < a.size() && a[i] == x; i++) ia = !ia;
+    for (; j < b.size() && b[j] == x; j++) ib = !ib;
+    bool now = keep(ia, ib);
+    if (now != in) {
       out.push_back(x);
-      out.push_back(cuts[i + 1]);
+      in = now;
     }
   }
   return out;
 }
-
-}  // namespace
 
 Region Region::combine(const Region& a, const Region& b, int mode) {
   if (mode == RGN_COPY) return a;

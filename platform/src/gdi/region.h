@@ -21,6 +21,9 @@ struct Band {
   std::vector<int> xs;   // sorted pairs x0 < x1: spans [x0, x1)
 };
 
+// Two sorted span lists (pairs x0 < x1) combined with RGN_AND, RGN_OR, RGN_XOR or RGN_DIFF.
+std::vector<int> merge_spans(const std::vector<int>& a, const std::vector<int>& b, int mode);
+
 class Region {
  public:
   Region() = default;

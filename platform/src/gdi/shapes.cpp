@@ -50,15 +50,28 @@ Region pixels_region(std::vector<POINT> px) {
   return out;
 }
 
-// Pixels of `f` with a 4-neighbour outside it.
+// Pixels of `f` with a 4-neighbour outside it, row by row: a pixel is inside when its row's
+// span without its two ends and the rows above and below all hold it.
 Region boundary(const Region& f) {
-  Region in = f;
-  for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-    Region s = f;
-    s.offset(dx, dy);
-    in = in & s;
-  }
-  return f - in;
+  static const std::vector<int> none;
+  const auto& bands = f.bands();
+  auto row = [&](int y) -> const std::vector<int>& {
+    auto it = std::upper_bound(bands.begin(), bands.end(), y, [](int v, const Band& b) { return v < b.y1; });
+    return it != bands.end() && y >= it->y0 ? it->xs : none;
+  };
+  Region out;
+  for (const Band& b : bands)
+    for (int y = b.y0; y < b.y1; y++) {
+      std::vector<int> shrunk;
+      for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
+        if (b.xs[i] + 1 < b.xs[i + 1] - 1) {
+          shrunk.push_back(b.xs[i] + 1);
+          shrunk.push_back(b.xs[i + 1] - 1);
+        }
+      std::vector<int> inside = merge_spans(merge_spans(shrunk, row(y - 1), RGN_AND), row(y + 1), RGN_AND);
+      out.push_row(y, merge_spans(b.xs, inside, RGN_DIFF));
+    }
+  return out;
 }
 
 // Brush interior then pen outline, the two never overlapping.
@@ -117,7 +130,8 @@ std::vector<POINT> sample_arc(const Ellipse& e, const Sweep& sw) {
   return pts;
 }
 
-Region filter(const Region& f, const std::function<bool(int, int)>& keep) {
+template <class Keep>
+Region filter(const Region& f, const Keep& keep) {
   Region out;
   for (const Band& b : f.bands()) {
     for (int y = b.y0; y < b.y1; y++) {
@@ -166,7 +180,8 @@ BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys,
     double cx = (double)(pe.x - ps.x) * -(double)(y - ps.y) - -(double)(pe.y - ps.y) * (double)(x - ps.x);
     return ccw ? cx <= 0 : cx >= 0;
   };
-  Region shape = kind == Curve::Ellipse || sw.full ? full : filter(full, in_shape);
+  // An arc paints only its outline: its area is never needed.
+  Region shape = kind == Curve::Arc ? Region{} : kind == Curve::Ellipse || sw.full ? full : filter(full, in_shape);
   Region outline;
   if (!pen.null) {
     if (pen.wide) {

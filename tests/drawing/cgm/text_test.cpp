@@ -81,6 +81,30 @@ TEST(CgmText, BadInputEndsThePlay) {
   }
 }
 
+// Vectors are read with or without their parentheses, as points are.
+TEST(CgmText, VectorsInBothForms) {
+  struct Case {
+    const char* bare;
+    const char* parenthesised;
+  } cases[] = {
+      {"ARCCTR (50,50) 0 -20 20 0 20;", "ARCCTR (50,50) (0, -20) (20, 0) 20;"},
+      {"ARCCTRCLOSE (50,50) 0 -20 20 0 20 pie;", "ARCCTRCLOSE (50,50) (0,-20) (20,0) 20 pie;"},
+      {"ELLIPARC (50,50) (80,50) (50,70) 1 0 0 1;", "ELLIPARC (50,50) (80,50) (50,70) (1,0) (0,1);"},
+      {"ELLIPARCCLOSE (50,50) (80,50) (50,70) 1 0 0 1 chord;",
+       "ELLIPARCCLOSE (50,50) (80,50) (50,70) (1,0) (0,1) chord;"},
+      {"CHARORI 0 1 1 0; TEXT (10,10) final 'a';", "CHARORI (0,1) (1,0); TEXT (10,10) final 'a';"},
+      {"PATSIZE 0 8 8 0; LINE 1 2 3 4;", "PATSIZE (0, 8) (8, 0); LINE 1 2 3 4;"},
+  };
+  for (const auto& k : cases) {
+    auto bare = playText(std::string(k.bare) + " ENDMF;");
+    EXPECT_EQ(cgmLastEndReason(), 1) << k.bare;
+    auto parenthesised = playText(std::string(k.parenthesised) + " ENDMF;");
+    EXPECT_EQ(cgmLastEndReason(), 1) << k.parenthesised;
+    EXPECT_FALSE(bare.empty()) << k.bare;
+    EXPECT_EQ(parenthesised, bare) << k.parenthesised;
+  }
+}
+
 // Draws one scene through a CGM canvas of either encoding.
 std::vector<std::string> scene(bool clear_text, const std::string& text) {
   TempFile t(clear_text ? "scene.txt" : "scene.cgm");

@@ -614,6 +614,12 @@ int cgmReadTextCommand() {
   cgmPlayState& s = S();
   skip();
   if (atEnd()) return s.end_reason = CGM_END_OF_FILE;
+  if (peek() == '"' || peek() == '\'') {  // a quoted string where a name belongs: an unknown element
+    std::string ignored;
+    string(ignored);
+    passOver();
+    return 0;
+  }
   size_t before = s.at;
   std::string name = word(false);
   if (s.at == before) s.at++;  // a name position holding a delimiter: consume it

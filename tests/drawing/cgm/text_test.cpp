@@ -68,6 +68,11 @@ TEST(CgmText, BadInputEndsThePlay) {
       {"TEXT (1,1) FINAL 'never closed", 3, 0},
       {"% never closed", 2, 0},
       {"UNKNOWN 'a;b' 1 2; ( ) ; LINE 1 2 3 4; DOMAINRING 1 2;", 2, 1},
+      // a quoted string where a name belongs is one token of an unknown element
+      {"\"q\" ; LINE 1 2 3 4; ENDMF;", 1, 1},
+      {"'a;b' 'c' ; LINE 1 2 3 4; ENDMF;", 1, 1},
+      {"\"a\"\"b\" 1 2 / LINE 1 2 3 4; ENDMF;", 1, 1},
+      {"\"never closed ; LINE 1 2 3 4; ENDMF;", 2, 0},
       {"LINE 99999999999999999999 2 3 4;", 2, 1},
       {"SCALEMODE METRIC nan; LINE 1 2 3 4;", 3, 0},
       // cells beyond the cap end the play before anything is allocated

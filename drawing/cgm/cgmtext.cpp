@@ -365,6 +365,8 @@ int hPolygonSet(bool incr) {
 }
 bool cells(long long nx, long long ny, std::vector<cgmColour>& out, bool progress) {
   if (nx <= 0 || ny <= 0 || double(nx) * double(ny) > double(kCgmMaxCells)) return false;
+  // Each component of a cell takes a character at the least: refuse what the rest cannot hold.
+  if (double(nx) * double(ny) * (S().colour_mode ? 3 : 1) > double(src().size() - S().at)) return false;
   out.assign(size_t(nx) * size_t(ny), cgmColour{0, {0, 0, 0}});
   skipParentheses();
   for (long long i = 0; i < ny; i++) {

@@ -61,6 +61,13 @@ void fillBits(zopwinImageRecord* r, const unsigned char* pixels) {
 
 }  // namespace
 
+int zopwinImageStandardColour(int index, unsigned char* red, unsigned char* green, unsigned char* blue) {
+  if (index < 0 || index >= 16) return 0;
+  *red = kStandardColours[index].rgbRed, *green = kStandardColours[index].rgbGreen;
+  *blue = kStandardColours[index].rgbBlue;
+  return 1;
+}
+
 int zopwinImagePalette(Zhandle* image, RGBQUAD* colours, int count) {
   int transparent = -1;
   char name[12];

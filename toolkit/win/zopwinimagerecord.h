@@ -21,6 +21,9 @@ void zopwinCreateImage(Zhandle* image);
 // Fills count colour-table entries from the image's attributes "0", "1", ...; returns the
 // transparent index (the first entry "BGCOLOR"), or -1.
 int zopwinImagePalette(Zhandle* image, RGBQUAD* colours, int count);
+// The standard colour that an image shows for an index 0 to 15 without a readable colour;
+// answers 0 (and sets nothing) for other indices.
+int zopwinImageStandardColour(int index, unsigned char* red, unsigned char* green, unsigned char* blue);
 void zopwinImageRecordFree(zopwinImageRecord* record);
 
 #endif

@@ -50,9 +50,15 @@ bool isMatrix(Zhandle* element) {
   return type && std::strcmp(type, "matrix") == 0;
 }
 bool isList(Zhandle* element) { return ZopGetType(element) == zopClassName.list; }
+// Texts and multilines (ACTION) and lists (EDIT_CB) get their edit callback from the driver with
+// the key and the text after it; so may any other built-in class, whose ACTION the driver never
+// calls. Refused: buttons, toggles, items and canvases, whose ACTION the driver calls with other
+// arguments, and elements of a user class, which may call it with arguments of their own.
 bool carriesTextMask(Zhandle* element) {
-  const char* type = ZopGetType(element);
-  return type == zopClassName.text || type == zopClassName.multiline || type == zopClassName.list;
+  if (element->userClass) return false;
+  const char* c = element->className;
+  return c != zopClassName.button && c != zopClassName.toggle && c != zopClassName.item &&
+         c != zopClassName.canvas;
 }
 
 // The attribute of the element (line 0) or of one matrix cell.

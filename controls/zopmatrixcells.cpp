@@ -183,6 +183,25 @@ bool readRange(const char* value, int* first, int* count, bool firstRequired) {
   return true;
 }
 
+// Keeps the values of the lines (columns) from count on as "%d:%d" attributes, where a later
+// growth loads them again; an empty cell clears any value kept there before.
+void keepCutValues(Zhandle* element, MATRIX_DATA* d, int dim, int count) {
+  if (d->valueCb) return;
+  const bool lines = dim == ZOP_MAT_LINES;
+  const int lastLin = d->lines.count, lastCol = d->columns.count;
+  char name[32];
+  for (int l = lines ? std::max(count, 0) : 0; l < lastLin; ++l)
+    for (int c = lines ? 0 : std::max(count, 0); c < lastCol; ++c) {
+      const MATRIX_CELL& cell = d->cells[l][c];
+      const char* text = cell.capacity > 0 && cell.text[0] ? cell.text.get() : nullptr;
+      std::snprintf(name, sizeof name, "%d:%d", l + 1, c + 1);
+      if (text)
+        zopAttribStore(element, name, text);
+      else
+        zopAttribSet(element, name, nullptr);
+    }
+}
+
 void changeCount(Zhandle* element, int dim, const char* value) {
   MATRIX_DATA* d = zopMatrixGetData(element);
   if (!d) return;
@@ -190,6 +209,7 @@ void changeCount(Zhandle* element, int dim, const char* value) {
   if (!value || !zopReadInt(value, &n)) n = 0;
   MATRIX_DIM& m = zopMatrixDim(d, dim);
   int old = m.count;
+  if (n < old) keepCutValues(element, d, dim, n);
   bool shown = hideWhileChanging(element);
   if (dim == ZOP_MAT_LINES)
     zopMatrixSetLinCount(element, n);

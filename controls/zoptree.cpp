@@ -381,7 +381,12 @@ bool zopTreeLoadImage(TreeData* d, const char* name, TreeImage* out) {
     const char* colour = ZopGetAttribute(image, key);
     if (is(colour, "BGCOLOR")) colour = ZopGetAttribute(d->canvas, "BGCOLOR");
     unsigned char r = 0, g = 0, b = 0;
-    if (!colour || !zopParseColor(colour, &r, &g, &b)) r = g = b = 0;
+    if (!colour) {
+      // Unset: the standard colour the toolkit draws the image with, black above index 15.
+      if (!zopwinImageStandardColour(k, &r, &g, &b)) r = g = b = 0;
+    } else if (!zopParseColor(colour, &r, &g, &b)) {
+      r = g = b = 0;
+    }
     out->normal[k] = vekEncodeColor(r, g, b);
     out->marked[k] = vekEncodeColor(r, g, k == 1 ? b : 255);
   }

@@ -590,12 +590,13 @@ class qzFileFormatTIFF : public qzFileFormatBinary {
     qzFileSetPalette(this, colours, count);
   }
 
+  // 16-bit entries scale each component by 257, so readers that divide by 257 get it back.
   void writeColorMap() {
     uint16_t red[256] = {}, green[256] = {}, blue[256] = {};
     for (int k = 0; k < paletteCount && k < 256; ++k) {
       unsigned char r, g, b;
       qzColorDecode(&r, &g, &b, palette[k]);
-      red[k] = uint16_t(r << 8), green[k] = uint16_t(g << 8), blue[k] = uint16_t(b << 8);
+      red[k] = uint16_t(r * 257), green[k] = uint16_t(g * 257), blue[k] = uint16_t(b * 257);
     }
     TIFFSetField(tiff, TIFFTAG_COLORMAP, red, green, blue);
   }

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr size_t kMaxCells = size_t(1) << 22;  // run-length cells of one element
 constexpr unsigned long kMaxColourIndex = 65535;
 
 cgmPlayState& S() { return *cgmState; }
@@ -150,6 +149,16 @@ bool readPoints() {
   return true;
 }
 int fail() { return 1; }
+// Whether ny rows of nx cells are within the cell cap and can fit the bytes left: each row
+// starts on a new byte and every row but the last is padded to an even length; a packed row
+// holds all its cells, a run-length row at least one run (a count and a cell).
+bool cellsFit(long long nx, long long ny, int bits, bool packed) {
+  if (double(nx) * double(ny) > double(kCgmMaxCells)) return false;
+  const double cellBits = double(S().colour_mode == 1 ? 3 : 1) * bits;
+  const double row = packed ? std::ceil(double(nx) * cellBits / 8) : S().integer_bits / 8 + std::ceil(cellBits / 8);
+  const double least = (double(ny) - 1) * (row + std::fmod(row, 2)) + row;
+  return least <= double(S().length - S().pos);
+}
 bool acceptedBits(long long b) { return b == 8 || b == 16 || b == 24 || b == 32; }
 int precision(int& field) {
   long long b;
@@ -470,15 +479,7 @@ int cellArray() {
     return fail();
   if (nx <= 0 || ny <= 0 || !validLocalBits(bits)) return fail();
   int b = effectiveBits(bits);
-  int per_cell = S().colour_mode == 1 ? 3 : 1;
-  size_t remaining = S().length - S().pos;
-  if (mode == 1) {
-    // Packed cells must fit the bytes that are there before anything is allocated.
-    double need = double(nx) * double(ny) * per_cell * b / 8.0;
-    if (need > double(remaining) + 1.0) return fail();
-  } else if (double(nx) * double(ny) > double(kMaxCells)) {
-    return fail();
-  }
+  if (!cellsFit(nx, ny, b, mode == 1)) return fail();
   std::vector<cgmColour> cells(size_t(nx) * size_t(ny));
   for (long long i = 0; i < ny; i++) {
     size_t start = S().pos;
@@ -699,9 +700,7 @@ int patternTable() {
   if (!integer(idx) || !integer(nx) || !integer(ny) || !integer(bits)) return fail();
   if (nx <= 0 || ny <= 0 || !validLocalBits(bits)) return fail();
   int b = effectiveBits(bits);
-  int per_cell = S().colour_mode == 1 ? 3 : 1;
-  double need = double(nx) * double(ny) * per_cell * b / 8.0;
-  if (need > double(S().length - S().pos) + 1.0) return fail();
+  if (!cellsFit(nx, ny, b, true)) return fail();
   cgmPattern pat{long(idx), long(nx), long(ny), std::vector<cgmColour>(size_t(nx) * size_t(ny))};
   S().bit = 0;
   for (long long i = 0; i < ny; i++) {

@@ -365,6 +365,8 @@ int hPolygonSet(bool incr) {
 }
 bool cells(long long nx, long long ny, std::vector<cgmColour>& out, bool progress) {
   if (nx <= 0 || ny <= 0 || double(nx) * double(ny) > double(kCgmMaxCells)) return false;
+  // Each component of a cell takes a character at the least: refuse what the rest cannot hold.
+  if (double(nx) * double(ny) * (S().colour_mode ? 3 : 1) > double(src().size() - S().at)) return false;
   out.assign(size_t(nx) * size_t(ny), cgmColour{0, {0, 0, 0}});
   skipParentheses();
   for (long long i = 0; i < ny; i++) {
@@ -425,23 +427,22 @@ int hArc3(bool closed) {
   cgmDrawArc3Point(p, k);
   return 0;
 }
+// Vectors are read as points: with or without their parentheses.
 int hArcCtr(bool closed) {
-  cgmPoint c;
-  double d[5];
-  NEED(point(c));
-  for (auto& x : d) NEED(vdc(x));
+  cgmPoint c, start, end;
+  double r;
+  NEED(point(c) && point(start) && point(end) && vdc(r));
   int k = -1;
   if (closed) NEED((k = keyword({"pie", "chord"})) >= 0);
   NEED(!done());
-  cgmDrawArcCentre(c, d[0], d[1], d[2], d[3], d[4], k);
+  cgmDrawArcCentre(c, start.x, start.y, end.x, end.y, r, k);
   return 0;
 }
 int hEllipse(int form) {
-  cgmPoint c, d1, d2;
-  double v[4];
+  cgmPoint c, d1, d2, start{0, 0}, end{0, 0};
   NEED(point(c) && point(d1) && point(d2));
-  if (form)
-    for (auto& x : v) NEED(vdc(x));
+  if (form) NEED(point(start) && point(end));
+  double v[4] = {start.x, start.y, end.x, end.y};
   int k = 1;
   if (form == 2) NEED((k = keyword({"pie", "chord"})) >= 0);
   NEED(!done());
@@ -478,9 +479,9 @@ int hCharHeight() {
   cgmSelectFont();
   return done();
 }
-int hFourVdc() {
-  double v;
-  for (int i = 0; i < 4; i++) NEED(vdc(v));
+int hTwoVectors() {
+  cgmPoint a, b;
+  NEED(point(a) && point(b));
   return done();
 }
 int hTextAlign() {
@@ -596,7 +597,7 @@ const Entry kElements[] = {
     {"markercolr", [] { return hColour(S().marker_colour); }}, {"textindex", [] { long v; return hIndex(v); }},
     {"textfontindex", hFontIndex}, {"textprec", [] { return hKeywordOnly({"string", "char", "stroke"}); }},
     {"charexpan", [] { double v; return hWidth(v, 1); }}, {"charspace", [] { double v; return hWidth(v, 1); }},
-    {"textcolr", [] { return hColour(S().text_colour); }}, {"charheight", hCharHeight}, {"charori", hFourVdc},
+    {"textcolr", [] { return hColour(S().text_colour); }}, {"charheight", hCharHeight}, {"charori", hTwoVectors},
     {"textpath", [] { return hKeywordOnly({"right", "left", "up", "down"}); }}, {"textalign", hTextAlign},
     {"charsetindex", [] { long v; return hIndex(v); }}, {"altcharsetindex", [] { long v; return hIndex(v); }},
     {"fillindex", [] { long v; return hIndex(v); }}, {"intstyle", hIntStyle},
@@ -605,7 +606,7 @@ const Entry kElements[] = {
     {"edgetype", [] { return hIndex(S().edge_type); }},
     {"edgewidth", [] { return hWidth(S().edge_width, S().edge_width_mode); }},
     {"edgecolr", [] { return hColour(S().edge_colour); }}, {"edgevis", hEdgeVis}, {"fillrefpt", hPoint},
-    {"pattable", hPatTable}, {"patsize", hFourVdc}, {"colrtable", hColrTable}, {"asf", hAsf},
+    {"pattable", hPatTable}, {"patsize", hTwoVectors}, {"colrtable", hColrTable}, {"asf", hAsf},
     {"escape", hIntString}, {"domainring", hDomainRing}, {"message", hMessage}, {"appldata", hIntString},
 };
 
@@ -615,6 +616,12 @@ int cgmReadTextCommand() {
   cgmPlayState& s = S();
   skip();
   if (atEnd()) return s.end_reason = CGM_END_OF_FILE;
+  if (peek() == '"' || peek() == '\'') {  // a quoted string where a name belongs: an unknown element
+    std::string ignored;
+    string(ignored);
+    passOver();
+    return 0;
+  }
   size_t before = s.at;
   std::string name = word(false);
   if (s.at == before) s.at++;  // a name position holding a delimiter: consume it

@@ -194,11 +194,44 @@ TEST_F(MaskField, ListsUseTheirEditCallback) {
   EXPECT_EQ(gAppCalls, 1);
 }
 
-TEST_F(MaskField, OnlyFieldsCarryMasks) {
-  Zhandle* b = ZopButton("b", "app_action");
-  EXPECT_EQ(ZopMaskSet(b, "/d", 0, 0), 0);
-  EXPECT_STREQ(ZopGetAttribute(b, "ACTION"), "app_action");
-  EXPECT_EQ(ZopGetAttribute(b, "zopmaskMASK"), nullptr);
+Zhandle* userCreate(Zclass*, void**) { return ZopUser(); }
+
+// Classes whose ACTION the driver never calls take the hook; those it calls with other
+// arguments, and elements of user classes, are refused and left as they were.
+TEST_F(MaskField, MaskedClasses) {
+  Zclass* probe = zopClassCreate("maskprobe", nullptr);
+  ASSERT_NE(probe, nullptr);
+  zopClassSetMethod(probe, "CREATE", callbackCast<Zcallback>(userCreate));
+  struct Case {
+    const char* name;
+    Zhandle* element;
+    int taken;
+  } cases[] = {
+      {"text", ZopText(nullptr), 1},       {"multiline", ZopMultiline(nullptr), 1},
+      {"fill", ZopFill(), 1},              {"label", ZopLabel("l"), 1},
+      {"frame", ZopFrame(nullptr), 1},     {"hbox", ZopHbox(nullptr), 1},
+      {"radio", ZopRadio(nullptr), 1},     {"user", ZopUser(), 1},
+      {"button", ZopButton("b", nullptr), 0}, {"toggle", ZopToggle("t", nullptr), 0},
+      {"item", ZopItem("i", nullptr), 0},  {"canvas", ZopCanvas(nullptr), 0},
+      {"user class", ZopCreate("maskprobe"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.element, nullptr);
+    ZopSetAttribute(c.element, "ACTION", "app_action");
+    EXPECT_EQ(ZopMaskSet(c.element, "/d+", 0, 0), c.taken);
+    EXPECT_EQ(ZopMaskSetInt(c.element, 0, 0, 9), c.taken);
+    if (c.taken) {
+      EXPECT_STREQ(ZopGetAttribute(c.element, "ACTION"), "zopmaskACTION");
+      EXPECT_STREQ(ZopGetAttribute(c.element, "zopmaskMASK"), "/d+");
+      EXPECT_EQ(type(c.element, 'x'), ZOP_IGNORE);
+      EXPECT_EQ(type(c.element, '7'), ZOP_DEFAULT);
+      EXPECT_EQ(value(c.element), "7");
+    } else {
+      EXPECT_STREQ(ZopGetAttribute(c.element, "ACTION"), "app_action");
+      EXPECT_EQ(ZopGetAttribute(c.element, "zopmaskMASK"), nullptr);
+    }
+  }
   Zhandle* t = ZopText(nullptr);
   EXPECT_EQ(ZopMaskMatSet(t, "/d", 0, 0, 1, 1), 0);
   EXPECT_EQ(ZopMaskSet(nullptr, "/d", 0, 0), 0);

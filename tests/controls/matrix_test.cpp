@@ -231,9 +231,41 @@ TEST_F(MatrixTest, NumlinBelowTheFocusMovesItToTheFirstLineAndStorageIsReused) {
   EXPECT_EQ(get("FOCUS_CELL"), "1:1");
   ZopSetAttribute(matrix, "NUMLIN", "12");
   EXPECT_EQ(get("3:2"), "c");
-  EXPECT_TRUE(blank("9:1"));  // emptied when the line came back
+  EXPECT_EQ(get("9:1"), "i");  // kept while the count was lower
+  EXPECT_TRUE(blank("11:1"));
   EXPECT_EQ(data()->lines.allocated, 12);
   EXPECT_EQ(data()->lines.total, 12LL * data()->lines.sizes[0]);
+}
+
+// A count lowered by NUMLIN or NUMCOL keeps the cut values for a later growth; deleted lines and
+// cells emptied before the cut stay empty.
+TEST_F(MatrixTest, LoweredCountsKeepTheCutValues) {
+  struct Case {
+    const char* steps;
+    const char* cell;
+    const char* expected;  // "" for an empty cell
+  } cases[] = {
+      {"NUMLIN=2, NUMLIN=4", "3:1", "c"},
+      {"NUMLIN=2, NUMLIN=4", "4:3", "d"},
+      {"NUMLIN=2, NUMLIN=3", "4:3", "d"},  // beyond the count: the stored text
+      {"NUMLIN=2, NUMLIN=3, NUMLIN=4", "4:3", "d"},
+      {"NUMCOL=1, NUMCOL=3", "2:3", "e"},
+      {"NUMLIN=0, NUMLIN=4", "1:1", "a"},
+      {"NUMLIN=2, NUMCOL=1, NUMLIN=4, NUMCOL=3", "4:3", "d"},
+      {"NUMLIN=2, NUMCOL=1, NUMLIN=4, NUMCOL=3", "2:3", "e"},
+      {"NUMLIN=2, ADDLIN=2", "3:1", "c"},
+      {"3:1=, NUMLIN=2, NUMLIN=4", "3:1", ""},
+      {"NUMLIN=2, NUMLIN=4, 3:1=, NUMLIN=2, NUMLIN=4", "3:1", ""},
+      {"DELLIN=3-2, NUMLIN=4", "3:1", ""},
+      {"DELCOL=3, NUMCOL=3", "4:3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    show("NUMLIN=4, NUMCOL=3, 1:1=a, 3:1=c, 4:3=d, 2:3=e");
+    ZopSetAttributes(matrix, c.steps);
+    EXPECT_EQ(blank(c.cell) ? "" : get(c.cell), c.expected);
+    ZopDestroy(dialog);
+  }
 }
 
 TEST_F(MatrixTest, ColumnsMoveWithTheirAttributesAndWidths) {

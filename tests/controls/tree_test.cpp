@@ -549,6 +549,27 @@ TEST_F(TreeTest, NodeImagesComeFromRegisteredSixteenBySixteenImages) {
   EXPECT_EQ(get("IMAGELEAF"), "red16");
 }
 
+// Indices without a colour show as the toolkit draws them elsewhere: the standard colours for
+// 0 to 15, black above.
+TEST_F(TreeTest, UnsetImageColoursShowTheStandardColours) {
+  show();
+  set("ADDLEAF", "a");
+  struct Case {
+    unsigned char index;
+    COLORREF shown;
+  } cases[] = {{12, RGB(0, 0, 255)}, {7, RGB(192, 192, 192)}, {20, RGB(0, 0, 0)}};
+  for (const Case& c : cases) {
+    unsigned char pixels16[256];
+    std::memset(pixels16, c.index, sizeof pixels16);
+    Zhandle* image = ZopImage(16, 16, pixels16, sizeof pixels16);
+    const std::string name = "plain" + std::to_string(c.index);
+    ZopSetHandle(name.c_str(), image);
+    set("IMAGE1", name.c_str());
+    set("REDRAW", "YES");
+    EXPECT_EQ(pixels().at(29, 28), c.shown) << int(c.index);
+  }
+}
+
 TEST_F(TreeTest, ScrollFractions) {
   show("RASTERSIZE=160x91");  // ymax 90: a page of 5 rows
   for (int i = 0; i < 9; ++i) set("ADDLEAF", "n");

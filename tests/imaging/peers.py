@@ -376,6 +376,20 @@ for fmt, compression, mode, source, want in written:
         continue
     expect_same("write " + name, got, EXPECTED[want])
 
+# A palette using every component value 0..255 keeps each one exactly in ImageMagick and libtiff.
+ramp = Image.new("RGB", (16, 16))
+for k in range(256):
+    ramp.putpixel((k % 16, k // 16), (k, 255 - k, (k * 7) % 256))
+ramp.save(path("ramp.ppm"))
+ramp.save(path("ramp.png"))
+subprocess.run([TOOL, "write", path("ramp.ppm"), path("ours-ramp.tif"), "TIFF", "-", "map"], check=True)
+checked += 1
+r = subprocess.run(["compare-im6.q16", "-metric", "AE", path("ours-ramp.tif"), path("ramp.png"), "null:"],
+                   capture_output=True, text=True)
+if r.stderr.strip() != "0":
+    failures.append("write ours-ramp.tif: ImageMagick finds %r pixels differing" % r.stderr.strip())
+expect_same("write ours-ramp.tif (tifftopnm)", peer_decode("ours-ramp.tif", "TIFF-NETPBM"), rgb_of(ramp))
+
 # RGB written through JPEG decodes in Pillow within JPEG's loss.
 subprocess.run([TOOL, "write", path("smooth.ppm"), path("ours-jpeg.tif"), "TIFF", "JPEG", "rgb"], check=True)
 expect_same("write ours-jpeg.tif", rgb_of(Image.open(path("ours-jpeg.tif"))), rgb_of(smooth), tolerance=12)

@@ -221,8 +221,8 @@ TEST_F(Tiff, DefaultCompressionsFollowTheImage) {
     if (c.mode == QZ_MAP) {
       uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
       ASSERT_TRUE(TIFFGetField(o.tiff, TIFFTAG_COLORMAP, &r, &g, &b));
-      EXPECT_EQ(r[0], 200 << 8);
-      EXPECT_EQ(b[1], 200 << 8);
+      EXPECT_EQ(r[0], 200 * 257);
+      EXPECT_EQ(b[1], 200 * 257);
       EXPECT_EQ(r[255], 0);
     }
     MemoryOpen m(file);

@@ -76,7 +76,7 @@ TEST_F(ImageFiles, LoadGivesColoursPixelsAndTransparency) {
                 "return table.concat({zop.GetAttribute(i, 'WIDTH'), zop.GetAttribute(i, 'HEIGHT'),"
                 " zop.GetAttribute(i, '0'), zop.GetAttribute(i, '4'), zop.GetAttribute(i, '5'),"
                 " tostring(zop.GetAttribute(i, '8'))}, '|')"),
-            "3|2|1 2 3|13 14 15|BGCOLOR|128 128 128");  // 8: a standard colour by default
+            "3|2|1 2 3|13 14 15|BGCOLOR|nil");  // 8 was never set
   Zhandle* image = zopHandleAnyRoot();
   ASSERT_NE(image, nullptr);
   const auto* pixels = static_cast<const unsigned char*>(zopGetImagePixels(image));
@@ -87,6 +87,7 @@ TEST_F(ImageFiles, LoadGivesColoursPixelsAndTransparency) {
 TEST_F(ImageFiles, SaveWritesWhatTheImageShowsAndIgnoresScriptSizes) {
   EXPECT_EQ(run("local i = zop.Image({{1, 2}, {3, 0}})\n"
                 "zop.SetAttribute(i, 'HEIGHT', '9999')\n"
+                "for k = 0, 2 do zop.SetAttribute(i, tostring(k), k .. ' 0 0') end\n"
                 "zop.SetAttribute(i, '3', 'BGCOLOR')\n"
                 "return zop.SaveImage(i, dir .. 'saved.bmp', 'BMP')"),
             "0");
@@ -100,9 +101,66 @@ TEST_F(ImageFiles, SaveWritesWhatTheImageShowsAndIgnoresScriptSizes) {
   qzColor palette[256];
   int count = 0;
   qzFileGetPalette(f, palette, &count);
-  EXPECT_EQ(count, 16);                                 // the standard colours
-  EXPECT_EQ(palette[1], qzColorEncode(128, 0, 0));
-  EXPECT_EQ(palette[3], 0u);                            // the transparent entry is black
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(palette[1], qzColorEncode(1, 0, 0));
+  EXPECT_EQ(palette[3], 0u);  // the transparent entry is black
+  qzFileClose(f);
+}
+
+// Unset colours read as no value; a save writes the colours set, up to the first missing one.
+TEST_F(ImageFiles, SaveWritesTheColoursSetUpToTheFirstMissing) {
+  struct Case {
+    const char* setup;
+    int count;
+    qzColor second;
+  } cases[] = {
+      {"for k = 0, 9 do zop.SetAttribute(i, tostring(k), k .. ' 1 2') end", 10, qzColorEncode(1, 1, 2)},
+      {"zop.SetAttribute(i, '0', '1 5 9') zop.SetAttribute(i, '1', '2 6 7') zop.SetAttribute(i, '3', '3 3 3')",
+       2, qzColorEncode(2, 6, 7)},
+      {"for k = 0, 19 do zop.SetAttribute(i, tostring(k), k .. ' 0 0') end", 20, qzColorEncode(1, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup);
+    EXPECT_EQ(run(std::string("local i = zop.Image({{0, 1}})\n") + c.setup +
+                  "\nassert(zop.GetAttribute(i, '" + std::to_string(c.count) + "') == nil)\n"
+                  "return zop.SaveImage(i, dir .. 'count.bmp', 'BMP')"),
+              "0");
+    int error = 0;
+    qzFile* f = qzFileOpen((dir + "count.bmp").c_str(), &error);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(qzFileReadImageInfo(f, 0, nullptr, nullptr, nullptr, nullptr), 0);
+    qzColor palette[256];
+    int count = 0;
+    qzFileGetPalette(f, palette, &count);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(palette[1], c.second);
+    qzFileClose(f);
+  }
+}
+
+// A two-colour file loaded and saved again keeps its two colours.
+TEST_F(ImageFiles, TwoColourFileSavedAgainKeepsTwoColours) {
+  const std::string path = dir + "two.png";
+  int error = 0;
+  qzFile* f = qzFileNew(path.c_str(), "PNG", &error);
+  ASSERT_NE(f, nullptr);
+  qzColor palette[2] = {qzColorEncode(200, 0, 0), qzColorEncode(0, 0, 200)};
+  qzFileSetPalette(f, palette, 2);
+  unsigned char px[4] = {0, 1, 1, 0};
+  ASSERT_EQ(qzFileWriteImageInfo(f, 2, 2, QZ_MAP | QZ_TOPDOWN, QZ_BYTE), 0);
+  ASSERT_EQ(qzFileWriteImageData(f, px), 0);
+  qzFileClose(f);
+  EXPECT_EQ(run("local i = zop.LoadImage(dir .. 'two.png')\n"
+                "return tostring(zop.GetAttribute(i, '2')) .. ' ' .. zop.SaveImage(i, dir .. 'again.png', 'PNG')"),
+            "nil 0");
+  f = qzFileOpen((dir + "again.png").c_str(), &error);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(qzFileReadImageInfo(f, 0, nullptr, nullptr, nullptr, nullptr), 0);
+  qzColor back[256];
+  int count = 0;
+  qzFileGetPalette(f, back, &count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(back[1], palette[1]);
   qzFileClose(f);
 }
 

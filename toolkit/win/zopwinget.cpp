@@ -10,7 +10,6 @@
 
 #include "zopregistry.h"
 #include "win/zopwinattr.h"
-#include "win/zopwinimagerecord.h"
 
 namespace {
 
@@ -406,8 +405,6 @@ char* zopwinGetAttr(Zhandle* element, const char* name) {
 
 char* zopwinGetDefaultAttr(Zhandle* element, const char* name) {
   if (!element || !name) return nullptr;
-  if (is(element, N.image))
-    if (const char* colour = zopwinImageStandardColour(name)) return const_cast<char*>(colour);
   const Row* row = findRow(name);
   if (!row) return nullptr;
   if (row->defaultFunction) return row->defaultFunction(element);

@@ -8,6 +8,7 @@
 
 #include "win/zopwinattr.h"
 #include "win/zopwinimagerecord.h"
+#include "win/zopwinservices.h"
 
 namespace {
 
@@ -16,13 +17,6 @@ constexpr RGBQUAD kStandardColours[16] = {
     {128, 0, 0, 0},     {128, 0, 128, 0},   {128, 128, 0, 0},   {192, 192, 192, 0},
     {128, 128, 128, 0}, {0, 0, 255, 0},     {0, 255, 0, 0},     {0, 255, 255, 0},
     {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0},   {255, 255, 255, 0},
-};
-
-// The same colours as texts, in the form of the colour attributes.
-constexpr const char* kStandardColourTexts[16] = {
-    "0 0 0",     "128 0 0",   "0 128 0",     "128 128 0",   "0 0 128",   "128 0 128",
-    "0 128 128", "192 192 192", "128 128 128", "255 0 0",   "0 255 0",   "255 255 0",
-    "0 0 255",   "255 0 255", "0 255 255",   "255 255 255",
 };
 
 int colourCount(Zhandle* image) {
@@ -68,14 +62,11 @@ void fillBits(zopwinImageRecord* r, const unsigned char* pixels) {
 
 }  // namespace
 
-const char* zopwinImageStandardColour(const char* name) {
-  if (!name || name[0] < '0' || name[0] > '9') return nullptr;
-  int index = name[0] - '0';
-  if (name[1]) {
-    if (index != 1 || name[1] < '0' || name[1] > '5' || name[2]) return nullptr;
-    index = 10 + (name[1] - '0');
-  }
-  return kStandardColourTexts[index];
+int zopwinImageStandardColour(int index, unsigned char* red, unsigned char* green, unsigned char* blue) {
+  if (index < 0 || index >= 16) return 0;
+  *red = kStandardColours[index].rgbRed, *green = kStandardColours[index].rgbGreen;
+  *blue = kStandardColours[index].rgbBlue;
+  return 1;
 }
 
 int zopwinImagePalette(Zhandle* image, RGBQUAD* colours, int count) {

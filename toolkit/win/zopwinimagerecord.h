@@ -21,9 +21,6 @@ void zopwinCreateImage(Zhandle* image);
 // Fills count colour-table entries from the image's attributes "0", "1", ...; returns the
 // transparent index (the first entry "BGCOLOR"), or -1.
 int zopwinImagePalette(Zhandle* image, RGBQUAD* colours, int count);
-// The colour text ("%d %d %d") of a standard colour named "0" to "15", the defaults of an image's
-// colour attributes; NULL for any other name.
-const char* zopwinImageStandardColour(const char* name);
 void zopwinImageRecordFree(zopwinImageRecord* record);
 
 #endif

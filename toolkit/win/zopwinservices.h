@@ -28,4 +28,8 @@ void zopwinGetTextWidth(Zhandle* element, const char* text, int* width);
 // Whether an attribute value is exactly the text (case counts; NULL matches nothing).
 bool zopwinExactly(const char* value, const char* text);
 
+// The standard colour that an image shows for an index 0 to 15 without a readable colour;
+// answers 0 (and sets nothing) for other indices.
+int zopwinImageStandardColour(int index, unsigned char* red, unsigned char* green, unsigned char* blue);
+
 #endif

@@ -2,6 +2,7 @@
 // bodies, and plays of such files onto the recording driver or an image-RGB canvas.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -59,15 +60,24 @@ struct Params {
   }
 };
 
-// A binary metafile: commands appended one by one (long form from 31 bytes, pad bytes added).
+// A binary metafile: commands appended one by one (long form from 31 bytes, partitions of at
+// most 32766 bytes, pad bytes added).
 struct Binary {
   std::vector<uint8_t> bytes;
   Binary& el(int cls, int id, const Params& p = Params()) { return raw(cls, id, p.b); }
   Binary& raw(int cls, int id, const std::vector<uint8_t>& params) {
     size_t n = params.size();
     word(unsigned(cls) * 4096 + unsigned(id) * 32 + unsigned(n < 31 ? n : 31));
-    if (n >= 31) word(unsigned(n));
-    bytes.insert(bytes.end(), params.begin(), params.end());
+    if (n < 31) {
+      bytes.insert(bytes.end(), params.begin(), params.end());
+    } else {
+      for (size_t at = 0; at == 0 || at < n;) {
+        size_t part = std::min<size_t>(n - at, 32766);
+        word(unsigned(part) | (at + part < n ? 0x8000u : 0u));
+        bytes.insert(bytes.end(), params.begin() + long(at), params.begin() + long(at + part));
+        at += part;
+      }
+    }
     if (n & 1) bytes.push_back(0);
     return *this;
   }

@@ -2,6 +2,9 @@
 // strings, packed and run-length cells, cell-array orientations, arcs through three points,
 // ellipses, polygon sets, disjoint polylines, and the checks on indexes, hatches and colours.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -157,6 +160,97 @@ TEST(CgmElements, RunLengthCellsFillTheirRowsAndAreCapped) {
       EXPECT_EQ(c.at(10 + j, 11), kGreen) << j;
     }
   });
+}
+
+// Plays a file in a child process; answers whether the child ended normally with the play's end
+// reason as its status, and the memory it took beyond this process's own peak.
+struct ChildPlay {
+  bool ended = false;
+  int reason = -1;
+  long long extraBytes = 0;
+  size_t lines = 0;
+};
+ChildPlay playInChild(const std::string& path) {
+  rusage self{};
+  getrusage(RUSAGE_SELF, &self);
+  int pipeEnds[2];
+  ChildPlay out;
+  if (pipe(pipeEnds) != 0) return out;
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    int result = -2;
+    auto log = cgmtest::recordPlay(path, &result);
+    unsigned char lines = (unsigned char)cgmtest::only(log, {"poly 1 "}).size();
+    if (write(pipeEnds[1], &lines, 1) != 1) _exit(100);
+    _exit(result == 0 ? cgmLastEndReason() : 101);
+  }
+  close(pipeEnds[1]);
+  unsigned char lines = 0;
+  if (child > 0 && read(pipeEnds[0], &lines, 1) == 1) out.lines = lines;
+  close(pipeEnds[0]);
+  int status = 0;
+  rusage used{};
+  if (child <= 0 || wait4(child, &status, 0, &used) != child) return out;
+  out.ended = WIFEXITED(status);
+  out.reason = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  out.extraBytes = (used.ru_maxrss - self.ru_maxrss) * 1024LL;
+  return out;
+}
+
+// Cell arrays and patterns that claim far more cells than their bytes hold, or than the cap, are
+// refused before their cells are allocated: in a binary file the play goes on with the next
+// element, in clear text it ends there.
+TEST(CgmElements, HugeCellCountsAreRefusedBeforeAllocating) {
+  const size_t bodySize = size_t(10) << 20;
+  struct Case {
+    const char* what;
+    long long nx, ny;
+    int packed;  // -1: a pattern table
+  } cases[] = {
+      {"1 x 2^26 packed", 1, 1LL << 26, 1},   {"1 x 2^30 packed", 1, 1LL << 30, 1},
+      {"2^26 x 1 packed", 1LL << 26, 1, 1},   {"1 x 2^26 run length", 1, 1LL << 26, 0},
+      {"1 x 2^30 run length", 1, 1LL << 30, 0}, {"pattern 1 x 2^26", 1, 1LL << 26, -1},
+      {"pattern 1 x 2^30", 1, 1LL << 30, -1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Binary m = Binary::picture();
+    m.el(1, 4, Params().s16(32));  // INTEGER PRECISION 32
+    Params p;
+    if (k.packed >= 0) p.s16s({0, 0, 100, 100, 100, 0});
+    else p.be(1, 4);  // pattern index
+    p.be(k.nx, 4).be(k.ny, 4).be(1, 4);
+    if (k.packed >= 0) p.s16(k.packed);
+    p.b.resize(p.b.size() + bodySize, 0xA5);
+    m.el(k.packed >= 0 ? 4 : 5, k.packed >= 0 ? 9 : 32, p);
+    m.el(4, 1, Params().s16s({1, 1, 9, 9})).end();
+    cgmtest::File f("huge.cgm");
+    f.write(m.bytes);
+    ChildPlay binary = playInChild(f.path);
+    EXPECT_TRUE(binary.ended);
+    EXPECT_EQ(binary.reason, 1);  // END METAFILE
+    EXPECT_EQ(binary.lines, 1u);
+    EXPECT_LT(binary.extraBytes, 100LL << 20);
+
+    std::string text = cgmtest::textPicture();
+    text += k.packed >= 0 ? "CELLARRAY (0,0) (100,100) (100,0) " : "PATTABLE 1 ";
+    text += std::to_string(k.nx) + " " + std::to_string(k.ny) + " 1 ";
+    for (size_t at = text.size(), end = at + bodySize; at < end; at += 2) text += "1 ";
+    text += "; LINE 1 1 9 9; ENDMF;";
+    f.write(text);
+    ChildPlay clear = playInChild(f.path);
+    EXPECT_TRUE(clear.ended);
+    EXPECT_EQ(clear.reason, 3);  // the failed element ends the play
+    EXPECT_EQ(clear.lines, 0u);
+    EXPECT_LT(clear.extraBytes, 100LL << 20);
+  }
+  // Within the cap, a clear-text cell array whose text is too short for its cells.
+  cgmtest::File f("short.cgm");
+  f.write(cgmtest::textPicture() + "CELLARRAY (0,0) (100,100) (100,0) 2048 2048 8 1 2 3; LINE 1 1 9 9; ENDMF;");
+  ChildPlay shortText = playInChild(f.path);
+  EXPECT_EQ(shortText.reason, 3);
+  EXPECT_LT(shortText.extraBytes, 100LL << 20);
 }
 
 TEST(CgmElements, CellArraysFollowTheirCorners) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,8 +17,8 @@
 
 namespace {
 
-const char* const kBinary[] = {"peers/tri.cgm", "peers/tri_v1.cgm", "peers/shapes.cgm", "peers/marks.cgm",
-                               "peers/colours.cgm"};
+const char* const kBinary[] = {"peers/tri.cgm",   "peers/tri_v1.cgm",  "peers/shapes.cgm",
+                               "peers/marks.cgm", "peers/colours.cgm", "peers/arcs.cgm"};
 
 TEST(CgmPeers, BinaryFilesPlayToTheirEnd) {
   for (const char* file : kBinary) {
@@ -73,14 +74,16 @@ std::vector<std::string> recorded(const char* file) {
   EXPECT_EQ(cgmLastEndReason(), 1) << file;
   std::vector<std::string> out;
   for (const auto& s : rec::log())
-    if (!s.compare(0, 5, "poly ") || !s.compare(0, 5, "line ") || !s.compare(0, 5, "text ")) out.push_back(s);
+    for (const char* kind : {"poly ", "line ", "text ", "arc ", "rect ", "box "})
+      if (!s.compare(0, std::strlen(kind), kind)) out.push_back(s);
   vekKillCanvas(c);
   return out;
 }
 
 TEST(CgmPeers, BothEncodingsOfOnePlotGiveTheSameCalls) {
   for (auto [binary_file, text_file] : {std::pair{"peers/tri.cgm", "peers/tri_clear.cgm"},
-                                        std::pair{"peers/colours.cgm", "peers/colours_clear.cgm"}}) {
+                                        std::pair{"peers/colours.cgm", "peers/colours_clear.cgm"},
+                                        std::pair{"peers/arcs.cgm", "peers/arcs_clear.cgm"}}) {
     ASSERT_FALSE(cgmIsBinary(text_file));
     auto binary = recorded(binary_file);
     auto text = recorded(text_file);

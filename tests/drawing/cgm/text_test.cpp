@@ -68,6 +68,11 @@ TEST(CgmText, BadInputEndsThePlay) {
       {"TEXT (1,1) FINAL 'never closed", 3, 0},
       {"% never closed", 2, 0},
       {"UNKNOWN 'a;b' 1 2; ( ) ; LINE 1 2 3 4; DOMAINRING 1 2;", 2, 1},
+      // a quoted string where a name belongs is one token of an unknown element
+      {"\"q\" ; LINE 1 2 3 4; ENDMF;", 1, 1},
+      {"'a;b' 'c' ; LINE 1 2 3 4; ENDMF;", 1, 1},
+      {"\"a\"\"b\" 1 2 / LINE 1 2 3 4; ENDMF;", 1, 1},
+      {"\"never closed ; LINE 1 2 3 4; ENDMF;", 2, 0},
       {"LINE 99999999999999999999 2 3 4;", 2, 1},
       {"SCALEMODE METRIC nan; LINE 1 2 3 4;", 3, 0},
       // cells beyond the cap end the play before anything is allocated
@@ -78,6 +83,30 @@ TEST(CgmText, BadInputEndsThePlay) {
     auto calls = playText(k.body);
     EXPECT_EQ(cgmLastEndReason(), k.reason) << k.body;
     EXPECT_EQ(calls.size(), k.calls) << k.body;
+  }
+}
+
+// Vectors are read with or without their parentheses, as points are.
+TEST(CgmText, VectorsInBothForms) {
+  struct Case {
+    const char* bare;
+    const char* parenthesised;
+  } cases[] = {
+      {"ARCCTR (50,50) 0 -20 20 0 20;", "ARCCTR (50,50) (0, -20) (20, 0) 20;"},
+      {"ARCCTRCLOSE (50,50) 0 -20 20 0 20 pie;", "ARCCTRCLOSE (50,50) (0,-20) (20,0) 20 pie;"},
+      {"ELLIPARC (50,50) (80,50) (50,70) 1 0 0 1;", "ELLIPARC (50,50) (80,50) (50,70) (1,0) (0,1);"},
+      {"ELLIPARCCLOSE (50,50) (80,50) (50,70) 1 0 0 1 chord;",
+       "ELLIPARCCLOSE (50,50) (80,50) (50,70) (1,0) (0,1) chord;"},
+      {"CHARORI 0 1 1 0; TEXT (10,10) final 'a';", "CHARORI (0,1) (1,0); TEXT (10,10) final 'a';"},
+      {"PATSIZE 0 8 8 0; LINE 1 2 3 4;", "PATSIZE (0, 8) (8, 0); LINE 1 2 3 4;"},
+  };
+  for (const auto& k : cases) {
+    auto bare = playText(std::string(k.bare) + " ENDMF;");
+    EXPECT_EQ(cgmLastEndReason(), 1) << k.bare;
+    auto parenthesised = playText(std::string(k.parenthesised) + " ENDMF;");
+    EXPECT_EQ(cgmLastEndReason(), 1) << k.parenthesised;
+    EXPECT_FALSE(bare.empty()) << k.bare;
+    EXPECT_EQ(parenthesised, bare) << k.parenthesised;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <string>
 
 #include "kdebug.h"
 #include "kdo.h"
@@ -91,10 +92,11 @@ int callorder(kuv_State *L, const kuv_TaggedValue *a, const kuv_TaggedValue *b, 
   return !kuv_isfalse(&r);
 }
 
-int collate(const kuv_StringObj *ls, const kuv_StringObj *rs) {
+int collate(kuv_State *L, kuv_StringObj *ls, kuv_StringObj *rs) {
+  kuvstr_cstring(L, ls);
+  const char *r = kuvstr_cstring(L, rs);
   const char *l = ls->chars();
   size_t ll = ls->len;
-  const char *r = rs->chars();
   size_t lr = rs->len;
   for (;;) {
     int temp = std::strcoll(l, r);
@@ -223,10 +225,19 @@ void kuvmeta_store(kuv_State *L, const kuv_TaggedValue *t, const kuv_TaggedValue
   kuvdbg_runerror(L, "loop in settable");
 }
 
+namespace {
+// A string's number, read from a terminated copy when another string has been appended past
+// it.
+bool tonumber(const kuv_StringObj *ts, kuv_Num *n) {
+  if (kuvstr_terminated(ts)) return kuvmeta_str2number(ts->chars(), n);
+  return kuvmeta_str2number(std::string(ts->chars(), ts->len).c_str(), n);
+}
+}  // namespace
+
 const kuv_TaggedValue *kuvmeta_tonumber(const kuv_TaggedValue *o, kuv_TaggedValue *out) {
   if (kuv_isnumber(o)) return o;
   kuv_Num n;
-  if (kuv_isstring(o) && kuvmeta_str2number(kuv_svalue(o), &n)) {
+  if (kuv_isstring(o) && tonumber(kuv_strval(o), &n)) {
     kuv_setnum(out, n);
     return out;
   }
@@ -298,7 +309,7 @@ int kuvmeta_equal(kuv_State *L, const kuv_TaggedValue *a, const kuv_TaggedValue 
 int kuvmeta_less(kuv_State *L, const kuv_TaggedValue *a, const kuv_TaggedValue *b) {
   if (a->tag != b->tag) kuvdbg_compareerror(L, a, b);
   if (kuv_isnumber(a)) return a->v.num < b->v.num;
-  if (kuv_isstring(a)) return collate(kuv_strval(a), kuv_strval(b)) < 0;
+  if (kuv_isstring(a)) return collate(L, kuv_strval(a), kuv_strval(b)) < 0;
   int res = callorder(L, a, b, KUV_TM_LT);
   if (res < 0) kuvdbg_compareerror(L, a, b);
   return res;
@@ -307,7 +318,7 @@ int kuvmeta_less(kuv_State *L, const kuv_TaggedValue *a, const kuv_TaggedValue *
 int kuvmeta_lessequal(kuv_State *L, const kuv_TaggedValue *a, const kuv_TaggedValue *b) {
   if (a->tag != b->tag) kuvdbg_compareerror(L, a, b);
   if (kuv_isnumber(a)) return a->v.num <= b->v.num;
-  if (kuv_isstring(a)) return collate(kuv_strval(a), kuv_strval(b)) <= 0;
+  if (kuv_isstring(a)) return collate(L, kuv_strval(a), kuv_strval(b)) <= 0;
   int res = callorder(L, a, b, KUV_TM_LE);
   if (res >= 0) return res;
   res = callorder(L, b, a, KUV_TM_LT);
@@ -386,12 +397,23 @@ void kuvmeta_concat(kuv_State *L, int total, int last) {
         tl += l;
       }
       // The pieces go straight into the new string; a number's text is followed by a zero,
-      // which the next piece or the string's own terminator takes.
-      kuv_StringObj *ts = kuvstr_new(L, nullptr, tl);
-      char *buffer = ts->chars();
+      // which the next piece or the string's own terminator takes. A long result that starts
+      // with a loose string extends that string's buffer, so a string grown by repeated
+      // appends is copied a logarithmic number of times.
       top = L->base + last + 1;
+      kuv_StringObj *ts;
       size_t pos = 0;
-      for (int i = n; i > 0; i--) pos += copypiece(buffer + pos, top - i);
+      int i = n;
+      if (tl >= KUV_EXTEND_MIN && kuv_isstring(top - n) && !kuvstr_isinterned(kuv_strval(top - n))) {
+        ts = kuvstr_extend(L, kuv_strval(top - n), tl);
+        pos = kuv_strval(top - n)->len;
+        i--;
+      } else {
+        ts = kuvstr_new(L, nullptr, tl);
+      }
+      char *buffer = ts->chars();
+      for (; i > 0; i--) pos += copypiece(buffer + pos, top - i);
+      buffer[tl] = '\0';
       kuv_setobjt(top - n, ts);
     }
     total -= n - 1;
@@ -518,7 +540,7 @@ done:
   pushstring(L, fmt, std::strlen(fmt));
   kuvmeta_concat(L, n + 1, static_cast<int>(L->top - L->base) - 1);
   L->top -= n;
-  return kuv_svalue(L->top - 1);
+  return kuvstr_cstring(L, kuv_strval(L->top - 1));
 }
 
 const char *kuvmeta_pushformatted(kuv_State *L, const char *fmt, ...) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kstate.h"
+#include "kstring.h"
 #include "kuv.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
@@ -187,7 +188,8 @@ int gfind_aux(kuv_State *L) {
   const char *s, *p;
   size_t ls;
   kuv_Num stored;
-  if (kuv_isstring(&up[0]) && kuv_isstring(&up[1]) && kuv_isnumber(&up[2])) {
+  if (kuv_isstring(&up[0]) && kuv_isstring(&up[1]) && kuv_isnumber(&up[2]) &&
+      kuvstr_terminated(kuv_strval(&up[1]))) {
     s = kuv_svalue(&up[0]);
     ls = kuv_strval(&up[0])->len;
     p = kuv_svalue(&up[1]);

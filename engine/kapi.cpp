@@ -266,7 +266,7 @@ void kuv_pushbytes(kuv_State *L, const char *s, size_t len) {
 char *kuv_pushblankstring(kuv_State *L, size_t size) {
   kuv_StringObj *ts = kuvstr_new(L, nullptr, size);
   pushobj(L, ts);
-  return ts->chars();
+  return ts->plainchars();
 }
 
 void kuv_pushcstring(kuv_State *L, const char *s) {

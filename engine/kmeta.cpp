@@ -402,18 +402,18 @@ void kuvmeta_concat(kuv_State *L, int total, int last) {
       // appends is copied a logarithmic number of times.
       top = L->base + last + 1;
       kuv_StringObj *ts;
-      size_t pos = 0;
-      int i = n;
       if (tl >= KUV_EXTEND_MIN && kuv_isstring(top - n) && !kuvstr_isinterned(kuv_strval(top - n))) {
         ts = kuvstr_extend(L, kuv_strval(top - n), tl);
-        pos = kuv_strval(top - n)->len;
-        i--;
+        char *buffer = ts->chars();
+        size_t pos = kuv_strval(top - n)->len;
+        for (int i = n - 1; i > 0; i--) pos += copypiece(buffer + pos, top - i);
+        buffer[tl] = '\0';
       } else {
         ts = kuvstr_new(L, nullptr, tl);
+        char *buffer = ts->plainchars();
+        size_t pos = 0;
+        for (int i = n; i > 0; i--) pos += copypiece(buffer + pos, top - i);
       }
-      char *buffer = ts->chars();
-      for (; i > 0; i--) pos += copypiece(buffer + pos, top - i);
-      buffer[tl] = '\0';
       kuv_setobjt(top - n, ts);
     }
     total -= n - 1;

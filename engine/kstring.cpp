@@ -29,7 +29,8 @@ void kuvstr_resize(kuv_State *L, size_t nbuckets) {
 
 namespace {
 
-kuv_StringObj *lookup(const kuv_StringTable &tb, const char *s, size_t len, uint32_t h) {
+[[gnu::always_inline]] inline kuv_StringObj *lookup(const kuv_StringTable &tb, const char *s, size_t len,
+                                                     uint32_t h) {
   const kuv_StringRef tag = kuvstr_reftag(h);
   for (kuv_StringRef r = tb.buckets[h & (tb.nbuckets - 1)]; r;) {
     kuv_StringObj *ts = kuvstr_deref(r);
@@ -65,8 +66,8 @@ kuv_StringObj *kuvstr_new(kuv_State *L, const char *s, size_t len) {
   ts->tag = KUV_TYPE_STRING;
   ts->reserved = 0;
   ts->flags = 0;
-  if (s) std::memcpy(ts->chars(), s, len);
-  ts->chars()[len] = '\0';
+  if (s) std::memcpy(ts->plainchars(), s, len);
+  ts->plainchars()[len] = '\0';
   return ts;
 }
 

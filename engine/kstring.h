@@ -20,7 +20,9 @@ kuv_StringObj *kuvstr_extend(kuv_State *L, kuv_StringObj *head, size_t len);
 // size.
 size_t kuvstr_release(kuv_State *L, kuv_StringObj *ts);
 // Whether ts's bytes are followed by a zero right now.
-inline bool kuvstr_terminated(const kuv_StringObj *ts) { return ts->chars()[ts->len] == '\0'; }
+inline bool kuvstr_terminated(const kuv_StringObj *ts) {
+  return !(ts->flags & KUV_STR_BUFFERED) || ts->buffer()->bytes()[ts->len] == '\0';
+}
 // ts's bytes, followed by a zero that stays there: a buffered string that another has been
 // appended past gets a buffer of its own, and none is appended past it any more.
 const char *kuvstr_cstringslow(kuv_State *L, kuv_StringObj *ts);

@@ -101,8 +101,7 @@ kuv_StringObj *kuvstr_extend(kuv_State *L, kuv_StringObj *head, size_t len) {
   return ts;
 }
 
-size_t kuvstr_release(kuv_State *L, kuv_StringObj *ts) {
-  if (!(ts->flags & KUV_STR_BUFFERED)) return kuvstr_size(ts->len);
+size_t kuvstr_releasebuffer(kuv_State *L, kuv_StringObj *ts) {
   kuv_StringBuf *b = ts->buffer();
   if (b && --b->refs == 0) kuvmem_free(L, b, sizeof(kuv_StringBuf) + b->cap);
   return KUV_STRING_BUFFERED;

@@ -18,7 +18,11 @@ inline constexpr size_t KUV_EXTEND_MIN = 256;
 kuv_StringObj *kuvstr_extend(kuv_State *L, kuv_StringObj *head, size_t len);
 // Releases what a string about to be freed holds besides its record; returns the record's
 // size.
-size_t kuvstr_release(kuv_State *L, kuv_StringObj *ts);
+size_t kuvstr_releasebuffer(kuv_State *L, kuv_StringObj *ts);
+inline size_t kuvstr_release(kuv_State *L, kuv_StringObj *ts) {
+  if (!(ts->flags & KUV_STR_BUFFERED)) return kuvstr_size(ts->len);
+  return kuvstr_releasebuffer(L, ts);
+}
 // Whether ts's bytes are followed by a zero right now.
 inline bool kuvstr_terminated(const kuv_StringObj *ts) {
   return !(ts->flags & KUV_STR_BUFFERED) || ts->buffer()->bytes()[ts->len] == '\0';

@@ -2,6 +2,7 @@
 // concatenation, number/string conversions, the formatted push and chunk ids.
 #include "kmeta.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <clocale>
@@ -342,10 +343,14 @@ inline size_t piecelength(const kuv_TaggedValue *o) {
   kuv_Num n = o->v.num;
   if (shortinteger(n)) {
     long long v = static_cast<long long>(n);
-    size_t len = v < 0 ? 2 : 1;
-    for (unsigned long long u = static_cast<unsigned long long>(v < 0 ? -v : v); u >= 10; u /= 10)
-      len++;
-    return len;
+    unsigned long long u = static_cast<unsigned long long>(v < 0 ? -v : v) | 1;
+    // Digits from the bit length: log10(2) ~ 1233 / 4096, corrected by one power of ten.
+    static constexpr unsigned long long powers[] = {
+        1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+        100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+        10000000000000ull, 100000000000000ull, 1000000000000000ull};
+    int t = (static_cast<int>(std::bit_width(u)) * 1233) >> 12;
+    return static_cast<size_t>(t + 1 - (u < powers[t])) + (v < 0);
   }
   char buf[KUV_NUMBUF];
   return kuvmeta_num2str(n, buf);

@@ -337,20 +337,25 @@ inline bool shortinteger(kuv_Num n) {
          !(n == 0 && std::signbit(n));
 }
 
+// Digits of u (below 10^15) from its bit length: log10(2) ~ 1233 / 4096, corrected by one
+// power of ten.
+inline size_t decimaldigits(unsigned long long u) {
+  static constexpr unsigned long long powers[] = {
+      1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+      100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+      10000000000000ull, 100000000000000ull, 1000000000000000ull};
+  u |= 1;
+  int t = (static_cast<int>(std::bit_width(u)) * 1233) >> 12;
+  return static_cast<size_t>(t + 1 - (u < powers[t]));
+}
+
 // Length of a string, or of the text of a number.
 inline size_t piecelength(const kuv_TaggedValue *o) {
   if (kuv_isstring(o)) return kuv_strval(o)->len;
   kuv_Num n = o->v.num;
   if (shortinteger(n)) {
     long long v = static_cast<long long>(n);
-    unsigned long long u = static_cast<unsigned long long>(v < 0 ? -v : v) | 1;
-    // Digits from the bit length: log10(2) ~ 1233 / 4096, corrected by one power of ten.
-    static constexpr unsigned long long powers[] = {
-        1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
-        100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
-        10000000000000ull, 100000000000000ull, 1000000000000000ull};
-    int t = (static_cast<int>(std::bit_width(u)) * 1233) >> 12;
-    return static_cast<size_t>(t + 1 - (u < powers[t])) + (v < 0);
+    return decimaldigits(static_cast<unsigned long long>(v < 0 ? -v : v)) + (v < 0);
   }
   char buf[KUV_NUMBUF];
   return kuvmeta_num2str(n, buf);
@@ -465,8 +470,11 @@ size_t kuvmeta_num2str(kuv_Num n, char *buf) {
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    char digits[16];
-    char *d = digits + sizeof digits;
+    char *p = buf;
+    if (v < 0) *p++ = '-';
+    char *end = p + decimaldigits(u);
+    char *d = end;
+    *d = '\0';
     while (u >= 100) {
       d -= 2;
       std::memcpy(d, pairs + 2 * (u % 100), 2);
@@ -478,12 +486,7 @@ size_t kuvmeta_num2str(kuv_Num n, char *buf) {
     } else {
       *--d = static_cast<char>('0' + u);
     }
-    char *p = buf;
-    if (v < 0) *p++ = '-';
-    size_t k = static_cast<size_t>(digits + sizeof digits - d);
-    std::memcpy(p, d, k);
-    p[k] = '\0';
-    return static_cast<size_t>(p + k - buf);
+    return static_cast<size_t>(end - buf);
   }
   auto r = std::to_chars(buf, buf + KUV_NUMBUF - 1, n, std::chars_format::general, 14);
   *r.ptr = '\0';

@@ -32,6 +32,18 @@ char parseform(const char *form, bool *left, bool *zero, size_t *width, int *pre
 
 // Writes the sign and the n bytes of body padded to width as the flags say; -1 when that
 // does not fit in size bytes.
+// Writes the digits of u in base before end; returns where they start. The base is a
+// constant, so the divisions become multiplications and shifts.
+template <unsigned base>
+char *writedigits(char *end, uint64_t u, const char *set) {
+  char *d = end;
+  do {
+    *--d = set[u % base];
+    u /= base;
+  } while (u > 0);
+  return d;
+}
+
 int emit(char *buf, size_t size, bool left, bool zero, size_t width, bool negative,
          const char *body, size_t n) {
   size_t len = n + (negative ? 1 : 0);
@@ -39,18 +51,18 @@ int emit(char *buf, size_t size, bool left, bool zero, size_t width, bool negati
   if (total > size) return -1;
   size_t pad = total - len;
   char *out = buf;
-  if (!left && !zero) {
+  if (pad > 0 && !left && !zero) {
     std::memset(out, ' ', pad);
     out += pad;
   }
   if (negative) *out++ = '-';
-  if (!left && zero) {
+  if (pad > 0 && !left && zero) {
     std::memset(out, '0', pad);
     out += pad;
   }
   std::memcpy(out, body, n);
   out += n;
-  if (left) {
+  if (pad > 0 && left) {
     std::memset(out, ' ', pad);
     out += pad;
   }
@@ -80,12 +92,11 @@ int kuv_formatinteger(char *buf, size_t size, const char *form, uint32_t value) 
     case 'o': base = 8; break;
     default: return -1;
   }
-  char digits[16];
-  char *d = digits + sizeof digits;
-  do {
-    *--d = set[u % base];
-    u /= base;
-  } while (u > 0);
+  char digits[24];
+  char *end = digits + sizeof digits;
+  char *d = base == 10 ? writedigits<10>(end, u, set)
+            : base == 16 ? writedigits<16>(end, u, set)
+                         : writedigits<8>(end, u, set);
   return emit(buf, size, left, zero, width, negative, d,
               static_cast<size_t>(digits + sizeof digits - d));
 }

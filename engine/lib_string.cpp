@@ -363,6 +363,8 @@ const char *scanformat(kuv_State *L, const char *strfrmt, char *form, bool *hasp
 // The low 32 bits of x truncated toward zero (values without an integer part give INT32_MIN's
 // bit pattern, as the hardware conversion does).
 uint32_t low32(kuv_Num x) {
+  // Within one turn either side of zero the truncated value wraps by a plain conversion.
+  if (x > -4294967296.0 && x < 4294967296.0) return static_cast<uint32_t>(static_cast<int64_t>(x));
   if (!std::isfinite(x)) return 0x80000000u;
   double m = std::fmod(std::trunc(x), 4294967296.0);
   if (m < 0) m += 4294967296.0;

@@ -124,8 +124,9 @@ struct kuv_StringObj : kuv_Object {
   kuv_StringBuf *buffer() const {
     return *reinterpret_cast<kuv_StringBuf *const *>(reinterpret_cast<const char *>(this) + 24);
   }
-  // The bytes of a string known not to be buffered.
+  // The bytes of a string known not to be buffered (interned strings never are).
   char *plainchars() { return reinterpret_cast<char *>(this) + 20; }
+  const char *plainchars() const { return reinterpret_cast<const char *>(this) + 20; }
   char *chars() {
     return flags & KUV_STR_BUFFERED ? buffer()->bytes() : reinterpret_cast<char *>(this) + 20;
   }

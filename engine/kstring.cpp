@@ -35,7 +35,7 @@ namespace {
   for (kuv_StringRef r = tb.buckets[h & (tb.nbuckets - 1)]; r;) {
     kuv_StringObj *ts = kuvstr_deref(r);
     if ((r & ~(KUV_REF_LAST | KUV_REF_ADDRESS)) == tag && ts->hash == h && ts->len == len &&
-        std::memcmp(s, ts->chars(), len) == 0)
+        std::memcmp(s, ts->plainchars(), len) == 0)
       return ts;
     if (r & KUV_REF_LAST) break;
     r = kuvstr_nextref(ts);
@@ -158,7 +158,7 @@ kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
   }
   uint64_t h = (a ^ (b * 0xC2B2AE3D27D4EB4Fu) ^ len) * 0x9E3779B97F4A7C15u;
   kuv_StringObj *&slot = L->shared->strings.recent[(h >> 40) & (KUV_RECENT_STRINGS - 1)];
-  if (slot && slot->len == len && std::memcmp(slot->chars(), s, len) == 0) return slot;
+  if (slot && slot->len == len && std::memcmp(slot->plainchars(), s, len) == 0) return slot;
   // A text that is already a table key (or a constant) is that interned string: no new
   // object, and lookups with it compare addresses.
   uint32_t hash = kuvstr_hash(s, len);

@@ -183,16 +183,17 @@ int str_find(kuv_State *L) {
 
 int gfind_aux(kuv_State *L) {
   // The subject, the pattern and the position are the iterator's upvalues, read in place
-  // while they have the kinds gfind gave them.
+  // while they have the kinds gfind gave them and the strings keep their bytes in their
+  // records.
   kuv_TaggedValue *up = kuv_asnative(kuv_clval(L->base - 1))->upvals();
   const char *s, *p;
   size_t ls;
   kuv_Num stored;
   if (kuv_isstring(&up[0]) && kuv_isstring(&up[1]) && kuv_isnumber(&up[2]) &&
-      kuvstr_terminated(kuv_strval(&up[1]))) {
-    s = kuv_svalue(&up[0]);
+      !((kuv_strval(&up[0])->flags | kuv_strval(&up[1])->flags) & KUV_STR_BUFFERED)) {
+    s = kuv_strval(&up[0])->plainchars();
     ls = kuv_strval(&up[0])->len;
-    p = kuv_svalue(&up[1]);
+    p = kuv_strval(&up[1])->plainchars();
     stored = up[2].v.num;
   } else {
     s = kuv_tostring(L, kuv_upvalueslot(1));

@@ -4,8 +4,10 @@
 # Kuv/Python and Kuv/Tcl, then the start-up of zopkuv5 on a one-line script against
 # `python3 -c pass` and tclsh on an empty script (the mean of STARTUP_RUNS runs each).
 # The goals: Kuv/Python <= 0.5 in time and <= 1.5 in peak memory; rows that miss one are
-# marked. Usage:
-#   bench/run.sh [NAME...]      (KUVRUN and ZOPKUV5 select the programs; default build/bin)
+# marked. The peer is Debian's /usr/bin/python3 (faster here than other builds on PATH); its
+# version heads the output. Usage:
+#   bench/run.sh [NAME...]      (KUVRUN, ZOPKUV5 and PYTHON select the programs; default
+#                                build/bin and /usr/bin/python3)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 kuvrun=${KUVRUN:-$here/../build/bin/kuvrun}
@@ -13,7 +15,8 @@ zopkuv5=${ZOPKUV5:-$here/../build/bin/zopkuv5}
 startupruns=${STARTUP_RUNS:-20}
 [ -x "$kuvrun" ] || { echo "no runner at $kuvrun (build first, or set KUVRUN)" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time for the peak memory" >&2; exit 2; }
-python=$(command -v python3 || true)
+python=${PYTHON:-/usr/bin/python3}
+[ -x "$python" ] || python=
 tcl=$(command -v tclsh || true)
 timegoal=0.5
 memgoal=1.5
@@ -55,6 +58,7 @@ row() {
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+if [ -n "$python" ]; then echo "python: $python ($("$python" --version 2>&1))"; else echo "python: none"; fi
 shopt -s nullglob
 printf '%-18s %8s %8s %8s %7s %7s %8s %8s %7s\n' program kuv python tcl kuv/py kuv/tcl kuv-MB py-MB mem/py
 misses=0

@@ -47,6 +47,11 @@ char *kuvL_bufreserve(kuvL_StrBuf *b) {
 }
 
 void kuvL_bufaddbytes(kuvL_StrBuf *b, const char *s, size_t len) {
+  if (len <= KUVL_BUFFERSIZE - used(b)) {  // the area has room
+    if (len) std::memcpy(b->pos, s, len);
+    b->pos += len;
+    return;
+  }
   while (len > 0) {
     if (used(b) == KUVL_BUFFERSIZE && flusharea(b)) merge(b);
     size_t n = KUVL_BUFFERSIZE - used(b);
@@ -58,7 +63,10 @@ void kuvL_bufaddbytes(kuvL_StrBuf *b, const char *s, size_t len) {
   }
 }
 
-void kuvL_bufaddchar(kuvL_StrBuf *b, char c) { kuvL_bufaddbytes(b, &c, 1); }
+void kuvL_bufaddchar(kuvL_StrBuf *b, char c) {
+  if (used(b) < KUVL_BUFFERSIZE) *b->pos++ = c;
+  else kuvL_bufaddbytes(b, &c, 1);
+}
 
 void kuvL_bufaddtext(kuvL_StrBuf *b, const char *s) { kuvL_bufaddbytes(b, s, std::strlen(s)); }
 

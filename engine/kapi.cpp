@@ -211,7 +211,7 @@ int kuv_truthof(kuv_State *L, int idx) {
 const char *kuv_tostring(kuv_State *L, int idx) {
   kuv_TaggedValue *o = value(L, idx);
   if (o == nullptr) return nullptr;
-  if (kuv_isstring(o)) return kuv_svalue(o);
+  if (kuv_isstring(o)) return kuvstr_cstring(L, kuv_strval(o));
   bool converted = kuvmeta_tostring(L, o);
   kuvgc_check(L);
   return converted ? kuv_svalue(value(L, idx)) : nullptr;
@@ -266,7 +266,7 @@ void kuv_pushbytes(kuv_State *L, const char *s, size_t len) {
 char *kuv_pushblankstring(kuv_State *L, size_t size) {
   kuv_StringObj *ts = kuvstr_new(L, nullptr, size);
   pushobj(L, ts);
-  return ts->chars();
+  return ts->plainchars();
 }
 
 void kuv_pushcstring(kuv_State *L, const char *s) {

@@ -198,7 +198,7 @@ void clearvalues(kuv_Object *list) {
 void freeobject(kuv_State *L, kuv_Object *o) {
   switch (o->tag) {
     case KUV_TYPE_STRING:
-      kuvmem_freeobject(L, o, kuvstr_size(static_cast<kuv_StringObj *>(o)->len));
+      kuvmem_freeobject(L, o, kuvstr_release(L, static_cast<kuv_StringObj *>(o)));
       break;
     case KUV_TYPE_TABLE:
       kuvtab_free(L, static_cast<kuv_TableObj *>(o));
@@ -249,7 +249,7 @@ size_t sweepstring(kuv_Object *o, void *arg) {
   auto *L = static_cast<kuv_State *>(arg);
   kuv_StringTable &tb = L->shared->strings;
   auto *ts = static_cast<kuv_StringObj *>(o);
-  if (!kuvstr_isinterned(ts)) return kuvstr_size(ts->len);
+  if (!kuvstr_isinterned(ts)) return kuvstr_release(L, ts);
   kuv_StringRef *head = &tb.buckets[ts->hash & (tb.nbuckets - 1)];
   kuv_StringObj *prev = nullptr, *beforeprev = nullptr;
   for (kuv_StringObj *cur = kuvstr_deref(*head); cur != ts;

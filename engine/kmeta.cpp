@@ -2,6 +2,7 @@
 // concatenation, number/string conversions, the formatted push and chunk ids.
 #include "kmeta.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <clocale>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <string>
 
 #include "kdebug.h"
 #include "kdo.h"
@@ -91,10 +93,11 @@ int callorder(kuv_State *L, const kuv_TaggedValue *a, const kuv_TaggedValue *b, 
   return !kuv_isfalse(&r);
 }
 
-int collate(const kuv_StringObj *ls, const kuv_StringObj *rs) {
+int collate(kuv_State *L, kuv_StringObj *ls, kuv_StringObj *rs) {
+  kuvstr_cstring(L, ls);
+  const char *r = kuvstr_cstring(L, rs);
   const char *l = ls->chars();
   size_t ll = ls->len;
-  const char *r = rs->chars();
   size_t lr = rs->len;
   for (;;) {
     int temp = std::strcoll(l, r);
@@ -223,10 +226,19 @@ void kuvmeta_store(kuv_State *L, const kuv_TaggedValue *t, const kuv_TaggedValue
   kuvdbg_runerror(L, "loop in settable");
 }
 
+namespace {
+// A string's number, read from a terminated copy when another string has been appended past
+// it.
+bool tonumber(const kuv_StringObj *ts, kuv_Num *n) {
+  if (kuvstr_terminated(ts)) return kuvmeta_str2number(ts->chars(), n);
+  return kuvmeta_str2number(std::string(ts->chars(), ts->len).c_str(), n);
+}
+}  // namespace
+
 const kuv_TaggedValue *kuvmeta_tonumber(const kuv_TaggedValue *o, kuv_TaggedValue *out) {
   if (kuv_isnumber(o)) return o;
   kuv_Num n;
-  if (kuv_isstring(o) && kuvmeta_str2number(kuv_svalue(o), &n)) {
+  if (kuv_isstring(o) && tonumber(kuv_strval(o), &n)) {
     kuv_setnum(out, n);
     return out;
   }
@@ -298,7 +310,7 @@ int kuvmeta_equal(kuv_State *L, const kuv_TaggedValue *a, const kuv_TaggedValue 
 int kuvmeta_less(kuv_State *L, const kuv_TaggedValue *a, const kuv_TaggedValue *b) {
   if (a->tag != b->tag) kuvdbg_compareerror(L, a, b);
   if (kuv_isnumber(a)) return a->v.num < b->v.num;
-  if (kuv_isstring(a)) return collate(kuv_strval(a), kuv_strval(b)) < 0;
+  if (kuv_isstring(a)) return collate(L, kuv_strval(a), kuv_strval(b)) < 0;
   int res = callorder(L, a, b, KUV_TM_LT);
   if (res < 0) kuvdbg_compareerror(L, a, b);
   return res;
@@ -307,7 +319,7 @@ int kuvmeta_less(kuv_State *L, const kuv_TaggedValue *a, const kuv_TaggedValue *
 int kuvmeta_lessequal(kuv_State *L, const kuv_TaggedValue *a, const kuv_TaggedValue *b) {
   if (a->tag != b->tag) kuvdbg_compareerror(L, a, b);
   if (kuv_isnumber(a)) return a->v.num <= b->v.num;
-  if (kuv_isstring(a)) return collate(kuv_strval(a), kuv_strval(b)) <= 0;
+  if (kuv_isstring(a)) return collate(L, kuv_strval(a), kuv_strval(b)) <= 0;
   int res = callorder(L, a, b, KUV_TM_LE);
   if (res >= 0) return res;
   res = callorder(L, b, a, KUV_TM_LT);
@@ -325,16 +337,25 @@ inline bool shortinteger(kuv_Num n) {
          !(n == 0 && std::signbit(n));
 }
 
+// Digits of u (below 10^15) from its bit length: log10(2) ~ 1233 / 4096, corrected by one
+// power of ten.
+inline size_t decimaldigits(unsigned long long u) {
+  static constexpr unsigned long long powers[] = {
+      1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+      100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+      10000000000000ull, 100000000000000ull, 1000000000000000ull};
+  u |= 1;
+  int t = (static_cast<int>(std::bit_width(u)) * 1233) >> 12;
+  return static_cast<size_t>(t + 1 - (u < powers[t]));
+}
+
 // Length of a string, or of the text of a number.
 inline size_t piecelength(const kuv_TaggedValue *o) {
   if (kuv_isstring(o)) return kuv_strval(o)->len;
   kuv_Num n = o->v.num;
   if (shortinteger(n)) {
     long long v = static_cast<long long>(n);
-    size_t len = v < 0 ? 2 : 1;
-    for (unsigned long long u = static_cast<unsigned long long>(v < 0 ? -v : v); u >= 10; u /= 10)
-      len++;
-    return len;
+    return decimaldigits(static_cast<unsigned long long>(v < 0 ? -v : v)) + (v < 0);
   }
   char buf[KUV_NUMBUF];
   return kuvmeta_num2str(n, buf);
@@ -386,12 +407,23 @@ void kuvmeta_concat(kuv_State *L, int total, int last) {
         tl += l;
       }
       // The pieces go straight into the new string; a number's text is followed by a zero,
-      // which the next piece or the string's own terminator takes.
-      kuv_StringObj *ts = kuvstr_new(L, nullptr, tl);
-      char *buffer = ts->chars();
+      // which the next piece or the string's own terminator takes. A long result that starts
+      // with a loose string extends that string's buffer, so a string grown by repeated
+      // appends is copied a logarithmic number of times.
       top = L->base + last + 1;
-      size_t pos = 0;
-      for (int i = n; i > 0; i--) pos += copypiece(buffer + pos, top - i);
+      kuv_StringObj *ts;
+      if (tl >= KUV_EXTEND_MIN && kuv_isstring(top - n) && !kuvstr_isinterned(kuv_strval(top - n))) {
+        ts = kuvstr_extend(L, kuv_strval(top - n), tl);
+        char *buffer = ts->chars();
+        size_t pos = kuv_strval(top - n)->len;
+        for (int i = n - 1; i > 0; i--) pos += copypiece(buffer + pos, top - i);
+        buffer[tl] = '\0';
+      } else {
+        ts = kuvstr_new(L, nullptr, tl);
+        char *buffer = ts->plainchars();
+        size_t pos = 0;
+        for (int i = n; i > 0; i--) pos += copypiece(buffer + pos, top - i);
+      }
       kuv_setobjt(top - n, ts);
     }
     total -= n - 1;
@@ -438,8 +470,11 @@ size_t kuvmeta_num2str(kuv_Num n, char *buf) {
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    char digits[16];
-    char *d = digits + sizeof digits;
+    char *p = buf;
+    if (v < 0) *p++ = '-';
+    char *end = p + decimaldigits(u);
+    char *d = end;
+    *d = '\0';
     while (u >= 100) {
       d -= 2;
       std::memcpy(d, pairs + 2 * (u % 100), 2);
@@ -451,12 +486,7 @@ size_t kuvmeta_num2str(kuv_Num n, char *buf) {
     } else {
       *--d = static_cast<char>('0' + u);
     }
-    char *p = buf;
-    if (v < 0) *p++ = '-';
-    size_t k = static_cast<size_t>(digits + sizeof digits - d);
-    std::memcpy(p, d, k);
-    p[k] = '\0';
-    return static_cast<size_t>(p + k - buf);
+    return static_cast<size_t>(end - buf);
   }
   auto r = std::to_chars(buf, buf + KUV_NUMBUF - 1, n, std::chars_format::general, 14);
   *r.ptr = '\0';
@@ -518,7 +548,7 @@ done:
   pushstring(L, fmt, std::strlen(fmt));
   kuvmeta_concat(L, n + 1, static_cast<int>(L->top - L->base) - 1);
   L->top -= n;
-  return kuv_svalue(L->top - 1);
+  return kuvstr_cstring(L, kuv_strval(L->top - 1));
 }
 
 const char *kuvmeta_pushformatted(kuv_State *L, const char *fmt, ...) {

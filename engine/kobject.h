@@ -93,21 +93,49 @@ inline void kuv_setobjt(kuv_TaggedValue *o, T *obj) {
 // String flags.
 enum : uint8_t {
   KUV_STR_INTERNED = 1,  // in the string table: the one object with its bytes
-  KUV_STR_HASHED = 2     // hash is valid (always so when interned)
+  KUV_STR_HASHED = 2,    // hash is valid (always so when interned)
+  KUV_STR_BUFFERED = 4   // the bytes are the start of a kuv_StringBuf (never interned)
+};
+
+// Bytes shared by the strings that a run of appends has made: each such string is a prefix
+// of them. The string whose length is used may be extended in place (its terminator is then
+// overwritten; used == cap once a string's bytes have been handed out as a C string). Bytes
+// before used never change.
+struct kuv_StringBuf {
+  uint32_t refs;  // strings that point here
+  uint32_t used;
+  uint32_t cap;   // bytes after the header
+  uint32_t pad;
+  char *bytes() { return reinterpret_cast<char *>(this + 1); }
 };
 
 // A string; the bytes and a trailing zero follow the record's 20 bytes. Strings made at run
 // time start loose (not in the string table) and are interned when they first become a table
 // key, so that temporaries never touch the table; equal texts compare equal either way.
+// A buffered string's record is KUV_STRING_BUFFERED bytes, the buffer's address at offset 24.
 struct kuv_StringObj : kuv_Object {
   uint8_t reserved;  // 1..21 for reserved words, else 0
   uint8_t flags;
   uint32_t hash;
   uint32_t len;  // blocks stay below 4 GB
-  char *chars() { return reinterpret_cast<char *>(this) + 20; }
-  const char *chars() const { return reinterpret_cast<const char *>(this) + 20; }
+  kuv_StringBuf *&buffer() {
+    return *reinterpret_cast<kuv_StringBuf **>(reinterpret_cast<char *>(this) + 24);
+  }
+  kuv_StringBuf *buffer() const {
+    return *reinterpret_cast<kuv_StringBuf *const *>(reinterpret_cast<const char *>(this) + 24);
+  }
+  // The bytes of a string known not to be buffered (interned strings never are).
+  char *plainchars() { return reinterpret_cast<char *>(this) + 20; }
+  const char *plainchars() const { return reinterpret_cast<const char *>(this) + 20; }
+  char *chars() {
+    return flags & KUV_STR_BUFFERED ? buffer()->bytes() : reinterpret_cast<char *>(this) + 20;
+  }
+  const char *chars() const {
+    return flags & KUV_STR_BUFFERED ? buffer()->bytes() : reinterpret_cast<const char *>(this) + 20;
+  }
 };
 inline constexpr size_t KUV_STRING_HEADER = 20;
+inline constexpr size_t KUV_STRING_BUFFERED = 32;
 static_assert(sizeof(kuv_StringObj) == 24, "the text starts in the record's tail padding");
 
 constexpr uint32_t kuvstr_hash(const char *s, size_t len) {

@@ -29,12 +29,13 @@ void kuvstr_resize(kuv_State *L, size_t nbuckets) {
 
 namespace {
 
-kuv_StringObj *lookup(const kuv_StringTable &tb, const char *s, size_t len, uint32_t h) {
+[[gnu::always_inline]] inline kuv_StringObj *lookup(const kuv_StringTable &tb, const char *s, size_t len,
+                                                     uint32_t h) {
   const kuv_StringRef tag = kuvstr_reftag(h);
   for (kuv_StringRef r = tb.buckets[h & (tb.nbuckets - 1)]; r;) {
     kuv_StringObj *ts = kuvstr_deref(r);
     if ((r & ~(KUV_REF_LAST | KUV_REF_ADDRESS)) == tag && ts->hash == h && ts->len == len &&
-        std::memcmp(s, ts->chars(), len) == 0)
+        std::memcmp(s, ts->plainchars(), len) == 0)
       return ts;
     if (r & KUV_REF_LAST) break;
     r = kuvstr_nextref(ts);
@@ -65,9 +66,70 @@ kuv_StringObj *kuvstr_new(kuv_State *L, const char *s, size_t len) {
   ts->tag = KUV_TYPE_STRING;
   ts->reserved = 0;
   ts->flags = 0;
-  if (s) std::memcpy(ts->chars(), s, len);
-  ts->chars()[len] = '\0';
+  if (s) std::memcpy(ts->plainchars(), s, len);
+  ts->plainchars()[len] = '\0';
   return ts;
+}
+
+kuv_StringObj *kuvstr_extend(kuv_State *L, kuv_StringObj *head, size_t len) {
+  if (len >= KUV_MAX_BLOCK - KUV_STRING_HEADER) kuvmem_alloc(L, KUV_MAX_BLOCK);
+  // The record first: should the buffer fail, it is a string without one for the sweep.
+  auto *ts = static_cast<kuv_StringObj *>(kuvmem_allocobject(L, KUV_STRING_BUFFERED));
+  ts->next = nullptr;
+  ts->len = 0;
+  ts->hash = 0;
+  ts->mark = 0;
+  ts->tag = KUV_TYPE_STRING;
+  ts->reserved = 0;
+  ts->flags = KUV_STR_BUFFERED;
+  ts->buffer() = nullptr;
+  kuv_StringBuf *b = head->flags & KUV_STR_BUFFERED ? head->buffer() : nullptr;
+  if (b && b->used == head->len && len < b->cap) {
+    b->refs++;
+  } else {
+    size_t limit = KUV_MAX_BLOCK - sizeof(kuv_StringBuf) - 1;
+    size_t cap = len < limit / 3 * 2 ? len + len / 2 + 1 : len + 1;
+    b = static_cast<kuv_StringBuf *>(kuvmem_alloc(L, sizeof(kuv_StringBuf) + cap));
+    b->refs = 1;
+    b->cap = static_cast<uint32_t>(cap);
+    b->pad = 0;
+    std::memcpy(b->bytes(), head->chars(), head->len);
+  }
+  b->used = static_cast<uint32_t>(len);
+  ts->buffer() = b;
+  ts->len = static_cast<uint32_t>(len);
+  return ts;
+}
+
+size_t kuvstr_releasebuffer(kuv_State *L, kuv_StringObj *ts) {
+  kuv_StringBuf *b = ts->buffer();
+  if (b && --b->refs == 0) kuvmem_free(L, b, sizeof(kuv_StringBuf) + b->cap);
+  return KUV_STRING_BUFFERED;
+}
+
+const char *kuvstr_cstringslow(kuv_State *L, kuv_StringObj *ts) {
+  kuv_StringBuf *b = ts->buffer();
+  char *bytes = b->bytes();
+  if (b->used == ts->len) {
+    b->used = b->cap;  // the end of the buffer: terminated, and now kept so
+  } else if (bytes[ts->len] != '\0') {
+    if (b->refs == 1) {
+      bytes[ts->len] = '\0';  // nothing else reads past it
+      b->used = b->cap;
+    } else {
+      size_t cap = static_cast<size_t>(ts->len) + 1;
+      auto *own = static_cast<kuv_StringBuf *>(kuvmem_alloc(L, sizeof(kuv_StringBuf) + cap));
+      own->refs = 1;
+      own->used = own->cap = static_cast<uint32_t>(cap);
+      own->pad = 0;
+      std::memcpy(own->bytes(), bytes, ts->len);
+      own->bytes()[ts->len] = '\0';
+      b->refs--;
+      ts->buffer() = own;
+      return own->bytes();
+    }
+  }
+  return bytes;
 }
 
 kuv_StringObj *kuvstr_find(kuv_State *L, const char *s, size_t len, uint32_t hash) {
@@ -96,7 +158,7 @@ kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
   }
   uint64_t h = (a ^ (b * 0xC2B2AE3D27D4EB4Fu) ^ len) * 0x9E3779B97F4A7C15u;
   kuv_StringObj *&slot = L->shared->strings.recent[(h >> 40) & (KUV_RECENT_STRINGS - 1)];
-  if (slot && slot->len == len && std::memcmp(slot->chars(), s, len) == 0) return slot;
+  if (slot && slot->len == len && std::memcmp(slot->plainchars(), s, len) == 0) return slot;
   // A text that is already a table key (or a constant) is that interned string: no new
   // object, and lookups with it compare addresses.
   uint32_t hash = kuvstr_hash(s, len);
@@ -114,6 +176,13 @@ kuv_StringObj *kuvstr_canonical(kuv_State *L, kuv_StringObj *ts) {
   if (kuvstr_isinterned(ts)) return ts;
   uint32_t h = kuvstr_hashof(ts);
   if (kuv_StringObj *found = lookup(L->shared->strings, ts->chars(), ts->len, h)) return found;
+  if (ts->flags & KUV_STR_BUFFERED) {
+    // Interned strings keep their bytes in their record: the key is a copy.
+    kuv_StringObj *key = kuvstr_new(L, ts->chars(), ts->len);
+    key->hash = h;
+    link(L, key);
+    return key;
+  }
   link(L, ts);
   return ts;
 }

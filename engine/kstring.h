@@ -8,6 +8,33 @@
 
 inline size_t kuvstr_size(size_t len) { return KUV_STRING_HEADER + len + 1; }
 
+// Joins whose first piece is a loose string and whose result is at least this long make a
+// buffered string, which later joins may extend in place.
+inline constexpr size_t KUV_EXTEND_MIN = 256;
+
+// A loose string of len bytes (more than head->len) whose first head->len bytes are head's;
+// the caller writes the others and the terminator at len. It shares head's buffer when head
+// ends it and it has room, else it gets a buffer with room to grow.
+kuv_StringObj *kuvstr_extend(kuv_State *L, kuv_StringObj *head, size_t len);
+// Releases what a string about to be freed holds besides its record; returns the record's
+// size.
+size_t kuvstr_releasebuffer(kuv_State *L, kuv_StringObj *ts);
+inline size_t kuvstr_release(kuv_State *L, kuv_StringObj *ts) {
+  if (!(ts->flags & KUV_STR_BUFFERED)) return kuvstr_size(ts->len);
+  return kuvstr_releasebuffer(L, ts);
+}
+// Whether ts's bytes are followed by a zero right now.
+inline bool kuvstr_terminated(const kuv_StringObj *ts) {
+  return !(ts->flags & KUV_STR_BUFFERED) || ts->buffer()->bytes()[ts->len] == '\0';
+}
+// ts's bytes, followed by a zero that stays there: a buffered string that another has been
+// appended past gets a buffer of its own, and none is appended past it any more.
+const char *kuvstr_cstringslow(kuv_State *L, kuv_StringObj *ts);
+inline const char *kuvstr_cstring(kuv_State *L, kuv_StringObj *ts) {
+  if (!(ts->flags & KUV_STR_BUFFERED)) return ts->chars();
+  return kuvstr_cstringslow(L, ts);
+}
+
 // The links of the string table's chains (bucket heads and the strings' next fields) keep, in
 // the top bits that user-space addresses leave clear, 15 bits of the hash of the string they
 // lead to and whether that string ends its chain: a lookup skips most strings unread.
@@ -44,7 +71,7 @@ kuv_StringObj *kuvstr_new(kuv_State *L, const char *s, size_t len);
 // a new loose one.
 kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len);
 // The interned string equal to ts: ts itself when it is interned or no equal one is (ts then
-// joins the table).
+// joins the table; a buffered ts is copied into a new interned string instead).
 kuv_StringObj *kuvstr_canonical(kuv_State *L, kuv_StringObj *ts);
 inline kuv_StringObj *kuvstr_internz(kuv_State *L, const char *s) {
   return kuvstr_intern(L, s, std::strlen(s));

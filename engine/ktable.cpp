@@ -60,7 +60,7 @@ const kuv_TaggedValue *kuvtab_getloose(kuv_TableObj *t, kuv_StringObj *key) {
   do {
     if (nd->key.tag == KUV_TYPE_STRING) {
       const kuv_StringObj *k = kuv_strval(&nd->key);
-      if (k->hash == h && k->len == key->len && std::memcmp(k->chars(), key->chars(), k->len) == 0)
+      if (k->hash == h && k->len == key->len && std::memcmp(k->plainchars(), key->chars(), k->len) == 0)
         return &nd->val;
     }
     nd = nd->next;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kdo.h"
 #include "kuv.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
@@ -100,28 +101,24 @@ int auxclose(kuv_State *L, int idx) {
 // ---- reading ----
 
 bool readline(kuv_State *L, FILE *f) {
-  kuvL_StrBuf b;
-  kuvL_bufstart(L, &b);
-  bool any = false, newline = false;
-  while (!newline) {
-    char *p = kuvL_bufreserve(&b);
-    size_t n = 0;
-    int c = 0;
-    flockfile(f);
-    while (n < KUVL_BUFFERSIZE && (c = getc_unlocked(f)) != EOF) {
-      if (c == '\n') {
-        newline = true;
-        break;
-      }
-      p[n++] = static_cast<char>(c);
-    }
-    funlockfile(f);
-    b.pos = p + n;
-    if (n > 0) any = true;
-    if (c == EOF) break;
+  // One buffer for every line read by this thread, grown by the C library as lines need.
+  struct LineBuffer {
+    char *data = nullptr;
+    size_t size = 0;
+    ~LineBuffer() { std::free(data); }
+  };
+  static thread_local LineBuffer line;
+  errno = 0;
+  ssize_t n = getline(&line.data, &line.size, f);
+  if (n < 0) {
+    if (errno == ENOMEM) kuvdo_throw(L, KUV_STATUS_MEMORY);
+    kuv_pushbytes(L, "", 0);
+    return false;
   }
-  kuvL_bufpush(&b);
-  return any || newline;
+  size_t len = static_cast<size_t>(n);
+  if (len > 0 && line.data[len - 1] == '\n') len--;
+  kuv_pushbytes(L, line.data, len);
+  return true;
 }
 
 // Pushes up to n bytes of f (all that remain for SIZE_MAX); false when none could be read.

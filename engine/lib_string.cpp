@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kstate.h"
+#include "kstring.h"
 #include "kuv.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
@@ -182,15 +183,17 @@ int str_find(kuv_State *L) {
 
 int gfind_aux(kuv_State *L) {
   // The subject, the pattern and the position are the iterator's upvalues, read in place
-  // while they have the kinds gfind gave them.
+  // while they have the kinds gfind gave them and the strings keep their bytes in their
+  // records.
   kuv_TaggedValue *up = kuv_asnative(kuv_clval(L->base - 1))->upvals();
   const char *s, *p;
   size_t ls;
   kuv_Num stored;
-  if (kuv_isstring(&up[0]) && kuv_isstring(&up[1]) && kuv_isnumber(&up[2])) {
-    s = kuv_svalue(&up[0]);
+  if (kuv_isstring(&up[0]) && kuv_isstring(&up[1]) && kuv_isnumber(&up[2]) &&
+      !((kuv_strval(&up[0])->flags | kuv_strval(&up[1])->flags) & KUV_STR_BUFFERED)) {
+    s = kuv_strval(&up[0])->plainchars();
     ls = kuv_strval(&up[0])->len;
-    p = kuv_svalue(&up[1]);
+    p = kuv_strval(&up[1])->plainchars();
     stored = up[2].v.num;
   } else {
     s = kuv_tostring(L, kuv_upvalueslot(1));
@@ -361,6 +364,8 @@ const char *scanformat(kuv_State *L, const char *strfrmt, char *form, bool *hasp
 // The low 32 bits of x truncated toward zero (values without an integer part give INT32_MIN's
 // bit pattern, as the hardware conversion does).
 uint32_t low32(kuv_Num x) {
+  // Within one turn either side of zero the truncated value wraps by a plain conversion.
+  if (x > -4294967296.0 && x < 4294967296.0) return static_cast<uint32_t>(static_cast<int64_t>(x));
   if (!std::isfinite(x)) return 0x80000000u;
   double m = std::fmod(std::trunc(x), 4294967296.0);
   if (m < 0) m += 4294967296.0;

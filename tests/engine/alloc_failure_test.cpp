@@ -128,6 +128,10 @@ TEST(AllocFailure, StringsAndLibraries) {
       "local v = string.upper(string.sub(u, 1, 100)) .. tostring(math.floor(3.7))\n"
       "local acc = ''\n"
       "for i = 1, 50 do acc = acc .. i .. ',' end\n"
+      "local g, mid = string.rep('g', 250), nil\n"
+      "for i = 1, 40 do g = g .. 'h'; if i == 10 then mid = g end end\n"
+      "local keyed = {[mid] = 1}\n"
+      "assert(keyed[string.rep('g', 250) .. string.rep('h', 10)] == 1 and string.find(mid, 'h$'))\n"
       "assert(string.len(acc) > 0 and t[1] == 60)\n");
 }
 

@@ -64,7 +64,7 @@ TEST(StrFormat, FixedPointMatchesSprintfOnManyValues) {
     x ^= x >> 7;
     x ^= x << 17;
     double v = static_cast<double>(static_cast<int64_t>(x >> 11)) / static_cast<double>(1ull << (x % 60));
-    for (const char *form : {"%.3f", "%9.1f", "%.0f", "%.12f"}) {
+    for (const char *form : {"%.3f", "%9.1f", "%.0f", "%.12f", "%.5f", "%.9f", "%.2f"}) {
       char buf[512], ref[512];
       int n = kuv_formatfixed(buf, sizeof buf, form, v);
       int m = std::snprintf(ref, sizeof ref, form, v);

@@ -9,6 +9,7 @@
 
 #include "handles.h"
 #include "kernel/clock.h"
+#include "shell/drop.h"
 #include "shell/opener.h"
 
 #include <strings.h>
@@ -105,19 +106,25 @@ HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR op, LPCSTR file, LPCSTR params, LPCSTR
   return reinterpret_cast<HINSTANCE>(result);
 }
 
-bool plat_test_drop_files(int x, int y, const std::vector<std::string>& files) {
-  HWND h = WindowFromPoint(POINT{x, y});
+namespace shell {
+bool drop_at(POINT screen, const std::vector<std::string>& files) {
+  HWND h = WindowFromPoint(screen);
   while (h && h != GetDesktopWindow() && !(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
     h = (GetWindowLongA(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr;
-  if (!h || h == GetDesktopWindow()) return false;
-  auto d = std::make_unique<shell::Drop>();
+  if (!h || h == GetDesktopWindow() || files.empty()) return false;
+  auto d = std::make_unique<Drop>();
   d->files = files;
-  d->client = POINT{x, y};
+  d->client = screen;
   ScreenToClient(h, &d->client);
   uint32_t v = plat::handle_alloc(plat::HandleKind::Drop, d.get());
-  shell::st().drops[v] = std::move(d);
+  st().drops[v] = std::move(d);
   PostMessageA(h, WM_DROPFILES, reinterpret_cast<WPARAM>(plat::handle_cast<HDROP>(v)), 0);
   return true;
+}
+}  // namespace shell
+
+bool plat_test_drop_files(int x, int y, const std::vector<std::string>& files) {
+  return shell::drop_at(POINT{x, y}, files);
 }
 
 const std::vector<PlatShellExecuteCall>& plat_test_shell_log() { return shell::st().log; }

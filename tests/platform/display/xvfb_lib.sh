@@ -53,3 +53,10 @@ ended() {
 expect() { until_ok 10 said "$1" || fail "the program did not say: $1"; }
 
 click() { xdotool mousemove "$1" "$2" click 1; }
+
+# need_xclient: `xclient` is the tests' own X client (xclient.cpp), built beside the program;
+# skips without it.
+need_xclient() {
+  xclient=$(dirname "$bin")/zk_xclient
+  [ -x "$xclient" ] || skip "zk_xclient was not built (it needs the X11 and Xfixes headers)"
+}

@@ -17,6 +17,7 @@ void desktop_start(const SdlApi* sdl) {
   table = sdl;
   const char* driver = sdl->SDL_GetCurrentVideoDriver();
   x_desktop_start(driver && std::strcmp(driver, "x11") == 0);
+  keymap_update();
 }
 
 void desktop_present() {
@@ -32,6 +33,9 @@ bool desktop_event(const SDL_Event& ev) {
     case SDL_DROPTEXT:
     case SDL_DROPCOMPLETE:
       drop_event(*sdl, ev);
+      return true;
+    case SDL_KEYMAPCHANGED:
+      keymap_update();
       return true;
     default:
       return false;

@@ -21,5 +21,6 @@ bool desktop_event(const SDL_Event& ev);
 // The parts, each in a file of its own.
 void cursor_present(const SdlApi& sdl);
 void drop_event(const SdlApi& sdl, const SDL_Event& ev);
+void keymap_update();
 
 }  // namespace display

@@ -40,24 +40,6 @@ Shown& shown() {
   return s;
 }
 
-// A bitmap's pixels as 0x00RRGGBB, top row first.
-std::vector<uint32_t> pixels_of(HBITMAP bitmap, int w, int h) {
-  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  HDC dc = GetDC(nullptr);
-  int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, dc);
-  if (rows != h) px.clear();
-  for (uint32_t& p : px) p &= 0x00FFFFFF;
-  return px;
-}
-
 // A colour cursor from the AND mask and the XOR image: mask 1 with black is transparent,
 // anything else shows the image's colour (the screen cannot invert under a colour cursor).
 SDL_Cursor* colour_cursor(const SdlApi& sdl, HCURSOR cursor) {
@@ -67,10 +49,10 @@ SDL_Cursor* colour_cursor(const SdlApi& sdl, HCURSOR cursor) {
   BITMAP bm{};
   if (info.hbmMask && GetObjectA(info.hbmMask, sizeof bm, &bm) && bm.bmWidth > 0 && bm.bmHeight > 0) {
     int w = bm.bmWidth, h = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
-    std::vector<uint32_t> mask = pixels_of(info.hbmMask, w, bm.bmHeight);
+    std::vector<uint32_t> mask = bitmap_pixels(info.hbmMask, w, bm.bmHeight);
     std::vector<uint32_t> image;
     if (info.hbmColor)
-      image = pixels_of(info.hbmColor, w, h);
+      image = bitmap_pixels(info.hbmColor, w, h);
     else if (!mask.empty())
       image.assign(mask.begin() + static_cast<long>(w) * h, mask.end());  // the lower half
     SDL_Surface* surface = h > 0 && !mask.empty() && image.size() == static_cast<size_t>(w) * h

@@ -5,6 +5,9 @@
 #include "display/sdl_api.h"
 #include "display/x_desktop.h"
 
+#include <win32/gdi.h>
+#include <win32/user.h>
+
 #include <cstring>
 
 namespace display {
@@ -12,6 +15,8 @@ namespace {
 const SdlApi* table = nullptr;  // set when the back end starts
 const SdlApi* live() { return table && on_screen() ? table : nullptr; }
 }  // namespace
+
+const SdlApi* desktop_sdl() { return live(); }
 
 void desktop_start(const SdlApi* sdl) {
   table = sdl;
@@ -38,8 +43,25 @@ bool desktop_event(const SDL_Event& ev) {
       keymap_update();
       return true;
     default:
-      return false;
+      return tray_event(*sdl, ev);
   }
+}
+
+std::vector<uint32_t> bitmap_pixels(HBITMAP bitmap, int w, int h) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  HDC dc = GetDC(nullptr);
+  int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  if (rows != h) px.clear();
+  for (uint32_t& p : px) p &= 0x00FFFFFF;
+  return px;
 }
 
 bool pointer_get(POINT* at) {

@@ -7,6 +7,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace display {
 
 struct SdlApi;
@@ -18,9 +21,16 @@ void desktop_present();
 // An SDL event of these services; false for others.
 bool desktop_event(const SDL_Event& ev);
 
+// The back end's SDL table while a screen shows the program, else null.
+const SdlApi* desktop_sdl();
+
 // The parts, each in a file of its own.
 void cursor_present(const SdlApi& sdl);
 void drop_event(const SdlApi& sdl, const SDL_Event& ev);
 void keymap_update();
+bool tray_event(const SdlApi& sdl, const SDL_Event& ev);
+
+// A bitmap's pixels as 0x00RRGGBB, top row first; empty when it cannot be read.
+std::vector<uint32_t> bitmap_pixels(HBITMAP bitmap, int w, int h);
 
 }  // namespace display

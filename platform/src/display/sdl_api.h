@@ -20,11 +20,12 @@ namespace display {
   X(SDL_GetClipboardText) X(SDL_SetClipboardText) X(SDL_free)                              \
   ZK_SDL_DESKTOP_FUNCTIONS(X)
 
-// The desktop services beside the windows: pointer shapes and position, dropped files.
+// The desktop services beside the windows: pointer shapes and position, dropped files, tray
+// icons.
 #define ZK_SDL_DESKTOP_FUNCTIONS(X)                                                           \
   X(SDL_CreateSystemCursor) X(SDL_CreateColorCursor) X(SDL_SetCursor) X(SDL_FreeCursor)       \
   X(SDL_ShowCursor) X(SDL_CreateRGBSurfaceWithFormat) X(SDL_FreeSurface)                      \
-  X(SDL_WarpMouseGlobal) X(SDL_GetGlobalMouseState)
+  X(SDL_WarpMouseGlobal) X(SDL_GetGlobalMouseState) X(SDL_GetWindowSize)
 
 struct SdlApi {
 #define ZK_SDL_SLOT(name) decltype(&::name) name = nullptr;

@@ -15,9 +15,10 @@ namespace display {
   X(XFlush) X(XSync) X(XPending) X(XNextEvent) X(XConnectionNumber) X(XInternAtom)      \
   X(XFree) ZK_XLIB_DESKTOP_FUNCTIONS(X)
 
-// The desktop services' calls: the pointer, the keyboard layout.
-#define ZK_XLIB_DESKTOP_FUNCTIONS(X) \
-  X(XDefaultRootWindow) X(XQueryPointer) X(XGetWindowProperty) X(XkbGetState)
+// The desktop services' calls: the pointer, the keyboard layout, the system tray.
+#define ZK_XLIB_DESKTOP_FUNCTIONS(X)                                                       \
+  X(XDefaultRootWindow) X(XQueryPointer) X(XGetWindowProperty) X(XkbGetState)             \
+  X(XGetSelectionOwner) X(XChangeProperty) X(XSendEvent)
 
 struct XlibApi {
 #define ZK_XLIB_SLOT(name) decltype(&::name) name = nullptr;

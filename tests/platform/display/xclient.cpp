@@ -4,6 +4,10 @@
 //                             ('.' clear, '#' opaque)
 //   xclient drop X Y FILE...  drags the files from elsewhere and drops them at root point (X, Y)
 //                             on the window there that takes drops (the XDND protocol, version 5)
+//   xclient tray X Y          a minimal system tray at root point (X, Y): owns the tray selection,
+//                             embeds each icon asked for in a 24 x 24 slot, and says
+//                             "docked N CX CY" (its number and root centre) and "gone N"; runs
+//                             until the server goes
 // Exits 0 when done, 1 with a message on standard error when the server does not answer as
 // expected within a few seconds.
 #include <X11/Xatom.h>
@@ -162,14 +166,75 @@ int drop(int x, int y, const std::vector<std::string>& files) {
   return 0;
 }
 
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+// The _XEMBED_INFO flags of `w` (bit 0: mapped); 1 when it has none.
+long xembed_flags(Window w) {
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  long flags = 1;
+  if (XGetWindowProperty(dpy, w, atom("_XEMBED_INFO"), 0, 2, False, AnyPropertyType, &type, &format, &n, &after,
+                         &data) == Success &&
+      data && format == 32 && n == 2)
+    flags = reinterpret_cast<long*>(data)[1];
+  if (data) XFree(data);
+  return flags;
+}
+
+int tray(int x, int y) {
+  constexpr int kSlot = 24;
+  XSetErrorHandler(ignore_errors);
+  Window root = DefaultRootWindow(dpy);
+  Window tray = XCreateSimpleWindow(dpy, root, x, y, 8 * kSlot, kSlot, 0, 0, 0x808080);
+  XSelectInput(dpy, tray, SubstructureNotifyMask);
+  XMapWindow(dpy, tray);
+  char name[40];
+  std::snprintf(name, sizeof name, "_NET_SYSTEM_TRAY_S%d", DefaultScreen(dpy));
+  Atom selection = atom(name);
+  XSetSelectionOwner(dpy, selection, tray, CurrentTime);
+  if (XGetSelectionOwner(dpy, selection) != tray) die("cannot own the tray selection");
+  send(root, atom("MANAGER"), CurrentTime, static_cast<long>(selection), static_cast<long>(tray), 0, 0);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  Atom opcode = atom("_NET_SYSTEM_TRAY_OPCODE"), xembed = atom("_XEMBED");
+  std::vector<Window> docked;
+  for (;;) {
+    XEvent e;
+    XNextEvent(dpy, &e);
+    if (e.type == ClientMessage && e.xclient.message_type == opcode && e.xclient.data.l[1] == 0) {
+      Window icon = static_cast<Window>(e.xclient.data.l[2]);
+      int n = static_cast<int>(docked.size());
+      docked.push_back(icon);
+      XReparentWindow(dpy, icon, tray, n * kSlot, 0);
+      XResizeWindow(dpy, icon, kSlot, kSlot);
+      if (xembed_flags(icon) & 1) XMapRaised(dpy, icon);
+      send(icon, xembed, CurrentTime, 0, 0, static_cast<long>(tray), 0);  // XEMBED_EMBEDDED_NOTIFY
+      XSync(dpy, False);
+      std::printf("docked %d %d %d\n", n, x + n * kSlot + kSlot / 2, y + kSlot / 2);
+      std::fflush(stdout);
+    } else if (e.type == DestroyNotify || e.type == UnmapNotify) {
+      Window w = e.type == DestroyNotify ? e.xdestroywindow.window : e.xunmap.window;
+      for (size_t n = 0; n < docked.size(); ++n)
+        if (docked[n] == w) {
+          docked[n] = None;
+          std::printf("gone %zu\n", n);
+          std::fflush(stdout);
+        }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) die("usage: xclient cursor | drop X Y FILE...");
+  if (argc < 2) die("usage: xclient cursor | drop X Y FILE... | tray X Y");
   dpy = XOpenDisplay(nullptr);
   if (!dpy) die("cannot open the display");
   std::string cmd = argv[1];
   if (cmd == "cursor") return cursor();
+  if (cmd == "tray" && argc == 4) return tray(std::atoi(argv[2]), std::atoi(argv[3]));
   if (cmd == "drop" && argc >= 5) return drop(std::atoi(argv[2]), std::atoi(argv[3]), {argv + 4, argv + argc});
   die("unknown command");
 }

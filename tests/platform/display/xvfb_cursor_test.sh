@@ -5,12 +5,10 @@
 #   xvfb_cursor_test.sh ZOPKUV5
 set -u
 bin=$1
-data=$(cd "$(dirname "$0")/data" && pwd)
 . "$(dirname "$0")/xvfb_lib.sh"
 need_xclient
 start_xvfb
 
-tab=$'\t'
 xdotool mousemove 900 700
 timeout 60 "$bin" "$data/cursor.kuv" >"$tmp/out" 2>"$tmp/err" &
 ppid=$!

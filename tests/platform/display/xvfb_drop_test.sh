@@ -5,12 +5,10 @@
 #   xvfb_drop_test.sh ZOPKUV5
 set -u
 bin=$1
-data=$(cd "$(dirname "$0")/data" && pwd)
 . "$(dirname "$0")/xvfb_lib.sh"
 need_xclient
 start_xvfb
 
-tab=$'\t'
 mkdir "$tmp/in"
 a="$tmp/in/plain.txt"
 b="$tmp/in/with space, 100% and ç.png"

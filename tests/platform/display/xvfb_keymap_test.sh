@@ -5,12 +5,10 @@
 #   xvfb_keymap_test.sh ZOPKUV5
 set -u
 bin=$1
-data=$(cd "$(dirname "$0")/data" && pwd)
 . "$(dirname "$0")/xvfb_lib.sh"
 command -v setxkbmap >/dev/null || skip "setxkbmap is not installed (tools/setup.sh installs it)"
 start_xvfb
 
-tab=$'\t'
 setxkbmap br || skip "the server has no Brazilian layout"
 ZOP_CODEPAGE=1252 timeout 60 "$bin" "$data/keymap.kuv" >"$tmp/out" 2>"$tmp/err" &
 ppid=$!

@@ -243,3 +243,22 @@ TEST_F(InputTest, KeysGoToTheFocusAndKeyStateIsSynchronousOrAsynchronous) {
   EXPECT_EQ(Count(c, WM_SYSKEYDOWN), 2);
   EXPECT_FALSE(IsWindow(top));  // Alt+F4 closed the top-level window
 }
+
+TEST_F(InputTest, CursorInfoSaysTheShapeWhetherItShowsAndWhere) {
+  HCURSOR beam = LoadCursorA(nullptr, IDC_IBEAM);
+  SetCursor(beam);
+  SetCursorPos(30, 40);
+  CURSORINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetCursorInfo(&info));
+  EXPECT_EQ(info.hCursor, beam);
+  EXPECT_EQ(info.flags, static_cast<DWORD>(CURSOR_SHOWING));
+  EXPECT_EQ(info.ptScreenPos.x, 30);
+  EXPECT_EQ(info.ptScreenPos.y, 40);
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  ASSERT_TRUE(GetCursorInfo(&info));
+  EXPECT_EQ(info.flags, 0u);  // hidden below a count of 0
+  ShowCursor(TRUE);
+  info.cbSize = 4;
+  EXPECT_FALSE(GetCursorInfo(&info));
+}

@@ -192,7 +192,7 @@ struct PlatShellExecuteCall {
   int show;
   INT_PTR result;
 };
-// ShellExecute starts nothing: it checks the file and records the call. Extensions it knows
+// Under test ShellExecute starts nothing: it checks the file and records the call. Extensions it knows
 // (".txt", ".htm", ".html", ".pdf", ".chm", ".hlp" by default) give 42, others SE_ERR_NOASSOC.
 const std::vector<PlatShellExecuteCall>& plat_test_shell_log();
 void plat_test_set_shell_associations(const std::vector<std::string>& extensions);

@@ -1351,6 +1351,14 @@ HCURSOR LoadCursorA(HINSTANCE inst, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor(void);
 int ShowCursor(BOOL show);
+typedef struct tagCURSORINFO {
+  DWORD cbSize;
+  DWORD flags;
+  HCURSOR hCursor;
+  POINT ptScreenPos;
+} CURSORINFO, *PCURSORINFO, *LPCURSORINFO;
+#define CURSOR_SHOWING 0x00000001
+BOOL GetCursorInfo(PCURSORINFO info);
 HCURSOR CreateCursor(HINSTANCE inst, int xhot, int yhot, int w, int h, const void* and_bits,
                      const void* xor_bits);
 BOOL DestroyCursor(HCURSOR cursor);

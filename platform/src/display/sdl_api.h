@@ -17,7 +17,15 @@ namespace display {
   X(SDL_RaiseWindow) X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurfaceRects)                  \
   X(SDL_LockSurface) X(SDL_UnlockSurface) X(SDL_ConvertPixels) X(SDL_GetModState)             \
   X(SDL_PollEvent) X(SDL_WaitEvent) X(SDL_WaitEventTimeout) X(SDL_HasClipboardText)           \
-  X(SDL_GetClipboardText) X(SDL_SetClipboardText) X(SDL_free)
+  X(SDL_GetClipboardText) X(SDL_SetClipboardText) X(SDL_free)                              \
+  ZK_SDL_DESKTOP_FUNCTIONS(X)
+
+// The desktop services beside the windows: pointer shapes and position, dropped files, tray
+// icons.
+#define ZK_SDL_DESKTOP_FUNCTIONS(X)                                                           \
+  X(SDL_CreateSystemCursor) X(SDL_CreateColorCursor) X(SDL_SetCursor) X(SDL_FreeCursor)       \
+  X(SDL_ShowCursor) X(SDL_CreateRGBSurfaceWithFormat) X(SDL_FreeSurface)                      \
+  X(SDL_WarpMouseGlobal) X(SDL_GetGlobalMouseState) X(SDL_GetWindowSize)
 
 struct SdlApi {
 #define ZK_SDL_SLOT(name) decltype(&::name) name = nullptr;

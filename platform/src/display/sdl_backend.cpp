@@ -7,11 +7,13 @@
 #include <win32/kernel.h>
 #include <win32/testing.h>
 
+#include "display/desktop.h"
 #include "display/mapping.h"
 #include "display/sdl_api.h"
 #include "gdi/bridge.h"
 #include "kernel/clock.h"
 #include "user/input.h"
+#include "user/queue.h"
 #include "user/window.h"
 
 #include <dlfcn.h>
@@ -370,6 +372,7 @@ void present() {
   for (Shown& s : S.shown)
     if (const user::Window* w = showable(s.hwnd)) changed |= show_pixels(s, w);
   if (changed && !order.empty()) dump_top(order.front());
+  desktop_present();
 }
 
 POINT screen_point(const Shown& s, int x, int y) { return POINT{s.rect.left + x, s.rect.top + y}; }
@@ -378,8 +381,7 @@ POINT screen_point(const Shown& s, int x, int y) { return POINT{s.rect.left + x,
 // (the screen may report a press without the motion to it).
 POINT mouse_at(const Shown& s, int x, int y) {
   POINT p = screen_point(s, x, y);
-  POINT now;
-  GetCursorPos(&now);
+  POINT now = user::cursor_pos();
   if (now.x != p.x || now.y != p.y) user::inject_mouse(WM_MOUSEMOVE, -1, p, 0);
   return p;
 }
@@ -479,6 +481,7 @@ void window_event(const SDL_WindowEvent& e) {
 }
 
 void handle(const SDL_Event& ev) {
+  if (desktop_event(ev)) return;
   switch (ev.type) {
     case SDL_MOUSEMOTION:
       if (Shown* s = by_id(ev.motion.windowID))
@@ -592,6 +595,7 @@ const Backend* sdl_start(ScreenInfo* screen, std::string* error) {
     sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   sdl->SDL_StopTextInput();  // keys go through the layer's layouts, never an input method
   watch_x_connection();
+  desktop_start(sdl);
   return &kSdl;
 }
 

@@ -3,6 +3,7 @@
 // user adds the functions it calls to the list.
 #pragma once
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <string>
@@ -12,7 +13,12 @@ namespace display {
 #define ZK_XLIB_FUNCTIONS(X) \
   X(XOpenDisplay) X(XCloseDisplay) X(XDisplayWidth) X(XDisplayHeight) X(XDefaultScreen) \
   X(XFlush) X(XSync) X(XPending) X(XNextEvent) X(XConnectionNumber) X(XInternAtom)      \
-  X(XFree)
+  X(XFree) ZK_XLIB_DESKTOP_FUNCTIONS(X)
+
+// The desktop services' calls: the pointer, the keyboard layout, the system tray.
+#define ZK_XLIB_DESKTOP_FUNCTIONS(X)                                                       \
+  X(XDefaultRootWindow) X(XQueryPointer) X(XGetWindowProperty) X(XkbGetState)             \
+  X(XGetSelectionOwner) X(XChangeProperty) X(XSendEvent)
 
 struct XlibApi {
 #define ZK_XLIB_SLOT(name) decltype(&::name) name = nullptr;

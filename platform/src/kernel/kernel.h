@@ -4,6 +4,7 @@
 
 #include <win32/kernel.h>
 
+#include <optional>
 #include <string>
 
 namespace kernel {
@@ -12,8 +13,8 @@ struct SystemConfig {
   DWORD comctl_major = 5, comctl_minor = 82;
   DWORD os_major = 5, os_minor = 1, os_build = 2600, os_platform = VER_PLATFORM_WIN32_NT;
   std::string csd = "Service Pack 2";
-  std::string computer = "ZOPHOST";
-  std::string user = "zopuser";
+  // Set by tests; unset, the names are the host's.
+  std::optional<std::string> computer, user;
   bool ole_fails = false;
 };
 SystemConfig& config();

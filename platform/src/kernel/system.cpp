@@ -8,8 +8,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kernel {
 namespace {
@@ -52,6 +56,28 @@ BOOL copy_name(const std::string& value, LPSTR buf, LPDWORD size, bool count_nul
   return TRUE;
 }
 
+// The host's name as a NetBIOS computer name: its first label, upper case, at most 15 characters.
+std::string host_computer_name() {
+  char host[256] = {0};
+  if (gethostname(host, sizeof host - 1) != 0) return "";
+  std::string name(host, std::strcspn(host, "."));
+  if (name.size() > MAX_COMPUTERNAME_LENGTH) name.resize(MAX_COMPUTERNAME_LENGTH);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// The login name of the process's effective user; empty when the user database has none.
+std::string host_user_name() {
+  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(hint > 0 ? static_cast<size_t>(hint) : 1024);
+  passwd pw{};
+  passwd* found = nullptr;
+  int rc;
+  while ((rc = getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found)) == ERANGE && buf.size() < (1u << 20))
+    buf.resize(buf.size() * 2);
+  return rc == 0 && found && found->pw_name ? found->pw_name : "";
+}
+
 struct ErrorText {
   DWORD id;
   const char* text;
@@ -80,10 +106,12 @@ DWORD GetCurrentThreadId(void) { return 0x1000; }
 DWORD GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
 
 BOOL GetComputerNameA(LPSTR buf, LPDWORD size) {
-  return kernel::copy_name(kernel::config().computer, buf, size, false);
+  const auto& set = kernel::config().computer;
+  return kernel::copy_name(set ? *set : kernel::host_computer_name(), buf, size, false);
 }
 BOOL GetUserNameA(LPSTR buf, LPDWORD size) {
-  return kernel::copy_name(kernel::config().user, buf, size, true);
+  const auto& set = kernel::config().user;
+  return kernel::copy_name(set ? *set : kernel::host_user_name(), buf, size, true);
 }
 
 BOOL GetVersionExA(LPOSVERSIONINFOA info) {

@@ -1,6 +1,6 @@
 // SHELL32: dropped files (HDROP objects, DragQueryFile/DragQueryPoint/DragFinish and the
-// WM_DROPFILES a drop posts) and ShellExecute, which checks the file, records the call and
-// starts nothing.
+// WM_DROPFILES a drop posts) and ShellExecute, which checks the file, records the call and opens
+// it with the desktop's opener (under test it starts nothing).
 #include <win32/shell.h>
 
 #include <win32/kernel.h>
@@ -8,6 +8,9 @@
 #include <win32/user.h>
 
 #include "handles.h"
+#include "kernel/clock.h"
+#include "shell/drop.h"
+#include "shell/opener.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -73,14 +76,23 @@ void DragAcceptFiles(HWND hwnd, BOOL accept) {
 }
 
 HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR op, LPCSTR file, LPCSTR params, LPCSTR dir, INT show) {
-  INT_PTR result = 42;
+  INT_PTR result = shell::kOpened;
   std::string f = file ? file : "";
+  std::string verb = op ? op : "";
+  // Under test nothing is started: a file type outside the association list has no program.
+  bool start = !kernel::clock_is_virtual();
   struct stat sb{};
-  if (f.empty() || stat(f.c_str(), &sb) != 0) {
+  if (shell::is_address(f)) {
+    if (start) result = shell::open_with_desktop(f, false);
+  } else if (f.empty() || stat(f.c_str(), &sb) != 0) {
     std::string folder = f.substr(0, f.find_last_of('/') == std::string::npos ? 0 : f.find_last_of('/'));
     struct stat db{};
     bool folder_ok = folder.empty() || (stat(folder.c_str(), &db) == 0 && S_ISDIR(db.st_mode));
     result = folder_ok ? SE_ERR_FNF : SE_ERR_PNF;
+  } else if (!verb.empty() && strcasecmp(verb.c_str(), "open") != 0) {
+    result = SE_ERR_NOASSOC;  // the opener knows only "open"
+  } else if (start) {
+    result = shell::open_with_desktop(f, true);
   } else if (!S_ISDIR(sb.st_mode)) {
     size_t dot = f.find_last_of('.');
     size_t slash = f.find_last_of('/');
@@ -90,24 +102,29 @@ HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR op, LPCSTR file, LPCSTR params, LPCSTR
       if (strcasecmp(a.c_str(), ext.c_str()) == 0) known = true;
     if (!known) result = SE_ERR_NOASSOC;
   }
-  shell::st().log.push_back(PlatShellExecuteCall{hwnd, op ? op : "", f, params ? params : "", dir ? dir : "", show,
-                                                 result});
+  shell::st().log.push_back(PlatShellExecuteCall{hwnd, verb, f, params ? params : "", dir ? dir : "", show, result});
   return reinterpret_cast<HINSTANCE>(result);
 }
 
-bool plat_test_drop_files(int x, int y, const std::vector<std::string>& files) {
-  HWND h = WindowFromPoint(POINT{x, y});
+namespace shell {
+bool drop_at(POINT screen, const std::vector<std::string>& files) {
+  HWND h = WindowFromPoint(screen);
   while (h && h != GetDesktopWindow() && !(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
     h = (GetWindowLongA(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr;
-  if (!h || h == GetDesktopWindow()) return false;
-  auto d = std::make_unique<shell::Drop>();
+  if (!h || h == GetDesktopWindow() || files.empty()) return false;
+  auto d = std::make_unique<Drop>();
   d->files = files;
-  d->client = POINT{x, y};
+  d->client = screen;
   ScreenToClient(h, &d->client);
   uint32_t v = plat::handle_alloc(plat::HandleKind::Drop, d.get());
-  shell::st().drops[v] = std::move(d);
+  st().drops[v] = std::move(d);
   PostMessageA(h, WM_DROPFILES, reinterpret_cast<WPARAM>(plat::handle_cast<HDROP>(v)), 0);
   return true;
+}
+}  // namespace shell
+
+bool plat_test_drop_files(int x, int y, const std::vector<std::string>& files) {
+  return shell::drop_at(POINT{x, y}, files);
 }
 
 const std::vector<PlatShellExecuteCall>& plat_test_shell_log() { return shell::st().log; }

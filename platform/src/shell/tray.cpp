@@ -1,10 +1,14 @@
 // The notification area: a registry of tray icons keyed by (window, id) that Shell_NotifyIcon
-// adds to, modifies and deletes from; the test surface raises their mouse events.
+// adds to, modifies and deletes from, shown in the desktop's system tray on a screen; the test
+// surface raises their mouse events.
 #include <win32/shell.h>
 
 #include <win32/kernel.h>
 #include <win32/testing.h>
 #include <win32/user.h>
+
+#include "display/display.h"
+#include "display/tray.h"
 
 #include <cstring>
 #include <map>
@@ -25,23 +29,32 @@ void apply(PlatTrayIcon& icon, const NOTIFYICONDATAA& d) {
 void reset_tray() { icons().clear(); }
 }  // namespace shell
 
+// On a screen each icon is also shown in the desktop's system tray; without a tray there, adding
+// fails. Under test the registry is all there is.
 BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
   if (!data || data->cbSize < sizeof(NOTIFYICONDATAA) || !IsWindow(data->hWnd)) return FALSE;
   auto key = std::make_pair(data->hWnd, data->uID);
   auto& m = shell::icons();
   auto it = m.find(key);
+  const bool screen = display::on_screen();
   switch (message) {
-    case NIM_ADD:
+    case NIM_ADD: {
       if (it != m.end()) return FALSE;
-      shell::apply(m[key], *data);
+      PlatTrayIcon icon;
+      shell::apply(icon, *data);
+      if (screen && !display::tray_show(data->hWnd, data->uID, icon)) return FALSE;
+      m[key] = icon;
       return TRUE;
+    }
     case NIM_MODIFY:
       if (it == m.end()) return FALSE;
       shell::apply(it->second, *data);
+      if (screen) display::tray_show(data->hWnd, data->uID, it->second);
       return TRUE;
     case NIM_DELETE:
       if (it == m.end()) return FALSE;
       m.erase(it);
+      if (screen) display::tray_remove(data->hWnd, data->uID);
       return TRUE;
     default:
       return FALSE;

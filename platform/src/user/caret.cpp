@@ -198,6 +198,16 @@ HCURSOR GetCursor(void) { return user::cs().current; }
 
 int ShowCursor(BOOL show) { return show ? ++user::cs().show_count : --user::cs().show_count; }
 
+BOOL GetCursorInfo(PCURSORINFO info) {
+  if (!info || info->cbSize != sizeof(CURSORINFO)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  info->flags = user::cs().show_count >= 0 ? CURSOR_SHOWING : 0;
+  info->hCursor = user::cs().current;
+  return GetCursorPos(&info->ptScreenPos);
+}
+
 HCURSOR CreateCursor(HINSTANCE /*inst*/, int xhot, int yhot, int w, int h, const void* and_bits,
                      const void* xor_bits) {
   if (w <= 0 || h <= 0 || !and_bits || !xor_bits) {

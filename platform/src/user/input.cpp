@@ -6,6 +6,7 @@
 
 #include <win32/kernel.h>
 
+#include "display/pointer.h"
 #include "kernel/clock.h"
 #include "user/metrics.h"
 #include "user/queue.h"
@@ -527,14 +528,16 @@ UINT MapVirtualKeyA(UINT code, UINT type) {
   }
 }
 
+// On a screen the pointer is the screen's; the layer's own follows it through the input.
 BOOL GetCursorPos(LPPOINT pt) {
   if (!pt) return FALSE;
-  *pt = user::in().cursor;
+  if (!display::pointer_get(pt)) *pt = user::in().cursor;
   return TRUE;
 }
 
 BOOL SetCursorPos(int x, int y) {
   user::in().cursor = POINT{x, y};
+  display::pointer_warp(x, y);
   return TRUE;
 }
 

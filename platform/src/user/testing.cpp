@@ -74,8 +74,14 @@ void plat_test_set_version(DWORD major, DWORD minor, DWORD build, DWORD platform
   c.os_platform = platform;
   c.csd = csd ? csd : "";
 }
-void plat_test_set_computer_name(const char* name) { kernel::config().computer = name ? name : ""; }
-void plat_test_set_user_name(const char* name) { kernel::config().user = name ? name : ""; }
+void plat_test_set_computer_name(const char* name) {
+  if (name) kernel::config().computer = name;
+  else kernel::config().computer.reset();
+}
+void plat_test_set_user_name(const char* name) {
+  if (name) kernel::config().user = name;
+  else kernel::config().user.reset();
+}
 void plat_test_set_ole_init_fails(bool fails) { kernel::config().ole_fails = fails; }
 void plat_test_set_registry_string(const char* key, const char* name, const char* value) {
   kernel::set_registry_string(key, name, value);

@@ -53,3 +53,14 @@ ended() {
 expect() { until_ok 10 said "$1" || fail "the program did not say: $1"; }
 
 click() { xdotool mousemove "$1" "$2" click 1; }
+
+# The scripts' data folder, and a tab for the lines they expect.
+data=$(cd "$(dirname "${BASH_SOURCE[0]}")/data" && pwd)
+tab=$'\t'
+
+# need_xclient: `xclient` is the tests' own X client (xclient.cpp), built beside the program;
+# skips without it.
+need_xclient() {
+  xclient=$(dirname "$bin")/zk_xclient
+  [ -x "$xclient" ] || skip "zk_xclient was not built (it needs the X11 and Xfixes headers)"
+}

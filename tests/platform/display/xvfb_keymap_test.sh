@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The keyboard layout comes from the X server: started under `setxkbmap br`, the key right of P
+# is the ABNT dead acute, so it and "e" type "é"; after `setxkbmap us` while the program runs
+# the same key types "[".
+#   xvfb_keymap_test.sh ZOPKUV5
+set -u
+bin=$1
+. "$(dirname "$0")/xvfb_lib.sh"
+command -v setxkbmap >/dev/null || skip "setxkbmap is not installed (tools/setup.sh installs it)"
+start_xvfb
+
+setxkbmap br || skip "the server has no Brazilian layout"
+ZOP_CODEPAGE=1252 timeout 60 "$bin" "$data/keymap.kuv" >"$tmp/out" 2>"$tmp/err" &
+ppid=$!
+expect "shown"
+read -r tx ty bx by < <(awk -F'\t' '$1 == "where" { print $2, $3, $4, $5 }' "$tmp/out")
+click "$tx" "$ty"
+# keycode 34: the key right of P.
+xdotool key 34 e
+click "$bx" "$by"
+expect "value${tab}233"
+setxkbmap us
+sleep 0.5
+click "$tx" "$ty"
+xdotool key End 34
+click "$bx" "$by"
+expect "value${tab}233 91"
+echo "keymap test passed"

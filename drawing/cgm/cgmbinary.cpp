@@ -148,7 +148,7 @@ bool readPoints() {
   }
   return true;
 }
-int fail() { return 1; }
+int fail() { return CGM_ELEMENT_FAILED; }
 // Whether ny rows of nx cells are within the cell cap and can fit the bytes left: each row
 // starts on a new byte and every row but the last is padded to an even length; a packed row
 // holds all its cells, a run-length row at least one run (a count and a cell).
@@ -180,9 +180,9 @@ int withCallback(int kind, F call) {
   vekCallbackFunc f = cgmCallback(kind);
   if (f && call(f) == 1) {
     S().end_reason = CGM_END_CALLBACK;
-    return -1;
+    return CGM_ELEMENT_END;
   }
-  return 0;
+  return CGM_ELEMENT_DONE;
 }
 
 // ---- class 0 ----
@@ -828,7 +828,7 @@ int cgmDispatchBinary(int cls, int id) {
 #undef E
     default: r = passOver(); break;
   }
-  if (r == -1) return 1;
-  if (r != 0) s.pos = s.length;
+  if (r == CGM_ELEMENT_END) return 1;
+  if (r != CGM_ELEMENT_DONE) s.pos = s.length;
   return 0;
 }

@@ -98,6 +98,11 @@ int cgmDispatchBinary(int cls, int id);
 void cgmReportProgress();
 void cgmResetPrecisions();
 
+// What an element handler answers: its element was read and applied (the play goes on); it
+// could not be read (the binary play passes over the rest of the element and goes on, the
+// clear-text play ends there); or the play ends here (END METAFILE, or a callback said so).
+enum cgmElementResult { CGM_ELEMENT_DONE = 0, CGM_ELEMENT_FAILED = 1, CGM_ELEMENT_END = -1 };
+
 // Element effects shared by both encodings (cgmbinary.cpp); nonzero ends the play.
 int cgmBeginMetafileEffect();
 void cgmBeginPictureEffect();

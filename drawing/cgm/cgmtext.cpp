@@ -174,32 +174,31 @@ void incremental() {
   for (size_t i = 1; i < p.size(); i++) p[i].x += p[i - 1].x, p[i].y += p[i - 1].y;
 }
 
-constexpr int kFail = 1;
 #define NEED(x) \
-  if (!(x)) return kFail
+  if (!(x)) return CGM_ELEMENT_FAILED
 int done() { return endOfElement(); }
 
 int hBegmf() {
   std::string d;
   NEED(string(d));
   NEED(!done());
-  return cgmBeginMetafileEffect() ? -1 : 0;
+  return cgmBeginMetafileEffect() ? CGM_ELEMENT_END : CGM_ELEMENT_DONE;
 }
 int hEndmf() {
   endOfElement();
   S().end_reason = CGM_END_METAFILE;
-  return -1;
+  return CGM_ELEMENT_END;
 }
 int hBegpic() {
   std::string n;
   cgmBeginPictureEffect();
   NEED(string(n));
   NEED(!done());
-  return cgmBeginPictureName(n) ? -1 : 0;
+  return cgmBeginPictureName(n) ? CGM_ELEMENT_END : CGM_ELEMENT_DONE;
 }
 int hBegpicbody() {
   NEED(!done());
-  return cgmBeginPictureBody() ? -1 : 0;
+  return cgmBeginPictureBody() ? CGM_ELEMENT_END : CGM_ELEMENT_DONE;
 }
 int hNothing() { return done(); }
 template <int N>
@@ -267,7 +266,7 @@ int hScaleMode() {
   double f;
   NEED(k >= 0 && real(f));
   NEED(!done());
-  return cgmScalingModeEffect(k, f) ? -1 : 0;
+  return cgmScalingModeEffect(k, f) ? CGM_ELEMENT_END : CGM_ELEMENT_DONE;
 }
 int hMode(int& field, std::initializer_list<const char*> list) {
   int k = keyword(list);
@@ -281,7 +280,7 @@ int hVdcExt() {
   NEED(!done());
   double c[4] = {a.x, a.y, b.x, b.y};
   int r = cgmVdcExtentEffect(c);
-  return r < 0 ? -1 : 0;
+  return r < 0 ? CGM_ELEMENT_END : CGM_ELEMENT_DONE;
 }
 int hBackColr() {
   long long v[3];
@@ -356,7 +355,7 @@ int hPolygonSet(bool incr) {
     NEED(point(p));
     int k = keyword({"invis", "vis", "closeinvis", "closevis"});
     NEED(k >= 0);
-    if (pts.size() >= (size_t(1) << 24)) return kFail;
+    if (pts.size() >= (size_t(1) << 24)) return CGM_ELEMENT_FAILED;
     if (incr && !pts.empty()) p.x += pts.back().x, p.y += pts.back().y;
     pts.push_back(p), flags.push_back(k);
   } while (endOfElement());
@@ -638,6 +637,6 @@ int cgmReadTextCommand() {
   if (s.text_pending && name != "apndtext") cgmFlushText();
   int r = entry->handler();
   cgmReportProgress();
-  if (r && !s.end_reason) s.end_reason = r < 0 ? CGM_END_CALLBACK : CGM_END_FRAMING;
+  if (r && !s.end_reason) s.end_reason = r == CGM_ELEMENT_END ? CGM_END_CALLBACK : CGM_END_FRAMING;
   return r;
 }

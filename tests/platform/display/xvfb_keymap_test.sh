@@ -20,7 +20,7 @@ xdotool key 34 e
 click "$bx" "$by"
 expect "value${tab}233"
 setxkbmap us
-sleep 0.5
+sleep 2  # the program takes the new keymap from its next event; a loaded machine is slow to deliver it
 click "$tx" "$ty"
 xdotool key End 34
 click "$bx" "$by"

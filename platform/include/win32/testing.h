@@ -22,6 +22,11 @@ void plat_test_set_work_area(RECT rc);
 void plat_test_set_metric(int index, int value);
 void plat_test_set_sys_color(int index, COLORREF color);
 void plat_test_set_keyboard_layout(HKL hkl);  // (HKL)0x04090409 US default, 0x04160416 ABNT
+// The ANSI code page (CP_UTF8 or 1252); the reset goes back to what ZOP_CODEPAGE or the locale
+// says.
+void plat_test_set_codepage(UINT cp);
+// Grey-scale text on window DCs (off on the test surface until a test turns it on).
+void plat_test_set_font_smoothing(bool on);
 void plat_test_set_comctl_version(DWORD major, DWORD minor);  // default 5.82
 void plat_test_set_version(DWORD major, DWORD minor, DWORD build, DWORD platform,
                            const char* csd);  // default NT 5.1.2600

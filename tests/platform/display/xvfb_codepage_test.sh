@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The ANSI code page on a real X server: a script saved as UTF-8 and the same script in
+# Windows-1252, each run under the code page it was written in, show the same title on the X
+# window and the same pixels, and Backspace in the text field removes one character; the UTF-8
+# script run under 1252 shows its bytes one by one (and Backspace removes one byte).
+#   xvfb_codepage_test.sh ZOPKUV5
+set -u
+bin=$1
+data=$(cd "$(dirname "$0")/data" && pwd)
+
+. "$(dirname "$0")/xvfb_lib.sh"
+command -v iconv >/dev/null 2>&1 || skip "iconv is not installed"
+start_xvfb
+
+cp "$data/codepage.kuv" "$tmp/utf8.kuv"
+iconv -f UTF-8 -t CP1252 "$data/codepage.kuv" >"$tmp/ansi.kuv" || fail "iconv"
+tab=$'\t'
+
+# run NAME CODEPAGE SCRIPT EXPECTED-TITLE EXPECTED-VALUE: runs SCRIPT under CODEPAGE, checks the
+# X window's title, keeps the picture shown at start in $tmp/NAME.png, then deletes the last two
+# characters of the field, types "x" and checks the bytes of the value.
+run() {
+  local name=$1 cp=$2 script=$3 title=$4 value=$5
+  ZOP_CODEPAGE=$cp ZOP_DISPLAY_DUMP="$tmp/dump.png" timeout 60 "$bin" "$script" >"$tmp/out" 2>"$tmp/err" &
+  ppid=$!
+  expect "shown"
+  until_ok 10 bash -c 'xdotool search --name "car$" | grep -q .' || fail "$name: no window"
+  local wid got
+  wid=$(xdotool search --name "car$" | head -n1)
+  got=$(xdotool getwindowname "$wid")
+  [ "$got" = "$title" ] || fail "$name: the window's title is '$got', not '$title'"
+  sleep 0.5
+  until_ok 5 test -s "$tmp/dump.png" || fail "$name: no PNG dump"
+  cp "$tmp/dump.png" "$tmp/$name.png"
+  local tx ty bx by
+  read -r tx ty < <(awk -F'\t' '$1 == "where" && $2 == "text" { split($5, s, "x"); print $3 + int(s[1] / 2), $4 + int(s[2] / 2) }' "$tmp/out")
+  read -r bx by < <(awk -F'\t' '$1 == "where" && $2 == "button" { split($5, s, "x"); print $3 + int(s[1] / 2), $4 + int(s[2] / 2) }' "$tmp/out")
+  click "$tx" "$ty"
+  xdotool key End BackSpace BackSpace
+  xdotool type --delay 30 "x"
+  click "$bx" "$by"
+  expect "value${tab}${value}"
+  kill "$ppid" 2>/dev/null
+  wait "$ppid" 2>/dev/null
+  ppid=
+  rm -f "$tmp/dump.png"
+}
+
+# "pão": Backspace twice leaves "p" when "ã" is one character, "p" and the first byte of "ã"
+# when the UTF-8 text is read byte by byte.
+run utf8 utf8 "$tmp/utf8.kuv" "Açúcar" "112 120"
+run ansi 1252 "$tmp/ansi.kuv" "Açúcar" "112 120"
+run mixed 1252 "$tmp/utf8.kuv" "AÃ§Ãºcar" "112 195 120"
+
+diff=$(compare -metric AE "$tmp/utf8.png" "$tmp/ansi.png" null: 2>&1)
+[ "$diff" = "0" ] || fail "the UTF-8 script under UTF-8 and the 1252 script under 1252 differ in $diff pixels"
+diff=$(compare -metric AE "$tmp/utf8.png" "$tmp/mixed.png" null: 2>&1)
+[ "$diff" != "0" ] || fail "the UTF-8 script under 1252 looks as under UTF-8"
+echo "PASS"

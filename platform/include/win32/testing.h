@@ -115,6 +115,12 @@ bool plat_test_menu_item_bitmaps(HMENU menu, UINT item, UINT flags, HBITMAP* unc
 // the caller's LOGFONT with it and answers TRUE) or a cancel. Unanswered, the dialog cancels.
 void plat_test_answer_font_dialog(const LOGFONTA& chosen);
 void plat_test_cancel_font_dialog();
+// The next font dialog is answered as on a screen: it runs its own loop, which takes the
+// scripted input (clicks and keys on its controls, found by these ids with GetDlgItem).
+void plat_test_show_font_dialog();
+constexpr int kPlatFontFaceList = 0x470, kPlatFontStyleList = 0x471, kPlatFontSizeList = 0x472,
+              kPlatFontColorCombo = 0x473, kPlatFontStrikeOut = 0x410, kPlatFontUnderline = 0x411,
+              kPlatFontSample = 0x444;
 struct PlatFontDialogCall {
   HWND owner;
   DWORD flags;

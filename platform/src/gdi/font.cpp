@@ -128,6 +128,17 @@ std::string find_file(const char* family, bool bold, bool italic) {
   return it == f.files.end() ? std::string() : it->second;
 }
 
+}  // namespace
+
+std::vector<std::string> font_families() {
+  std::vector<std::string> out;
+  for (const char* fam : {"Liberation Mono", "Liberation Sans", "Liberation Serif"})
+    if (!find_file(fam, false, false).empty()) out.push_back(fam);
+  return out;
+}
+
+namespace {
+
 int round_div(long long a, long long b) { return (int)std::llround((double)a / (double)b); }
 
 class FtFont : public RealFont {

@@ -69,6 +69,8 @@ class RealFont {
 RealFont& realize(const LOGFONTA& lf);
 // Which family a LOGFONT maps to: "Liberation Sans", "Liberation Serif" or "Liberation Mono".
 const char* map_family(const LOGFONTA& lf);
+// The families whose regular face fontconfig found, in name order.
+std::vector<std::string> font_families();
 void fonts_reset();
 
 }  // namespace gdi

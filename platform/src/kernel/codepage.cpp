@@ -140,10 +140,10 @@ bool Chars::next(uint32_t* cp, size_t* offset, size_t* len) {
   if (i_ >= s_.size()) return false;
   const auto b = static_cast<uint8_t>(s_[i_]);
   size_t n = utf8_ ? utf8_sequence(s_, i_) : 1;
-  if (n == 0) n = 1;  // not reached for valid text
+  if (n == 0) n = 1;  // a stray byte in text taken as UTF-8: shown as in 1252
   uint32_t c = b;
   if (n == 1) {
-    c = utf8_ ? b : gdi::cp1252(b);
+    c = gdi::cp1252(b);
   } else {
     c = b & (0x7F >> n);
     for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<uint8_t>(s_[i_ + k]) & 0x3F);

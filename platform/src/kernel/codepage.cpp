@@ -2,7 +2,6 @@
 #include "codepage.h"
 
 #include <cstdlib>
-#include <strings.h>
 
 #include <win32/kernel.h>
 #include <win32/testing.h>

@@ -235,3 +235,19 @@ TEST_F(CodePageTest, ListTypeAheadMatchesAWholeCharacter) {
   send_chars(l, "\xC3\xA9");
   EXPECT_EQ(SendMessageA(l, LB_GETCURSEL, 0, 0), 2);
 }
+
+// DrawText shows every line as the whole text: one line that is not UTF-8 makes all of it 1252.
+TEST_F(CodePageTest, DrawTextShowsAllLinesAsTheWholeText) {
+  auto width = [&](UINT cp, const char* text) {
+    plat_test_set_codepage(cp);
+    HDC dc = GetDC(parent);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    RECT r{0, 0, 500, 100};
+    DrawTextA(dc, text, -1, &r, DT_CALCRECT);
+    ReleaseDC(parent, dc);
+    return r.right;
+  };
+  const char* mixed = "\xC3\xA7\xC3\xA7\xC3\xA7\xC3\xA7\r\n\xE7";
+  EXPECT_EQ(width(CP_UTF8, mixed), width(1252, mixed));
+  EXPECT_LT(width(CP_UTF8, "\xC3\xA7\xC3\xA7\xC3\xA7\xC3\xA7\r\nc"), width(1252, mixed));
+}

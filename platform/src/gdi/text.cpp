@@ -289,6 +289,8 @@ int DrawTextA(HDC hdc, LPCSTR s, int n, LPRECT rc, UINT fmt) {
   auto dc = dc_of(hdc);
   if (!dc || !s || !rc) return 0;
   std::string text = n < 0 ? std::string(s) : std::string(s, (size_t)n);
+  // every line and piece is shown as the whole text is
+  const codepage::ShownAs as(codepage::shows_utf8(text));
   RealFont& f = font_of(*dc);
   const TEXTMETRICA& tm = f.metrics();
   int width = rc->right - rc->left;

@@ -120,7 +120,8 @@ TEST_F(FontDialogTest, ClicksAndKeysChooseFaceStyleSizeAndEffects) {
   plat_test_show_font_dialog();
   plat_test_script([] {
     ASSERT_NE(FontDialog(), nullptr);
-    EXPECT_EQ(Items(kPlatFontFaceList), (std::vector<std::string>{"Liberation Mono", "Liberation Sans", "Liberation Serif"}));
+    EXPECT_EQ(Items(kPlatFontFaceList),
+              (std::vector<std::string>{"Liberation Mono", "Liberation Sans", "Liberation Serif"}));
     EXPECT_EQ(Items(kPlatFontStyleList), (std::vector<std::string>{"Regular", "Italic", "Bold", "Bold Italic"}));
     EXPECT_EQ(GetFocus(), Item(kPlatFontFaceList));
     ClickItem(kPlatFontFaceList, 2);  // Liberation Serif

@@ -475,7 +475,8 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_CHAR:
       if (c->edit) return SendMessageA(c->edit, msg, wp, lp);
-      if (std::string s; static_cast<unsigned char>(wp & 0xFF) >= 0x20 && c->typed.feed(static_cast<uint8_t>(wp & 0xFF), &s)) {
+      if (std::string s;
+          static_cast<unsigned char>(wp & 0xFF) >= 0x20 && c->typed.feed(static_cast<uint8_t>(wp & 0xFF), &s)) {
         const int found = static_cast<int>(
             SendMessageA(c->list, LB_FINDSTRING, static_cast<WPARAM>(cur_sel(c)), reinterpret_cast<LPARAM>(s.c_str())));
         if (found >= 0 && found != cur_sel(c)) {

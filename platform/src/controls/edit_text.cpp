@@ -74,7 +74,9 @@ bool EditText::replace_sel(std::string_view s, bool undoable) {
     undo_valid_ = false;  // the recorded change no longer lines up with the text
   // Valid UTF-8 stays valid when whole characters replace whole characters: no need to look
   // at the rest of the text again.
-  auto boundary = [&](int p) { return p >= length() || (static_cast<unsigned char>(text_[static_cast<size_t>(p)]) & 0xC0) != 0x80; };
+  auto boundary = [&](int p) {
+    return p >= length() || (static_cast<unsigned char>(text_[static_cast<size_t>(p)]) & 0xC0) != 0x80;
+  };
   const int still = utf8_ == 1 && boundary(start) && boundary(end) && codepage::valid_utf8(ins) ? 1 : -1;
   text_.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), ins);
   utf8_ = still;

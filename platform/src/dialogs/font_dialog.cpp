@@ -124,7 +124,8 @@ LOGFONTA logfont_of(const Choice& c) {
 
 // The list box item whose text is `text`, or -1.
 int find_item(HWND list, const char* text) {
-  return static_cast<int>(SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
+  return static_cast<int>(
+      SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
 }
 
 std::string item_text(HWND list, int i) {
@@ -229,8 +230,10 @@ bool run_dialog(Session& s) {
   for (int p : points) SendMessageA(sizes, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(p).c_str()));
   SendMessageA(faces, LB_SETCURSEL, static_cast<WPARAM>(find_item(faces, s.choice.face.c_str())), 0);
   SendMessageA(styles, LB_SETCURSEL, static_cast<WPARAM>(s.choice.style), 0);
-  if (s.choice.points > 0)
-    SendMessageA(sizes, LB_SETCURSEL, static_cast<WPARAM>(find_item(sizes, std::to_string(s.choice.points).c_str())), 0);
+  if (s.choice.points > 0) {
+    const int at = find_item(sizes, std::to_string(s.choice.points).c_str());
+    SendMessageA(sizes, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  }
   if (cf.Flags & CF_EFFECTS) {
     add("Button", "Effects", BS_GROUPBOX, -1, 10, 154, 150, 112);
     add("Button", "Strikeout", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, kPlatFontStrikeOut, 20, 172, 130, 20);

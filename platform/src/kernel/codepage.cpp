@@ -49,7 +49,10 @@ size_t utf8_sequence(std::string_view s, size_t i) {
   auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
   const uint8_t lead = byte(i);
   if (lead < 0x80) return 1;
-  const size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+  const size_t n = lead >= 0xF0 && lead <= 0xF4   ? 4
+                   : lead >= 0xE0 && lead < 0xF0 ? 3
+                   : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                 : 0;
   if (n == 0 || i + n > s.size()) return 0;
   for (size_t k = 1; k < n; ++k)
     if ((byte(i + k) & 0xC0) != 0x80) return 0;

@@ -19,6 +19,11 @@ cp "$data/codepage.kuv" "$tmp/utf8.kuv"
 iconv -f UTF-8 -t CP1252 "$data/codepage.kuv" >"$tmp/ansi.kuv" || fail "iconv"
 tab=$'\t'
 
+# The centre of a control the script located ("where NAME x y WxH").
+centre() {
+  awk -v n="$1" -F'\t' '$1 == "where" && $2 == n { split($5, s, "x"); print $3 + int(s[1] / 2), $4 + int(s[2] / 2) }' "$tmp/out"
+}
+
 # run NAME CODEPAGE SCRIPT EXPECTED-TITLE EXPECTED-VALUE EXPECTED-PASTE: runs SCRIPT under
 # CODEPAGE, checks the X window's title, keeps the picture shown at start in $tmp/NAME.png, then
 # deletes the last two characters of the field, types "x" and checks the bytes of the value;
@@ -37,8 +42,8 @@ run() {
   until_ok 5 test -s "$tmp/dump.png" || fail "$name: no PNG dump"
   cp "$tmp/dump.png" "$tmp/$name.png"
   local tx ty bx by
-  read -r tx ty < <(awk -F'\t' '$1 == "where" && $2 == "text" { split($5, s, "x"); print $3 + int(s[1] / 2), $4 + int(s[2] / 2) }' "$tmp/out")
-  read -r bx by < <(awk -F'\t' '$1 == "where" && $2 == "button" { split($5, s, "x"); print $3 + int(s[1] / 2), $4 + int(s[2] / 2) }' "$tmp/out")
+  read -r tx ty < <(centre text)
+  read -r bx by < <(centre button)
   click "$tx" "$ty"
   xdotool key End BackSpace BackSpace
   xdotool type --delay 30 "x"

@@ -1,7 +1,7 @@
 # Helpers for the test suite: GoogleTest binaries and Kuv script tests.
 
 # Tests run headless (ZOP_DISPLAY=none) even on a desktop; a test that wants a screen starts its
-# own Xvfb.
+# own Xvfb. Every test pins the code page (ZOP_CODEPAGE), so none depends on the machine's locale.
 # zk_add_gtest(NAME src... LIBS lib...): one GoogleTest binary, its cases registered with CTest.
 function(zk_add_gtest name)
   if(NOT ZK_TESTS)
@@ -15,7 +15,8 @@ function(zk_add_gtest name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-                       PROPERTIES TIMEOUT 120 ENVIRONMENT ZOP_DISPLAY=none)
+                       PROPERTIES TIMEOUT 120 ENVIRONMENT ZOP_DISPLAY=none
+                                  ENVIRONMENT_MODIFICATION ZOP_CODEPAGE=set:1252)
 endfunction()
 
 # zk_add_script_tests(DIR runner-target [EXPECTATIONS dir] [PREFIX name]): every *.kuv below DIR
@@ -36,7 +37,7 @@ function(zk_add_script_tests dir runner)
     add_test(NAME ${ARG_PREFIX}/${tname}
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/run_script.sh $<TARGET_FILE:${runner}> ${dir}/${rel}
                      ${ARG_EXPECTATIONS})
-    set_tests_properties(${ARG_PREFIX}/${tname} PROPERTIES TIMEOUT 120 ENVIRONMENT ZOP_DISPLAY=none)
+    set_tests_properties(${ARG_PREFIX}/${tname} PROPERTIES TIMEOUT 120 ENVIRONMENT "ZOP_DISPLAY=none;ZOP_CODEPAGE=1252")
   endforeach()
 endfunction()
 

@@ -6,16 +6,6 @@
 
 namespace {
 
-PlatEditState state_of(HWND e) {
-  PlatEditState st;
-  EXPECT_TRUE(plat_test_edit_state(e, &st));
-  return st;
-}
-
-void chars(HWND e, const char* s) {
-  for (; *s; ++s) SendMessageA(e, WM_CHAR, static_cast<unsigned char>(*s), 0);
-}
-
 int text_width(HWND e, const char* s) {
   HDC dc = GetDC(e);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(e, WM_GETFONT, 0, 0))
@@ -40,7 +30,7 @@ TEST_F(EditTest, TypingThroughTheInputPathInsertsAndNotifies) {
   plat_test_pump();
   EXPECT_EQ(text_of(e), "Ab1");
   EXPECT_EQ(codes(e), (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE}));
-  const PlatEditState st = state_of(e);
+  const PlatEditState st = edit_state(e);
   EXPECT_EQ(st.caret, 3);
   EXPECT_EQ(st.sel_start, 3);
 }
@@ -61,7 +51,7 @@ TEST_F(EditTest, ControlCharactersBySingleAndMultiLine) {
   int id = 51;
   for (const Case& c : cases) {
     HWND e = child("EDIT", "", c.style | ES_AUTOHSCROLL, 10, 10, 150, 60, id++);
-    chars(e, c.typed);
+    send_chars(e, c.typed);
     EXPECT_EQ(text_of(e), c.expect) << "typed " << c.typed << " style " << c.style;
   }
 }
@@ -69,7 +59,7 @@ TEST_F(EditTest, ControlCharactersBySingleAndMultiLine) {
 TEST_F(EditTest, LimitStopsTypingButNotSetText) {
   HWND e = child("EDIT", "", ES_AUTOHSCROLL, 10, 10, 150, 20, 51);
   SendMessageA(e, EM_LIMITTEXT, 3, 0);
-  chars(e, "abcd");
+  send_chars(e, "abcd");
   EXPECT_EQ(text_of(e), "abc");
   EXPECT_EQ(codes(e).back(), EN_MAXTEXT);
   SetWindowTextA(e, "longer text");
@@ -87,7 +77,7 @@ TEST_F(EditTest, SetTextResetsSelectionAndNotifiesOnlySingleLine) {
   log.clear();
   SetWindowTextA(single, "other");
   SetWindowTextA(multi, "x\r\ny");
-  const PlatEditState st = state_of(single);
+  const PlatEditState st = edit_state(single);
   EXPECT_EQ(st.sel_start, 0);
   EXPECT_EQ(st.sel_end, 0);
   EXPECT_EQ(codes(single), (std::vector<int>{EN_UPDATE, EN_CHANGE}));
@@ -97,7 +87,7 @@ TEST_F(EditTest, SetTextResetsSelectionAndNotifiesOnlySingleLine) {
 
 TEST_F(EditTest, ReadOnlyRefusesTypingAndAsksForStaticColours) {
   HWND e = child("EDIT", "fixed", ES_AUTOHSCROLL | ES_READONLY, 10, 10, 150, 20, 51);
-  chars(e, "x");
+  send_chars(e, "x");
   SendMessageA(e, WM_PASTE, 0, 0);
   EXPECT_EQ(text_of(e), "fixed");
   UpdateWindow(e);
@@ -110,7 +100,7 @@ TEST_F(EditTest, ReadOnlyRefusesTypingAndAsksForStaticColours) {
   UpdateWindow(e);
   EXPECT_GE(count(WM_CTLCOLOREDIT, e), 1);
   SendMessageA(e, EM_SETSEL, 5, 5);
-  chars(e, "!");
+  send_chars(e, "!");
   EXPECT_EQ(text_of(e), "fixed!");
 }
 
@@ -192,7 +182,7 @@ TEST_F(EditTest, LineMessagesOfAMultiLineEdit) {
 TEST_F(EditTest, CaretPixelFollowsTheFontExtents) {
   HWND e = child("EDIT", "", ES_AUTOHSCROLL, 10, 10, 150, 20, 51);
   SetFocus(e);
-  chars(e, "abc");
+  send_chars(e, "abc");
   POINT p{0, 0};
   ASSERT_TRUE(GetCaretPos(&p));
   EXPECT_EQ(p.x, 1 + text_width(e, "abc"));
@@ -203,21 +193,21 @@ TEST_F(EditTest, CaretPixelFollowsTheFontExtents) {
   SendMessageA(e, WM_KEYDOWN, VK_RIGHT, 0);
   ASSERT_TRUE(GetCaretPos(&p));
   EXPECT_EQ(p.x, 1 + text_width(e, "a"));
-  EXPECT_EQ(state_of(e).caret, 1);
+  EXPECT_EQ(edit_state(e).caret, 1);
 }
 
 TEST_F(EditTest, LongTextScrollsToKeepTheCaretInside) {
   HWND e = child("EDIT", "", ES_AUTOHSCROLL, 10, 10, 40, 20, 51);
   SetFocus(e);
-  chars(e, "a fairly long line of text");
-  const PlatEditState st = state_of(e);
+  send_chars(e, "a fairly long line of text");
+  const PlatEditState st = edit_state(e);
   EXPECT_GT(st.x_offset, 0);
   POINT p{0, 0};
   GetCaretPos(&p);
   EXPECT_GE(p.x, 0);
   EXPECT_LE(p.x, 40);
   SendMessageA(e, WM_KEYDOWN, VK_HOME, 0);
-  EXPECT_EQ(state_of(e).x_offset, 0);
+  EXPECT_EQ(edit_state(e).x_offset, 0);
 }
 
 TEST_F(EditTest, RedrawOffHoldsMeasuringUntilRedrawIsOn) {
@@ -225,15 +215,15 @@ TEST_F(EditTest, RedrawOffHoldsMeasuringUntilRedrawIsOn) {
   SetFocus(e);
   log.clear();
   SendMessageA(e, WM_SETREDRAW, FALSE, 0);
-  chars(e, "a fairly long line of text");
+  send_chars(e, "a fairly long line of text");
   EXPECT_EQ(text_of(e), "a fairly long line of text");
   EXPECT_EQ(codes(e).size(), 2 * strlen("a fairly long line of text"));  // still notified
   POINT p{0, 0};
   GetCaretPos(&p);
   EXPECT_EQ(p.x, 1);  // not measured yet
-  EXPECT_EQ(state_of(e).x_offset, 0);
+  EXPECT_EQ(edit_state(e).x_offset, 0);
   SendMessageA(e, WM_SETREDRAW, TRUE, 0);
-  EXPECT_GT(state_of(e).x_offset, 0);
+  EXPECT_GT(edit_state(e).x_offset, 0);
   GetCaretPos(&p);
   EXPECT_GT(p.x, 1);
   EXPECT_LE(p.x, 40);
@@ -243,15 +233,15 @@ TEST_F(EditTest, TypingOverASelectionOfTheSameTextIsAChange) {
   HWND e = child("EDIT", "abc", ES_AUTOHSCROLL, 10, 10, 150, 20, 51);
   SendMessageA(e, EM_SETSEL, 1, 2);
   log.clear();
-  chars(e, "b");
+  send_chars(e, "b");
   EXPECT_EQ(text_of(e), "abc");
   EXPECT_EQ(codes(e), (std::vector<int>{EN_UPDATE, EN_CHANGE}));
-  EXPECT_EQ(state_of(e).caret, 2);
+  EXPECT_EQ(edit_state(e).caret, 2);
 }
 
 TEST_F(EditTest, WithoutAutoHScrollASingleLineTakesOnlyWhatFits) {
   HWND e = child("EDIT", "", 0, 10, 10, 30, 20, 51);
-  chars(e, "wwwwwwwwwwwwwwwwwwww");
+  send_chars(e, "wwwwwwwwwwwwwwwwwwww");
   const int n = GetWindowTextLengthA(e);
   EXPECT_GT(n, 0);
   EXPECT_LT(n, 20);
@@ -268,11 +258,11 @@ TEST_F(EditTest, ShiftHeldExtendsTheSelectionOfSyntheticKeys) {
   SendMessageA(e, WM_KEYDOWN, VK_LEFT, 0);
   plat_test_key_up(VK_SHIFT);
   plat_test_pump();
-  PlatEditState st = state_of(e);
+  PlatEditState st = edit_state(e);
   EXPECT_EQ(st.sel_start, 2);
   EXPECT_EQ(st.sel_end, 4);
   SendMessageA(e, WM_KEYDOWN, VK_END, 0);
-  st = state_of(e);
+  st = edit_state(e);
   EXPECT_EQ(st.sel_start, 4);
   EXPECT_EQ(st.sel_end, 4);
 }
@@ -285,7 +275,7 @@ TEST_F(EditTest, FocusNotificationsKeepTheSelection) {
   SetFocus(other);
   EXPECT_EQ(codes(e), (std::vector<int>{EN_SETFOCUS, EN_KILLFOCUS}));
   SetFocus(e);
-  const PlatEditState st = state_of(e);
+  const PlatEditState st = edit_state(e);
   EXPECT_EQ(st.sel_start, 1);  // SetFocus does not select anything
   EXPECT_EQ(st.sel_end, 3);
 }
@@ -314,10 +304,10 @@ TEST_F(EditTest, ClicksPlaceTheCaretAndDoubleClickSelectsAWord) {
   const int x = 1 + text_width(e, "one t") + 1;
   click(e, x, 5);
   EXPECT_EQ(GetFocus(), e);
-  EXPECT_EQ(state_of(e).caret, 5);
+  EXPECT_EQ(edit_state(e).caret, 5);
   SendMessageA(e, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, 5));
   SendMessageA(e, WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
-  const PlatEditState st = state_of(e);
+  const PlatEditState st = edit_state(e);
   EXPECT_EQ(st.sel_start, 4);
   EXPECT_EQ(st.sel_end, 7);
 }

@@ -105,4 +105,13 @@ class ControlsTest : public ::testing::Test {
     GetWindowTextA(hwnd, buf, sizeof buf);
     return buf;
   }
+  static PlatEditState edit_state(HWND e) {
+    PlatEditState st;
+    EXPECT_TRUE(plat_test_edit_state(e, &st));
+    return st;
+  }
+  // Sends each byte of `s` as a WM_CHAR.
+  static void send_chars(HWND hwnd, const char* s) {
+    for (; *s; ++s) SendMessageA(hwnd, WM_CHAR, static_cast<unsigned char>(*s), 0);
+  }
 };

@@ -89,6 +89,10 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info);
 #define GetVersionEx GetVersionExA
 // Low byte: major version; next byte: minor; high word: build (bit 31 set when not NT).
 DWORD GetVersion(void);
+// The ANSI code page: CP_UTF8 when the locale is UTF-8 (or ZOP_CODEPAGE=utf8), else 1252.
+#define CP_ACP 0
+#define CP_UTF8 65001
+UINT GetACP(void);
 
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
 #define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200

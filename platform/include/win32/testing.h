@@ -22,6 +22,11 @@ void plat_test_set_work_area(RECT rc);
 void plat_test_set_metric(int index, int value);
 void plat_test_set_sys_color(int index, COLORREF color);
 void plat_test_set_keyboard_layout(HKL hkl);  // (HKL)0x04090409 US default, 0x04160416 ABNT
+// The ANSI code page (CP_UTF8 or 1252); the reset goes back to what ZOP_CODEPAGE or the locale
+// says.
+void plat_test_set_codepage(UINT cp);
+// Grey-scale text on window DCs (off on the test surface until a test turns it on).
+void plat_test_set_font_smoothing(bool on);
 void plat_test_set_comctl_version(DWORD major, DWORD minor);  // default 5.82
 void plat_test_set_version(DWORD major, DWORD minor, DWORD build, DWORD platform,
                            const char* csd);  // default NT 5.1.2600
@@ -110,6 +115,12 @@ bool plat_test_menu_item_bitmaps(HMENU menu, UINT item, UINT flags, HBITMAP* unc
 // the caller's LOGFONT with it and answers TRUE) or a cancel. Unanswered, the dialog cancels.
 void plat_test_answer_font_dialog(const LOGFONTA& chosen);
 void plat_test_cancel_font_dialog();
+// The next font dialog is answered as on a screen: it runs its own loop, which takes the
+// scripted input (clicks and keys on its controls, found by these ids with GetDlgItem).
+void plat_test_show_font_dialog();
+constexpr int kPlatFontFaceList = 0x470, kPlatFontStyleList = 0x471, kPlatFontSizeList = 0x472,
+              kPlatFontColorCombo = 0x473, kPlatFontStrikeOut = 0x410, kPlatFontUnderline = 0x411,
+              kPlatFontSample = 0x444;
 struct PlatFontDialogCall {
   HWND owner;
   DWORD flags;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common.h"
+#include "kernel/codepage.h"
 #include "list_link.h"
 #include "procs.h"
 
@@ -29,6 +30,7 @@ struct Combo {
   bool resizing = false;
   bool filling = false;  // the combo itself is setting its edit's text
   HFONT font = nullptr;
+  codepage::CharAssembler typed;  // a character arriving byte by byte
 };
 
 StateTable<Combo> g_combos;
@@ -473,10 +475,10 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_CHAR:
       if (c->edit) return SendMessageA(c->edit, msg, wp, lp);
-      if (static_cast<unsigned char>(wp & 0xFF) >= 0x20) {
-        const char s[2] = {static_cast<char>(wp & 0xFF), 0};
+      if (std::string s;
+          static_cast<unsigned char>(wp & 0xFF) >= 0x20 && c->typed.feed(static_cast<uint8_t>(wp & 0xFF), &s)) {
         const int found = static_cast<int>(
-            SendMessageA(c->list, LB_FINDSTRING, static_cast<WPARAM>(cur_sel(c)), reinterpret_cast<LPARAM>(s)));
+            SendMessageA(c->list, LB_FINDSTRING, static_cast<WPARAM>(cur_sel(c)), reinterpret_cast<LPARAM>(s.c_str())));
         if (found >= 0 && found != cur_sel(c)) {
           SendMessageA(c->list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
           show_selection(hwnd, c);

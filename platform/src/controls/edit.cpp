@@ -11,6 +11,7 @@
 #include "clipboard.h"
 #include "common.h"
 #include "edit_text.h"
+#include "kernel/codepage.h"
 #include "list_link.h"
 #include "procs.h"
 
@@ -30,6 +31,7 @@ struct Edit {
   int x_offset = 0;
   char password = 0;
   std::vector<int> tabs;  // dialog units; empty: every 32
+  codepage::CharAssembler typed;  // a character arriving byte by byte
   // WM_SETREDRAW(FALSE) holds back measuring, scrolling and painting until redraw is back on,
   // so a run of typed characters is measured once.
   bool redraw_off = false;
@@ -100,15 +102,18 @@ int tab_pixels(HDC hdc, const Edit* e, int x) {
   return (x / interval + 1) * interval;
 }
 
-// What the edit shows for `line`: the text, or the password character in its place.
+// What the edit shows for `line`: the text, or the password character for each character.
 std::string shown(const Edit* e, std::string_view line) {
-  if (e->password) return std::string(line.size(), e->password);
-  return std::string(line);
+  if (!e->password) return std::string(line);
+  size_t n = 0;
+  for (size_t i = 0; i < line.size(); i += codepage::char_size(line, i, e->t.utf8())) ++n;
+  return std::string(n, e->password);
 }
 
 // X offset of character boundary `col` from the start of the shown line (tabs expanded in
 // multi-line edits).
 int col_x(HDC hdc, const Edit* e, std::string_view line, int col) {
+  const codepage::ShownAs as(e->t.utf8());
   const std::string s = shown(e, line.substr(0, static_cast<size_t>(col)));
   if (!e->t.multiline()) return text_width(hdc, s);
   int x = 0;
@@ -165,19 +170,26 @@ int point_to_pos(HWND hwnd, HDC hdc, const Edit* e, int x, int y) {
   const std::string_view text = e->t.line(line);
   const int lw = col_x(hdc, e, text, static_cast<int>(text.size()));
   const int tx = x - kMargin - align_shift(hwnd, lw) + e->x_offset;
-  // Boundaries grow left to right: find the first at or right of tx, then the nearer of it and
-  // the one before.
+  // Character boundaries grow left to right: find the first at or right of tx, then the nearer
+  // of it and the one before.
+  std::vector<int> bounds;
+  for (size_t i = 0; i < text.size(); i += codepage::char_size(text, i, e->t.utf8()))
+    bounds.push_back(static_cast<int>(i));
+  bounds.push_back(static_cast<int>(text.size()));
   int lo = 0;
-  int hi = static_cast<int>(text.size());
+  int hi = static_cast<int>(bounds.size()) - 1;
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    if (col_x(hdc, e, text, mid) < tx)
+    if (col_x(hdc, e, text, bounds[static_cast<size_t>(mid)]) < tx)
       lo = mid + 1;
     else
       hi = mid;
   }
-  int best = lo;
-  if (lo > 0 && tx - col_x(hdc, e, text, lo - 1) <= col_x(hdc, e, text, lo) - tx) best = lo - 1;
+  int best = bounds[static_cast<size_t>(lo)];
+  if (lo > 0) {
+    const int before = bounds[static_cast<size_t>(lo) - 1];
+    if (tx - col_x(hdc, e, text, before) <= col_x(hdc, e, text, best) - tx) best = before;
+  }
   return e->t.line_index(line) + best;
 }
 
@@ -324,14 +336,15 @@ void on_char(HWND hwnd, Edit* e, WPARAM wp) {
     return;
   }
   if (c < 0x20 || c == 0x7F) return;
-  char ch = static_cast<char>(c);
+  std::string ch;
+  if (!e->typed.feed(c, &ch)) return;  // more bytes of the character to come
   if (has(hwnd, ES_NUMBER) && !std::isdigit(c)) {
     MessageBeep(0);
     return;
   }
-  if (has(hwnd, ES_UPPERCASE)) ch = static_cast<char>(std::toupper(c));
-  if (has(hwnd, ES_LOWERCASE)) ch = static_cast<char>(std::tolower(c));
-  user_insert(hwnd, e, std::string_view(&ch, 1));
+  if (ch.size() == 1 && has(hwnd, ES_UPPERCASE)) ch[0] = static_cast<char>(std::toupper(c));
+  if (ch.size() == 1 && has(hwnd, ES_LOWERCASE)) ch[0] = static_cast<char>(std::tolower(c));
+  user_insert(hwnd, e, ch);
 }
 
 void move_to(HWND hwnd, Edit* e, int pos, bool extend) {
@@ -420,13 +433,14 @@ bool on_keydown(HWND hwnd, Edit* e, WPARAM vk) {
 
 void paint_run(HDC hdc, const Edit* e, int x0, int y, std::string_view line, int from, int to) {
   // Draws columns [from, to) of the line, tab-expanded, starting at the line origin x0.
-  const std::string s = shown(e, line);
+  const codepage::ShownAs as(e->t.utf8());
   int start = from;
   for (int i = from; i <= to; ++i) {
-    if (i == to || (e->t.multiline() && s[static_cast<size_t>(i)] == '\t')) {
+    if (i == to || (e->t.multiline() && line[static_cast<size_t>(i)] == '\t')) {
       if (i > start) {
         const int x = x0 + col_x(hdc, e, line, start);
-        TextOutA(hdc, x, y, s.data() + start, i - start);
+        const std::string s = shown(e, line.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        TextOutA(hdc, x, y, s.data(), static_cast<int>(s.size()));
       }
       start = i + 1;
     }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kernel/codepage.h"
+
 namespace controls {
 
 int EditText::clamp(int pos) const {
@@ -12,8 +14,14 @@ int EditText::clamp(int pos) const {
   return pos;
 }
 
+bool EditText::utf8() const {
+  if (utf8_ < 0) utf8_ = codepage::shows_utf8(text_) ? 1 : 0;
+  return utf8_ == 1;
+}
+
 void EditText::set_text(std::string_view s) {
   text_.assign(s);
+  utf8_ = -1;
   anchor_ = caret_ = 0;
   undo_valid_ = false;
 }
@@ -51,7 +59,11 @@ bool EditText::replace_sel(std::string_view s, bool undoable) {
     ins = {};
   } else if (static_cast<long>(ins.size()) > room) {
     ins = ins.substr(0, static_cast<size_t>(room));
-    // Never leave half of a CR LF pair behind.
+    // Never leave half of a character or of a CR LF pair behind.
+    if (codepage::shows_utf8(s)) {
+      const size_t cut = codepage::char_before(s, ins.size() + 1, true);
+      if (cut < ins.size()) ins = ins.substr(0, cut);
+    }
     if (!ins.empty() && ins.back() == '\r' && s.size() > ins.size() && s[ins.size()] == '\n')
       ins.remove_suffix(1);
   }
@@ -60,7 +72,14 @@ bool EditText::replace_sel(std::string_view s, bool undoable) {
     save_undo(start, end - start, static_cast<int>(ins.size()));
   else
     undo_valid_ = false;  // the recorded change no longer lines up with the text
+  // Valid UTF-8 stays valid when whole characters replace whole characters: no need to look
+  // at the rest of the text again.
+  auto boundary = [&](int p) {
+    return p >= length() || (static_cast<unsigned char>(text_[static_cast<size_t>(p)]) & 0xC0) != 0x80;
+  };
+  const int still = utf8_ == 1 && boundary(start) && boundary(end) && codepage::valid_utf8(ins) ? 1 : -1;
   text_.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), ins);
+  utf8_ = still;
   anchor_ = caret_ = start + static_cast<int>(ins.size());
   return ins.size() == s.size();
 }
@@ -84,6 +103,7 @@ bool EditText::undo() {
   const auto pos = static_cast<size_t>(undo_pos_);
   std::string inserted = text_.substr(pos, static_cast<size_t>(undo_inserted_));
   text_.replace(pos, static_cast<size_t>(undo_inserted_), undo_removed_);
+  utf8_ = -1;
   undo_inserted_ = static_cast<int>(undo_removed_.size());
   undo_removed_ = std::move(inserted);
   std::swap(anchor_, undo_anchor_);
@@ -150,7 +170,7 @@ int EditText::prev_pos(int pos) const {
   if (pos >= 2 && text_[static_cast<size_t>(pos) - 1] == '\n' &&
       text_[static_cast<size_t>(pos) - 2] == '\r')
     return pos - 2;
-  return pos - 1;
+  return static_cast<int>(codepage::char_before(text_, static_cast<size_t>(pos), utf8()));
 }
 
 int EditText::next_pos(int pos) const {
@@ -159,7 +179,7 @@ int EditText::next_pos(int pos) const {
   if (pos + 1 < length() && text_[static_cast<size_t>(pos)] == '\r' &&
       text_[static_cast<size_t>(pos) + 1] == '\n')
     return pos + 2;
-  return pos + 1;
+  return pos + static_cast<int>(codepage::char_size(text_, static_cast<size_t>(pos), utf8()));
 }
 
 static bool is_word_char(char c) {

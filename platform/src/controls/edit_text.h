@@ -16,6 +16,9 @@ class EditText {
   explicit EditText(bool multiline = false) : multiline_(multiline) {}
 
   const std::string& text() const { return text_; }
+  // Whether the text is shown as UTF-8 (the code page is UTF-8 and the text valid UTF-8): then
+  // the caret steps over whole characters and the limit never cuts one.
+  bool utf8() const;
   int length() const { return static_cast<int>(text_.size()); }
   bool multiline() const { return multiline_; }
 
@@ -69,6 +72,7 @@ class EditText {
   void save_undo(int pos, int removed, int inserted);
 
   std::string text_;
+  mutable int utf8_ = -1;  // utf8(), -1 until asked after a change
   bool multiline_;
   int anchor_ = 0;
   int caret_ = 0;

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "common.h"
+#include "kernel/codepage.h"
 #include "list_link.h"
 #include "procs.h"
 
@@ -30,6 +31,7 @@ struct ListBox {
   bool mouse_down = false;
   bool double_click = false;
   HWND combo = nullptr;
+  codepage::CharAssembler typed;  // a character arriving byte by byte
 };
 
 StateTable<ListBox> g_lists;
@@ -362,10 +364,11 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
     }
     case WM_CHAR: {
-      const char c[2] = {static_cast<char>(wp & 0xFF), 0};
-      if (static_cast<unsigned char>(c[0]) < 0x20) return 0;
+      const auto b = static_cast<unsigned char>(wp & 0xFF);
+      std::string c;
+      if (b < 0x20 || !l->typed.feed(b, &c)) return 0;
       const int from = multi(hwnd) ? l->caret : l->cur;
-      const int i = find(l, from, c, false);
+      const int i = find(l, from, c.c_str(), false);
       if (i >= 0) key_move(hwnd, l, i);
       return 0;
     }

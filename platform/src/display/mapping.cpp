@@ -1,6 +1,8 @@
 // The pure mappings between the layer and SDL (see mapping.h).
 #include "display/mapping.h"
 
+#include "kernel/codepage.h"
+
 #include <algorithm>
 
 namespace display {
@@ -139,79 +141,8 @@ std::vector<SDL_Rect> present_rects(const std::vector<RECT>& dirty, int surface_
   return out;
 }
 
-namespace {
-// Windows-1252 0x80..0x9F; 0 where the code page has no character.
-constexpr uint16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
+std::string utf8_of_cp1252(const std::string& text) { return codepage::utf8_of_1252(text); }
 
-void put_utf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-}  // namespace
-
-std::string utf8_of_cp1252(const std::string& text) {
-  std::string out;
-  for (unsigned char b : text) {
-    uint32_t c = b;
-    if (b >= 0x80 && b < 0xA0) c = kHigh[b - 0x80] ? kHigh[b - 0x80] : '?';
-    put_utf8(out, c);
-  }
-  return out;
-}
-
-std::string cp1252_of_utf8(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    uint32_t c;
-    size_t n;
-    if (b < 0x80) {
-      c = b, n = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F, n = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F, n = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      c = b & 0x07, n = 4;
-    } else {
-      out += '?';
-      ++i;
-      continue;
-    }
-    bool ok = i + n <= text.size();
-    for (size_t k = 1; ok && k < n; ++k) {
-      unsigned char cb = static_cast<unsigned char>(text[i + k]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    i += n;
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    char mapped = '?';
-    for (int k = 0; k < 32; ++k)
-      if (kHigh[k] && kHigh[k] == c) mapped = static_cast<char>(0x80 + k);
-    out += mapped;
-  }
-  return out;
-}
+std::string cp1252_of_utf8(const std::string& text) { return codepage::cp1252_of_utf8(text); }
 
 }  // namespace display

@@ -12,6 +12,7 @@
 #include "display/sdl_api.h"
 #include "gdi/bridge.h"
 #include "kernel/clock.h"
+#include "kernel/codepage.h"
 #include "user/input.h"
 #include "user/queue.h"
 #include "user/window.h"
@@ -169,7 +170,7 @@ bool create(Shown& s, const user::Window* w) {
   if (w->style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   s.rect = w->rect;
   s.title = w->text;
-  s.win = sdl->SDL_CreateWindow(utf8_of_cp1252(w->text).c_str(), w->rect.left, w->rect.top, width(w->rect),
+  s.win = sdl->SDL_CreateWindow(codepage::to_utf8(w->text).c_str(), w->rect.left, w->rect.top, width(w->rect),
                            height(w->rect), flags);
   if (!s.win) return false;
   sdl->SDL_SetWindowHitTest(s.win, hit_test, s.hwnd);
@@ -203,7 +204,7 @@ void take_overdue(Shown& s) {
 void sync(Shown& s, const user::Window* w) {
   if (w->text != s.title) {
     s.title = w->text;
-    sdl->SDL_SetWindowTitle(s.win, utf8_of_cp1252(s.title).c_str());
+    sdl->SDL_SetWindowTitle(s.win, codepage::to_utf8(s.title).c_str());
   }
   if (w->owner != s.owner) {
     s.owner = w->owner;
@@ -542,12 +543,12 @@ bool clipboard_get(std::string* text) {
   if (!sdl->SDL_HasClipboardText()) return false;
   char* t = sdl->SDL_GetClipboardText();
   if (!t) return false;
-  *text = cp1252_of_utf8(t);
+  *text = codepage::from_utf8(t);
   sdl->SDL_free(t);
   return true;
 }
 
-void clipboard_set(const std::string& text) { sdl->SDL_SetClipboardText(utf8_of_cp1252(text).c_str()); }
+void clipboard_set(const std::string& text) { sdl->SDL_SetClipboardText(codepage::to_utf8(text).c_str()); }
 
 constexpr Backend kSdl = {"sdl", present, pump, wait, clipboard_get, clipboard_set};
 

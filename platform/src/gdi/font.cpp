@@ -1,5 +1,5 @@
 // Realised fonts over FreeType: face mapping, LOGFONT height rules, TEXTMETRIC from the OS/2
-// and hhea tables, 1-bit hinted glyphs.
+// and hhea tables, 1-bit hinted glyphs and grey-scale ones at the same advances.
 #include "font.h"
 
 #include <ft2build.h>
@@ -133,6 +133,17 @@ std::string find_file(const char* family, bool bold, bool italic) {
   return it == f.files.end() ? std::string() : it->second;
 }
 
+}  // namespace
+
+std::vector<std::string> font_families() {
+  std::vector<std::string> out;
+  for (const char* fam : {"Liberation Mono", "Liberation Sans", "Liberation Serif"})
+    if (!find_file(fam, false, false).empty()) out.push_back(fam);
+  return out;
+}
+
+namespace {
+
 int round_div(long long a, long long b) { return (int)std::llround((double)a / (double)b); }
 
 class FtFont : public RealFont {
@@ -205,39 +216,55 @@ class FtFont : public RealFont {
   }
   ~FtFont() override { FT_Done_Face(face_); }
   const TEXTMETRICA& metrics() const override { return tm_; }
-  const Glyph& glyph(uint8_t ch) override {
-    Glyph& g = glyphs_[ch];
-    if (loaded_[ch]) return g;
-    loaded_[ch] = true;
-    FT_UInt idx = FT_Get_Char_Index(face_, cp1252(ch));
+  const Glyph& glyph_of(uint32_t cp) override {
+    if (Glyph* g = mono_.find(cp)) return *g;
+    Glyph& g = mono_.add(cp);
+    FT_UInt idx = FT_Get_Char_Index(face_, cp);
     if (FT_Load_Glyph(face_, idx, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return g;
     FT_GlyphSlot slot = face_->glyph;
     if (bold_) FT_Outline_Embolden(&slot->outline, 64);
     // the untransformed hinted advance, in whole pixels
     g.advance = (int)((slot->metrics.horiAdvance + 32) >> 6) + (bold_ ? 1 : 0);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return g;
+    copy_bitmap(slot, g, false);
+    return g;
+  }
+  const Glyph& smooth_glyph_of(uint32_t cp) override {
+    if (Glyph* g = grey_.find(cp)) return *g;
+    const int advance = glyph_of(cp).advance;
+    Glyph& g = grey_.add(cp);
+    g.advance = advance;
+    FT_UInt idx = FT_Get_Char_Index(face_, cp);
+    if (FT_Load_Glyph(face_, idx, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return g;
+    FT_GlyphSlot slot = face_->glyph;
+    if (bold_) FT_Outline_Embolden(&slot->outline, 64);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
+    copy_bitmap(slot, g, true);
+    return g;
+  }
+
+ private:
+  static void copy_bitmap(FT_GlyphSlot slot, Glyph& g, bool grey) {
     const FT_Bitmap& b = slot->bitmap;
     g.width = (int)b.width;
     g.height = (int)b.rows;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
-    g.pitch = (g.width + 7) / 8;
+    g.grey = grey;
+    g.pitch = grey ? g.width : (g.width + 7) / 8;
     g.bits.assign((size_t)g.pitch * g.height, 0);
     for (int y = 0; y < g.height; y++) {
       const unsigned char* row = b.buffer + (ptrdiff_t)y * b.pitch;
       std::copy_n(row, g.pitch, g.bits.begin() + (ptrdiff_t)y * g.pitch);
     }
-    return g;
   }
 
- private:
   FT_Face face_;
   bool bold_;
   int ppem_ = 1;
   TEXTMETRICA tm_{};
   std::string family_;
-  Glyph glyphs_[256];
-  bool loaded_[256] = {};
+  GlyphCache mono_, grey_;
 };
 
 // Used only when no font file can be opened: solid boxes with plain metrics.
@@ -259,11 +286,11 @@ class BoxFont : public RealFont {
     family = "box";
   }
   const TEXTMETRICA& metrics() const override { return tm_; }
-  const Glyph& glyph(uint8_t ch) override {
-    Glyph& g = glyphs_[ch];
-    if (g.advance) return g;
+  const Glyph& glyph_of(uint32_t cp) override {
+    if (Glyph* g = glyphs_.find(cp)) return *g;
+    Glyph& g = glyphs_.add(cp);
     g.advance = tm_.tmAveCharWidth;
-    if (ch == ' ') return g;
+    if (cp == ' ') return g;
     g.width = std::max(1, g.advance - 1);
     g.height = tm_.tmAscent;
     g.top = tm_.tmAscent;
@@ -274,7 +301,7 @@ class BoxFont : public RealFont {
 
  private:
   TEXTMETRICA tm_{};
-  Glyph glyphs_[256];
+  GlyphCache glyphs_;
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Fonts and text output: CreateFont, GetTextMetrics, extents, TextOut/ExtTextOut with the
 // alignment, background and clipping rules, and DrawTextA.
 #include "font.h"
+#include "kernel/codepage.h"
 #include "paint.h"
+#include "smoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,15 +16,34 @@ namespace {
 
 RealFont& font_of(DC& dc) { return realize(dc.st.font->lf); }
 
+// The characters of a text as the code page shows it, with the first byte of each.
+struct Shown {
+  std::vector<uint32_t> cps;
+  std::vector<int> first;
+};
+
+Shown shown_chars(const char* s, int n) {
+  Shown out;
+  uint32_t cp = 0;
+  size_t at = 0, len = 0;
+  for (codepage::Chars it(std::string_view(s, (size_t)n)); it.next(&cp, &at, &len);) {
+    out.cps.push_back(cp);
+    out.first.push_back((int)at);
+  }
+  return out;
+}
+
 int extent(RealFont& f, const char* s, int n) {
   int cx = 0;
-  for (int i = 0; i < n; i++) cx += f.glyph((uint8_t)s[i]).advance;
+  uint32_t cp = 0;
+  size_t at = 0, len = 0;
+  for (codepage::Chars it(std::string_view(s, (size_t)n)); it.next(&cp, &at, &len);) cx += f.glyph_of(cp).advance;
   return cx;
 }
 
 // Draws text with its baseline origin at device point (bx, by), pen positions from `adv`.
-void draw_glyphs(DC& dc, RealFont& f, const char* s, int n, double bx, double by, const std::vector<int>& adv,
-                 uint32_t color, const Region* extra_clip) {
+void draw_glyphs(DC& dc, RealFont& f, const std::vector<uint32_t>& cps, double bx, double by,
+                 const std::vector<int>& adv, uint32_t color, const Region* extra_clip) {
   const DC::Target* t = dc.target();
   if (!t) return;
   double a = dc.st.font->lf.lfEscapement * 3.14159265358979323846 / 1800.0;
@@ -30,18 +51,20 @@ void draw_glyphs(DC& dc, RealFont& f, const char* s, int n, double bx, double by
   double pen = 0;
   Surface& s_ = *t->surface;
   if (s_.bpp == 1) color = Surface::to_mono(color);
-  for (int i = 0; i < n; i++) {
-    const Glyph& g = f.glyph((uint8_t)s[i]);
+  const bool smooth = smooth_text(dc, dc.st.font->lf);
+  for (size_t i = 0; i < cps.size(); i++) {
+    const Glyph& g = smooth ? f.smooth_glyph_of(cps[i]) : f.glyph_of(cps[i]);
     int ox = (int)std::lround(bx + pen * c), oy = (int)std::lround(by - pen * sn);
     for (int y = 0; y < g.height; y++)
       for (int x = 0; x < g.width; x++) {
-        if (!g.on(x, y)) continue;
+        const uint8_t cover = g.cover(x, y);
+        if (!cover) continue;
         int px = ox + g.left + x, py = oy - g.top + y;
         if (!clip_has(*t, px, py)) continue;
         if (extra_clip && !extra_clip->contains(px, py)) continue;
-        s_.put(px + t->ox, py + t->oy, color);
+        put_text_pixel(s_, px + t->ox, py + t->oy, color, cover);
       }
-    pen += adv[(size_t)i];
+    pen += adv[i];
   }
 }
 
@@ -50,8 +73,17 @@ BOOL text_out(HDC hdc, int x, int y, UINT options, const RECT* rc, const char* s
   if (!dc || n < 0 || (n > 0 && !s)) return FALSE;
   RealFont& f = font_of(*dc);
   const TEXTMETRICA& tm = f.metrics();
-  std::vector<int> adv((size_t)n);
-  for (int i = 0; i < n; i++) adv[(size_t)i] = dx ? dx[i] : f.glyph((uint8_t)s[i]).advance;
+  const Shown chars = shown_chars(s, n);
+  std::vector<int> adv(chars.cps.size());
+  for (size_t i = 0; i < adv.size(); i++) {
+    if (!dx) {
+      adv[i] = f.glyph_of(chars.cps[i]).advance;
+      continue;
+    }
+    // a character of several bytes advances by the sum of their entries
+    const int end = i + 1 < adv.size() ? chars.first[i + 1] : n;
+    for (int b = chars.first[i]; b < end; b++) adv[i] += dx[b];
+  }
   int cx = 0;
   for (int v : adv) cx += v;
   UINT align = dc->st.text_align;
@@ -110,7 +142,7 @@ BOOL text_out(HDC hdc, int x, int y, UINT options, const RECT* rc, const char* s
     }
   }
   uint32_t color = color_pixel(*dc, dc->st.text_color);
-  draw_glyphs(*dc, f, s, n, bx, by, adv, color, clip_rc ? &*clip_rc : nullptr);
+  draw_glyphs(*dc, f, chars.cps, bx, by, adv, color, clip_rc ? &*clip_rc : nullptr);
   const LOGFONTA& lf = dc->st.font->lf;
   if ((lf.lfUnderline || lf.lfStrikeOut) && n > 0 && lf.lfEscapement == 0) {
     int l = (int)std::lround(bx), base = (int)std::lround(by);
@@ -234,16 +266,18 @@ std::string expand_tabs(const std::string& s, RealFont& f, UINT fmt) {
   int space = std::max(1, f.glyph(' ').advance);
   int tab = 8 * f.metrics().tmAveCharWidth;
   int x = 0;
+  size_t run = 0;  // start of the text since the last tab
   for (char ch : s) {
     if (ch == '\t') {
+      x += extent(f, out.data() + run, (int)(out.size() - run));
       int next = (x / tab + 1) * tab;
       while (x < next) {
         out += ' ';
         x += space;
       }
+      run = out.size();
     } else {
       out += ch;
-      x += f.glyph((uint8_t)ch).advance;
     }
   }
   return out;
@@ -255,6 +289,8 @@ int DrawTextA(HDC hdc, LPCSTR s, int n, LPRECT rc, UINT fmt) {
   auto dc = dc_of(hdc);
   if (!dc || !s || !rc) return 0;
   std::string text = n < 0 ? std::string(s) : std::string(s, (size_t)n);
+  // every line and piece is shown as the whole text is
+  const codepage::ShownAs as(codepage::shows_utf8(text));
   RealFont& f = font_of(*dc);
   const TEXTMETRICA& tm = f.metrics();
   int width = rc->right - rc->left;
@@ -311,7 +347,9 @@ int DrawTextA(HDC hdc, LPCSTR s, int n, LPRECT rc, UINT fmt) {
     Line& l = lines.front();
     if (extent(f, l.text.data(), (int)l.text.size()) > width) {
       int dots = extent(f, "...", 3);
-      while (!l.text.empty() && extent(f, l.text.data(), (int)l.text.size()) + dots > width) l.text.pop_back();
+      const bool utf8 = codepage::shows_utf8(l.text);
+      while (!l.text.empty() && extent(f, l.text.data(), (int)l.text.size()) + dots > width)
+        l.text.resize(codepage::char_before(l.text, l.text.size(), utf8));
       if (l.underline >= (int)l.text.size()) l.underline = -1;
       l.text += "...";
     }
@@ -340,7 +378,8 @@ int DrawTextA(HDC hdc, LPCSTR s, int n, LPRECT rc, UINT fmt) {
     text_out(hdc, x, y, opts, rc, l.text.data(), (int)l.text.size(), nullptr);
     if (l.underline >= 0 && l.underline < (int)l.text.size()) {
       int ux = x + extent(f, l.text.data(), l.underline);
-      int uw = f.glyph((uint8_t)l.text[(size_t)l.underline]).advance;
+      int uw = extent(f, l.text.data() + l.underline,
+                      (int)codepage::char_size(l.text, (size_t)l.underline, codepage::shows_utf8(l.text)));
       int uy = y + tm.tmAscent + f.underline_pos;
       Region r = Region::rect(dc->devx(ux), dc->devy(uy), dc->devx((long long)ux + uw),
                               dc->devy((long long)uy + f.underline_thickness));

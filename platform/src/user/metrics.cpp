@@ -4,6 +4,7 @@
 #include <win32/kernel.h>
 
 #include "display/display.h"
+#include "gdi/smoothing.h"
 #include "user/window.h"
 
 #include <array>
@@ -189,6 +190,13 @@ BOOL SystemParametersInfoA(UINT action, UINT param, PVOID data, UINT /*winini*/)
     case SPI_GETKEYBOARDSPEED:
       if (!data) break;
       *static_cast<int*>(data) = action == SPI_GETKEYBOARDDELAY ? 1 : 31;
+      return TRUE;
+    case SPI_GETFONTSMOOTHING:
+      if (!data) break;
+      *static_cast<BOOL*>(data) = gdi::font_smoothing() ? TRUE : FALSE;
+      return TRUE;
+    case SPI_SETFONTSMOOTHING:
+      gdi::set_font_smoothing(param != 0);
       return TRUE;
     case SPI_GETFLATMENU:
     case SPI_GETDROPSHADOW:

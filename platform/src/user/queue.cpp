@@ -9,7 +9,9 @@
 #include <win32/kernel.h>
 
 #include "display/display.h"
+#include "gdi/font.h"
 #include "kernel/clock.h"
+#include "kernel/codepage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -353,6 +355,22 @@ LRESULT DispatchMessageA(const MSG* msg) {
   return r;
 }
 
+namespace {
+
+// Posts a character of the layout (a Windows-1252 byte): as it is under 1252, as the bytes of
+// its UTF-8 form, one message each, under UTF-8.
+void post_char(const MSG* msg, UINT message, BYTE ch) {
+  if (ch < 0x80 || codepage::acp() != codepage::kUtf8) {
+    user::post(msg->hwnd, message, ch, msg->lParam);
+    return;
+  }
+  std::string bytes;
+  codepage::append_utf8(bytes, gdi::cp1252(ch));
+  for (char b : bytes) user::post(msg->hwnd, message, static_cast<BYTE>(b), msg->lParam);
+}
+
+}  // namespace
+
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg) return FALSE;
   UINT m = msg->message;
@@ -387,13 +405,13 @@ BOOL TranslateMessage(const MSG* msg) {
       if (c.accent != accent) continue;
       for (int i = 0; c.base[i]; ++i)
         if (c.base[i] == ch) {
-          user::post(msg->hwnd, sys ? WM_SYSCHAR : WM_CHAR, static_cast<BYTE>(c.composed[i]), msg->lParam);
+          post_char(msg, sys ? WM_SYSCHAR : WM_CHAR, static_cast<BYTE>(c.composed[i]));
           return TRUE;
         }
     }
-    user::post(msg->hwnd, sys ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(accent), msg->lParam);
+    post_char(msg, sys ? WM_SYSCHAR : WM_CHAR, static_cast<BYTE>(accent));
   }
-  user::post(msg->hwnd, sys ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
+  post_char(msg, sys ? WM_SYSCHAR : WM_CHAR, static_cast<BYTE>(ch));
   return TRUE;
 }
 

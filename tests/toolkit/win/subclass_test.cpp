@@ -235,3 +235,29 @@ TEST_F(SubclassTest, AnInactiveImageToggleNeitherChangesNorTakesTheFocus) {
 }
 
 }  // namespace
+
+// The ç key of the Brazilian layout: under UTF-8 the text's VALUE gets the character's two
+// bytes (the action sees each byte arrive), under 1252 its one byte; Backspace takes it whole.
+TEST_F(SubclassTest, TypedCharactersReachTheValueInTheCodePage) {
+  struct Case {
+    UINT cp;
+    const char* value;
+    std::vector<int> keys;
+  } cases[] = {{65001, "\xC3\xA7", {0xC3, 0xA7}}, {1252, "\xE7", {0xE7}}};
+  for (const Case& c : cases) {
+    plat_test_set_codepage(c.cp);
+    plat_test_set_keyboard_layout(reinterpret_cast<HKL>(static_cast<uintptr_t>(0x04160416)));
+    Zhandle* t = focused(ZopText(nullptr), "ACTION=edit");
+    calls.clear();
+    plat_test_key(VK_OEM_1);
+    ZopFlush();
+    EXPECT_STREQ(ZopGetAttribute(t, "VALUE"), c.value);
+    std::vector<int> keys;
+    for (const Call& call : calls) keys.push_back(call.key);
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(calls.back().after, c.value);
+    plat_test_key(VK_BACK);
+    ZopFlush();
+    EXPECT_STREQ(ZopGetAttribute(t, "VALUE"), "");
+  }
+}

@@ -9,12 +9,15 @@
 
 #include "display/mapping.h"
 #include "display/sdl_api.h"
+#include "display/sdl_x11.h"
+#include "display/x_clipboard.h"
 #include "gdi/bridge.h"
 #include "kernel/clock.h"
 #include "user/input.h"
 #include "user/window.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -528,14 +531,41 @@ bool pump() {
   return any;
 }
 
+// SDL's X connection, to wait on beside the layer's own.
+int sdl_x_fd() {
+  for (const Shown& s : st().shown)
+    if (int fd = sdl_x11_fd(s.win); fd >= 0) return fd;
+  return -1;
+}
+
+// Waits as SDL would while the clipboard selection is ours, serving its requests meanwhile.
+int wait_serving(SDL_Event* ev, int timeout_ms) {
+  const DWORD until = kernel::clock_now() + static_cast<DWORD>(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    x_clipboard_serve();
+    if (sdl->SDL_PollEvent(ev)) return 1;
+    int left = -1;
+    if (timeout_ms >= 0) {
+      left = static_cast<int32_t>(until - kernel::clock_now());
+      if (left <= 0) return 0;
+    }
+    pollfd fds[2] = {{x_clipboard_fd(), POLLIN, 0}, {sdl_x_fd(), POLLIN, 0}};
+    if (fds[0].fd < 0) return timeout_ms < 0 ? sdl->SDL_WaitEvent(ev) : sdl->SDL_WaitEventTimeout(ev, left);
+    poll(fds, fds[1].fd < 0 ? 1 : 2, left);
+  }
+}
+
 void wait(int timeout_ms) {
   SDL_Event ev;
-  int got = timeout_ms < 0 ? sdl->SDL_WaitEvent(&ev) : sdl->SDL_WaitEventTimeout(&ev, timeout_ms);
+  int got = x_clipboard_fd() >= 0 ? wait_serving(&ev, timeout_ms)
+            : timeout_ms < 0      ? sdl->SDL_WaitEvent(&ev)
+                                  : sdl->SDL_WaitEventTimeout(&ev, timeout_ms);
   if (got) handle(ev);
   pump();
 }
 
 bool clipboard_get(std::string* text) {
+  if (x_clipboard_owned(text)) return true;
   if (!sdl->SDL_HasClipboardText()) return false;
   char* t = sdl->SDL_GetClipboardText();
   if (!t) return false;
@@ -544,7 +574,9 @@ bool clipboard_get(std::string* text) {
   return true;
 }
 
-void clipboard_set(const std::string& text) { sdl->SDL_SetClipboardText(utf8_of_cp1252(text).c_str()); }
+void clipboard_set(const std::string& text) {
+  if (!x_clipboard_own(text)) sdl->SDL_SetClipboardText(utf8_of_cp1252(text).c_str());
+}
 
 constexpr Backend kSdl = {"sdl", present, pump, wait, clipboard_get, clipboard_set};
 

@@ -12,7 +12,9 @@ namespace display {
 #define ZK_XLIB_FUNCTIONS(X) \
   X(XOpenDisplay) X(XCloseDisplay) X(XDisplayWidth) X(XDisplayHeight) X(XDefaultScreen) \
   X(XFlush) X(XSync) X(XPending) X(XNextEvent) X(XConnectionNumber) X(XInternAtom)      \
-  X(XFree)
+  X(XFree) X(XRootWindow) X(XCreateSimpleWindow) X(XSelectInput) X(XSetSelectionOwner)        \
+  X(XGetSelectionOwner) X(XChangeProperty) X(XSendEvent) X(XWindowEvent)                      \
+  X(XExtendedMaxRequestSize) X(XMaxRequestSize) X(XSetErrorHandler)
 
 struct XlibApi {
 #define ZK_XLIB_SLOT(name) decltype(&::name) name = nullptr;

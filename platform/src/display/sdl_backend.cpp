@@ -200,6 +200,58 @@ void take_overdue(Shown& s) {
   }
 }
 
+// Loads SDL and starts its video; false, with the reason, when it does not start.
+bool start_video(std::string* error) {
+  static SdlApi table;
+  if (!sdl_load(kSdlLibrary, &table, error)) return false;
+  sdl = &table;
+  // The program keeps its own signal handling; SDL_QUIT then only means the display is gone.
+  sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl->SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  sdl->SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A dialog program leaves the screen saver alone, and window managers know it by its name.
+  sdl->SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  sdl->SDL_SetHint(SDL_HINT_APP_NAME, program_invocation_short_name);
+  // Only a window system will do (not a console or off-screen driver): X11 where DISPLAY is set,
+  // then Wayland where WAYLAND_DISPLAY is, unless the user chose with SDL_VIDEODRIVER.
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    std::string drivers;
+    if (const char* d = std::getenv("DISPLAY"); d && *d) drivers = "x11";
+    if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers += drivers.empty() ? "wayland" : ",wayland";
+    sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = sdl->SDL_GetError();
+    sdl = nullptr;
+    return false;
+  }
+  // On X11, present through the server's own images (shared memory), which update only the
+  // rectangles given; SDL would otherwise redraw whole windows through an OpenGL texture. SDL
+  // decides at the first window surface, so the hint still counts here. Wayland has only the
+  // texture path.
+  if (const char* driver = sdl->SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  sdl->SDL_StopTextInput();  // keys go through the layer's layouts, never an input method
+  watch_x_connection();
+  return true;
+}
+
+// The video of a deferred back end, started on first need (once); false when it did not start,
+// the program then running without a display.
+bool video_ready() {
+  static bool tried = false;
+  if (sdl || tried) return sdl != nullptr;
+  tried = true;
+  std::string error;
+  if (start_video(&error)) return true;
+  std::fflush(stdout);
+  std::fprintf(stderr, "display: cannot open the screen (%s); running without a display\n", error.c_str());
+  std::fflush(stderr);
+  lose_backend();
+  return false;
+}
+
 // Brings one SDL window in line with its layer window.
 void sync(Shown& s, const user::Window* w) {
   if (w->text != s.title) {
@@ -327,6 +379,7 @@ const user::Window* showable(HWND h) {
 void present() {
   State& S = st();
   if (S.presenting) return;
+  if (!sdl && !(anything_shown() && video_ready())) return;
   struct Guard {
     bool& flag;
     explicit Guard(bool& f) : flag(f) { flag = true; }
@@ -522,6 +575,7 @@ void handle(const SDL_Event& ev) {
 }
 
 bool pump() {
+  if (!sdl) return false;
   SDL_Event ev;
   bool any = false;
   for (int n = 0; n < 4096 && sdl->SDL_PollEvent(&ev); ++n) {
@@ -555,7 +609,24 @@ int wait_serving(SDL_Event* ev, int timeout_ms) {
   }
 }
 
+// Before SDL's video starts nothing comes from the screen: the wait serves the clipboard only.
+void wait_without_video(int timeout_ms) {
+  const DWORD until = kernel::clock_now() + static_cast<DWORD>(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    x_clipboard_serve();
+    int left = -1;
+    if (timeout_ms >= 0) {
+      left = static_cast<int32_t>(until - kernel::clock_now());
+      if (left <= 0) return;
+    }
+    pollfd fd = {x_clipboard_fd(), POLLIN, 0};
+    if (fd.fd < 0 && left < 0) return;  // nothing could end the wait
+    poll(&fd, fd.fd < 0 ? 0 : 1, left);
+  }
+}
+
 void wait(int timeout_ms) {
+  if (!sdl) return wait_without_video(timeout_ms);
   SDL_Event ev;
   int got = x_clipboard_fd() >= 0 ? wait_serving(&ev, timeout_ms)
             : timeout_ms < 0      ? sdl->SDL_WaitEvent(&ev)
@@ -566,6 +637,7 @@ void wait(int timeout_ms) {
 
 bool clipboard_get(std::string* text) {
   if (x_clipboard_owned(text)) return true;
+  if (!video_ready()) return false;
   if (!sdl->SDL_HasClipboardText()) return false;
   char* t = sdl->SDL_GetClipboardText();
   if (!t) return false;
@@ -575,7 +647,7 @@ bool clipboard_get(std::string* text) {
 }
 
 void clipboard_set(const std::string& text) {
-  if (!x_clipboard_own(text)) sdl->SDL_SetClipboardText(utf8_of_cp1252(text).c_str());
+  if (!x_clipboard_own(text) && video_ready()) sdl->SDL_SetClipboardText(utf8_of_cp1252(text).c_str());
 }
 
 constexpr Backend kSdl = {"sdl", present, pump, wait, clipboard_get, clipboard_set};
@@ -583,48 +655,21 @@ constexpr Backend kSdl = {"sdl", present, pump, wait, clipboard_get, clipboard_s
 }  // namespace
 
 const Backend* sdl_start(ScreenInfo* screen, std::string* error) {
-  static SdlApi table;
-  if (!sdl_load(kSdlLibrary, &table, error)) return nullptr;
-  sdl = &table;
-  // The program keeps its own signal handling; SDL_QUIT then only means the display is gone.
-  sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  sdl->SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  sdl->SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // A dialog program leaves the screen saver alone, and window managers know it by its name.
-  sdl->SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  sdl->SDL_SetHint(SDL_HINT_APP_NAME, program_invocation_short_name);
-  // Only a window system will do (not a console or off-screen driver): X11 where DISPLAY is set,
-  // then Wayland where WAYLAND_DISPLAY is, unless the user chose with SDL_VIDEODRIVER.
-  if (!std::getenv("SDL_VIDEODRIVER")) {
-    std::string drivers;
-    if (const char* d = std::getenv("DISPLAY"); d && *d) drivers = "x11";
-    if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers += drivers.empty() ? "wayland" : ",wayland";
-    sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-  }
-  if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = sdl->SDL_GetError();
-    return nullptr;
-  }
+  if (!start_video(error)) return nullptr;
   SDL_Rect bounds, usable;
   if (sdl->SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
     *error = sdl->SDL_GetError();
     sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl = nullptr;
     return nullptr;
   }
   if (sdl->SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) usable = bounds;
   screen->width = bounds.w;
   screen->height = bounds.h;
   screen->work = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
-  // On X11, present through the server's own images (shared memory), which update only the
-  // rectangles given; SDL would otherwise redraw whole windows through an OpenGL texture. SDL
-  // decides at the first window surface, so the hint still counts here. Wayland has only the
-  // texture path.
-  if (const char* driver = sdl->SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
-    sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  sdl->SDL_StopTextInput();  // keys go through the layer's layouts, never an input method
-  watch_x_connection();
   return &kSdl;
 }
+
+const Backend* sdl_deferred() { return &kSdl; }
 
 }  // namespace display

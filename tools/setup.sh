@@ -7,7 +7,7 @@ pkgs=(build-essential cmake ninja-build pkg-config clang libgtest-dev
       libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
       # peers and helpers of the tests: a display server, input, screen grabs, the clipboard, a
       # window manager, image tools
-      xvfb xdotool x11-apps xclip openbox wmctrl imagemagick python3-pil netpbm libtiff-tools
+      xvfb xdotool x11-apps x11-utils xclip openbox wmctrl imagemagick python3-pil netpbm libtiff-tools
       # peers of the benchmarks and of the pattern engine's differential run
       tk tcl pcre2-utils)
 # One query for all: the installed ones are listed, the others are missing.

@@ -6,6 +6,8 @@
 #include "kernel/clock.h"
 #include "user/window.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +64,13 @@ const Backend* start(ScreenInfo* screen) {
 
 const Backend* backend() { return choice().backend; }
 bool on_screen() { return backend() && !kernel::clock_is_virtual(); }
+
+void display_gone(const char* how) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "display: %s; stopping\n", how);
+  std::fflush(stderr);
+  _exit(1);
+}
 
 void lose_backend() { choice().backend = nullptr; }
 

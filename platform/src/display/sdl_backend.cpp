@@ -10,6 +10,7 @@
 #include "display/mapping.h"
 #include "display/sdl_api.h"
 #include "display/sdl_x11.h"
+#include "display/window_drag.h"
 #include "display/x_clipboard.h"
 #include "gdi/bridge.h"
 #include "kernel/clock.h"
@@ -119,13 +120,6 @@ bool is_popup_kind(const user::Window* w) {
   return is_class(w, "tooltips_class32") || is_class(w, "ComboLBox") || is_class(w, "#32768");
 }
 
-[[noreturn]] void display_gone(const char* how) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "display: %s; stopping\n", how);
-  std::fflush(stderr);
-  _exit(1);
-}
-
 int x_io_error(void*) { display_gone("the X display went away"); }
 // A request on a window that has just gone (a selection reply to a closed popup, say) is a
 // race the program cannot lose anything by: Xlib's default would end the process.
@@ -142,16 +136,6 @@ void watch_x_connection() {
   using Handler = int (*)(void*, void*);
   if (auto set = reinterpret_cast<IoHandler (*)(IoHandler)>(dlsym(x11, "XSetIOErrorHandler"))) set(x_io_error);
   if (auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetErrorHandler"))) set(x_error);
-}
-
-SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point* area, void* data) {
-  HWND hwnd = static_cast<HWND>(data);
-  user::Window* w = user::get(hwnd);
-  if (!w || (w->style & WS_DISABLED)) return SDL_HITTEST_NORMAL;
-  POINT p{w->rect.left + area->x, w->rect.top + area->y};
-  LRESULT hit = user::send(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
-  w = user::get(hwnd);
-  return w ? hit_to_sdl(hit, w->style) : SDL_HITTEST_NORMAL;
 }
 
 void destroy(Shown& s) {
@@ -173,7 +157,6 @@ bool create(Shown& s, const user::Window* w) {
   s.win = sdl->SDL_CreateWindow(utf8_of_cp1252(w->text).c_str(), w->rect.left, w->rect.top, width(w->rect),
                            height(w->rect), flags);
   if (!s.win) return false;
-  sdl->SDL_SetWindowHitTest(s.win, hit_test, s.hwnd);
   if (Shown* o = by_hwnd(w->owner)) sdl->SDL_SetWindowModalFor(s.win, o->win);
   s.owner = w->owner;
   sdl->SDL_ShowWindow(s.win);
@@ -430,6 +413,13 @@ void present() {
 
 POINT screen_point(const Shown& s, int x, int y) { return POINT{s.rect.left + x, s.rect.top + y}; }
 
+// The pointer on the screen, wherever the window under it has gone meanwhile.
+POINT global_pointer() {
+  int x = 0, y = 0;
+  sdl->SDL_GetGlobalMouseState(&x, &y);
+  return POINT{x, y};
+}
+
 // The point a mouse event happened at, with a move first when the layer's pointer is elsewhere
 // (the screen may report a press without the motion to it).
 POINT mouse_at(const Shown& s, int x, int y) {
@@ -537,6 +527,7 @@ void window_event(const SDL_WindowEvent& e) {
 void handle(const SDL_Event& ev) {
   switch (ev.type) {
     case SDL_MOUSEMOTION:
+      if ((ev.motion.state & SDL_BUTTON_LMASK) && drag_motion(global_pointer())) break;
       if (Shown* s = by_id(ev.motion.windowID))
         user::inject_mouse(WM_MOUSEMOVE, -1, screen_point(*s, ev.motion.x, ev.motion.y), 0);
       break;
@@ -548,7 +539,9 @@ void handle(const SDL_Event& ev) {
               : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
       Shown* s = by_id(ev.button.windowID);
       if (b < 0 || !s) break;
+      if (b == 0 && ev.type == SDL_MOUSEBUTTONUP && drag_release()) break;
       POINT p = mouse_at(*s, ev.button.x, ev.button.y);
+      if (b == 0 && ev.type == SDL_MOUSEBUTTONDOWN) drag_press(s->win, s->hwnd, p);
       user::inject_mouse(ev.type == SDL_MOUSEBUTTONDOWN ? kDown[b] : kUp[b], b, p, 0);
       break;
     }

@@ -2,10 +2,12 @@
 #include "display/x_clipboard.h"
 
 #include <X11/Xatom.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <vector>
 
+#include "display/display.h"
 #include "display/mapping.h"
 #include "display/x_display.h"
 
@@ -135,6 +137,11 @@ void x_clipboard_serve() {
   Owner& o = owner();
   if (!o.win) return;
   const XConnection& c = x_connection();
+  // A server that went away shows as the end of the connection; Xlib would end the process
+  // with its own text.
+  char byte;
+  if (recv(c.x->XConnectionNumber(c.dpy), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+    display_gone("the X display went away");
   while (c.x->XPending(c.dpy) > 0) {
     XEvent ev;
     c.x->XNextEvent(c.dpy, &ev);

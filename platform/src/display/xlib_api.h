@@ -14,7 +14,8 @@ namespace display {
   X(XFlush) X(XSync) X(XPending) X(XNextEvent) X(XConnectionNumber) X(XInternAtom)      \
   X(XFree) X(XRootWindow) X(XCreateSimpleWindow) X(XSelectInput) X(XSetSelectionOwner)        \
   X(XGetSelectionOwner) X(XChangeProperty) X(XSendEvent) X(XWindowEvent)                      \
-  X(XExtendedMaxRequestSize) X(XMaxRequestSize) X(XSetErrorHandler) X(XGetWindowProperty)
+  X(XExtendedMaxRequestSize) X(XMaxRequestSize) X(XSetErrorHandler) X(XGetWindowProperty)   \
+  X(XUngrabPointer)
 
 struct XlibApi {
 #define ZK_XLIB_SLOT(name) decltype(&::name) name = nullptr;

@@ -228,6 +228,7 @@ bool video_ready() {
   tried = true;
   std::string error;
   if (start_video(&error)) return true;
+  if (x_server_gone()) display_gone("the X display went away");
   std::fflush(stdout);
   std::fprintf(stderr, "display: cannot open the screen (%s); running without a display\n", error.c_str());
   std::fflush(stderr);

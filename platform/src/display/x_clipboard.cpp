@@ -2,7 +2,6 @@
 #include "display/x_clipboard.h"
 
 #include <X11/Xatom.h>
-#include <sys/socket.h>
 
 #include <array>
 #include <vector>
@@ -139,9 +138,7 @@ void x_clipboard_serve() {
   const XConnection& c = x_connection();
   // A server that went away shows as the end of the connection; Xlib would end the process
   // with its own text.
-  char byte;
-  if (recv(c.x->XConnectionNumber(c.dpy), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
-    display_gone("the X display went away");
+  if (x_server_gone()) display_gone("the X display went away");
   while (c.x->XPending(c.dpy) > 0) {
     XEvent ev;
     c.x->XNextEvent(c.dpy, &ev);

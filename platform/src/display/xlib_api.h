@@ -15,7 +15,7 @@ namespace display {
   X(XFree) X(XRootWindow) X(XCreateSimpleWindow) X(XSelectInput) X(XSetSelectionOwner)        \
   X(XGetSelectionOwner) X(XChangeProperty) X(XSendEvent) X(XWindowEvent)                      \
   X(XExtendedMaxRequestSize) X(XMaxRequestSize) X(XSetErrorHandler) X(XGetWindowProperty)   \
-  X(XUngrabPointer)
+  X(XUngrabPointer) X(XSetIOErrorHandler)
 
 struct XlibApi {
 #define ZK_XLIB_SLOT(name) decltype(&::name) name = nullptr;

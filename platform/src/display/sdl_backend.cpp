@@ -586,45 +586,30 @@ int sdl_x_fd() {
   return -1;
 }
 
-// Waits as SDL would while the clipboard selection is ours, serving its requests meanwhile.
+// Waits as SDL would while the clipboard selection is ours, serving its requests meanwhile; before
+// SDL's video starts, nothing else can come. 1 when `ev` holds an event.
 int wait_serving(SDL_Event* ev, int timeout_ms) {
   const DWORD until = kernel::clock_now() + static_cast<DWORD>(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     x_clipboard_serve();
-    if (sdl->SDL_PollEvent(ev)) return 1;
+    if (sdl && sdl->SDL_PollEvent(ev)) return 1;
     int left = -1;
     if (timeout_ms >= 0) {
       left = static_cast<int32_t>(until - kernel::clock_now());
       if (left <= 0) return 0;
     }
-    pollfd fds[2] = {{x_clipboard_fd(), POLLIN, 0}, {sdl_x_fd(), POLLIN, 0}};
-    if (fds[0].fd < 0) return timeout_ms < 0 ? sdl->SDL_WaitEvent(ev) : sdl->SDL_WaitEventTimeout(ev, left);
-    poll(fds, fds[1].fd < 0 ? 1 : 2, left);
-  }
-}
-
-// Before SDL's video starts nothing comes from the screen: the wait serves the clipboard only.
-void wait_without_video(int timeout_ms) {
-  const DWORD until = kernel::clock_now() + static_cast<DWORD>(timeout_ms < 0 ? 0 : timeout_ms);
-  for (;;) {
-    x_clipboard_serve();
-    int left = -1;
-    if (timeout_ms >= 0) {
-      left = static_cast<int32_t>(until - kernel::clock_now());
-      if (left <= 0) return;
-    }
-    pollfd fd = {x_clipboard_fd(), POLLIN, 0};
-    if (fd.fd < 0 && left < 0) return;  // nothing could end the wait
-    poll(&fd, fd.fd < 0 ? 0 : 1, left);
+    pollfd fds[2] = {{x_clipboard_fd(), POLLIN, 0}, {sdl ? sdl_x_fd() : -1, POLLIN, 0}};
+    if (fds[0].fd < 0 && sdl) return timeout_ms < 0 ? sdl->SDL_WaitEvent(ev) : sdl->SDL_WaitEventTimeout(ev, left);
+    if (fds[0].fd < 0 && left < 0) return 0;  // nothing could end the wait
+    poll(fds[0].fd < 0 ? nullptr : fds, fds[0].fd < 0 ? 0 : fds[1].fd < 0 ? 1 : 2, left);
   }
 }
 
 void wait(int timeout_ms) {
-  if (!sdl) return wait_without_video(timeout_ms);
   SDL_Event ev;
-  int got = x_clipboard_fd() >= 0 ? wait_serving(&ev, timeout_ms)
-            : timeout_ms < 0      ? sdl->SDL_WaitEvent(&ev)
-                                  : sdl->SDL_WaitEventTimeout(&ev, timeout_ms);
+  int got = !sdl || x_clipboard_fd() >= 0 ? wait_serving(&ev, timeout_ms)
+            : timeout_ms < 0              ? sdl->SDL_WaitEvent(&ev)
+                                          : sdl->SDL_WaitEventTimeout(&ev, timeout_ms);
   if (got) handle(ev);
   pump();
 }

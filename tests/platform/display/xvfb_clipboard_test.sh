@@ -24,12 +24,15 @@ centre() {
 }
 read -r tx ty < <(centre text)
 read -r bx by < <(centre button)
+until_ok 10 bash -c 'xdotool search --name "^Clipboard test$" | grep -q .' || fail "no window named 'Clipboard test'"
+sleep 0.5  # mapped, and under a window manager given the focus
 click "$tx" "$ty"
-xdotool key End shift+Home ctrl+c
 sleep 0.3
+xdotool key End shift+Home ctrl+c
 
 # Each target, asked with a bounded wait (a selection nobody serves hangs xclip).
 target() { timeout 5 xclip -o -selection clipboard -t "$1"; }
+until_ok 10 target TARGETS || fail "no answer to TARGETS after the copy"
 targets=$(target TARGETS) || fail "no answer to TARGETS"
 for t in TARGETS UTF8_STRING STRING TEXT 'text/plain;charset=utf-8'; do
   grep -qxF "$t" <<<"$targets" || fail "TARGETS does not list $t (it lists: $(echo $targets))"

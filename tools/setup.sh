@@ -5,8 +5,10 @@ pkgs=(build-essential cmake ninja-build pkg-config clang libgtest-dev
       libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev libpng-dev
       libjpeg-dev libtiff-dev libexif-dev libsdl2-dev
       libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-      # peers and helpers of the tests: a display server, input, the clipboard, screen grabs, image tools
-      xvfb xdotool xclip x11-apps x11-utils x11-xkb-utils imagemagick python3-pil netpbm libtiff-tools
+      # peers and helpers of the tests: a display server, input, screen grabs, the clipboard, a
+      # window manager, image tools
+      xvfb xdotool x11-apps x11-utils x11-xkb-utils xclip openbox wmctrl imagemagick python3-pil
+      netpbm libtiff-tools
       # the desktop's opener of files and addresses
       xdg-utils
       # peers of the benchmarks and of the pattern engine's differential run

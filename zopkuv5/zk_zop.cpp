@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include <win32/headless.h>
+
 #include "kuvaux.h"
 #include "zop.h"
 #include "zk.h"
@@ -273,6 +275,15 @@ int zGetFromC(kuv_State* L) {
 }
 int zXCode(kuv_State* L) { return pushcount(L, kuvL_check_int(L, 1) | 256); }
 
+// The error dialog's text, also on standard error where a shell may read it.
+int zEchoError(kuv_State* L) {
+  int type = kuv_typeat(L, 1);
+  if (type == KUV_TYPE_STRING || type == KUV_TYPE_NUMBER) {
+    if (const char* text = kuv_tostring(L, 1)) PlatScreenNotice(text);
+  }
+  return 0;
+}
+
 const kuvL_FuncEntry kFunctions[] = {
     {"Append", zAppend},
     {"Destroy", zDestroy},
@@ -332,6 +343,7 @@ const kuvL_FuncEntry kFunctions[] = {
     {"zopkuvNewClass", zk_zopkuvNewClass},
     {"zopkuvSetMethod", zk_zopkuvSetMethod},
     {"zopkuvClass", zk_zopkuvClass},
+    {"zopkuvEchoError", zEchoError},
     {"zopkuvCompareZhandle", zk_zopkuvCompareZhandle},
     {nullptr, nullptr},
 };

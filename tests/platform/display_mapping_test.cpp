@@ -1,22 +1,24 @@
-// The display back end's mappings, run headless: hit-test answers to SDL's, screen keys to
-// virtual keys (through the layer's layouts), changed areas to presented rectangles, text
-// encodings, and the changed areas a window DC marks on its surface.
+// The display back end's mappings, run headless: hit-test answers to the kind of
+// drag, screen keys to virtual keys (through the layer's layouts), changed areas
+// to presented rectangles, text encodings, and the changed areas a window DC marks on its
+// surface.
 #include "user_fixture.h"
 
 #include "display/display.h"
 #include "display/mapping.h"
+#include "display/window_drag.h"
 #include "user/input.h"
 #include "user/window.h"
 
 #include <cstdlib>
 
-using display::hit_to_sdl;
+using display::drag_kind;
 using display::present_rects;
 using display::vk_of_scancode;
 
 namespace {
 
-TEST(DisplayMapping, HitTestAnswersBecomeSdlResults) {
+TEST(DisplayMapping, HitTestAnswersGiveTheKindOfDrag) {
   const DWORD sizable = WS_OVERLAPPEDWINDOW, fixed = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   struct Case {
     LRESULT hit;
@@ -41,7 +43,7 @@ TEST(DisplayMapping, HitTestAnswersBecomeSdlResults) {
       {HTCLIENT, sizable, SDL_HITTEST_NORMAL},
       {HTBORDER, fixed, SDL_HITTEST_NORMAL},
   };
-  for (const Case& c : cases) EXPECT_EQ(hit_to_sdl(c.hit, c.style), c.want) << "hit " << c.hit;
+  for (const Case& c : cases) EXPECT_EQ(drag_kind(c.hit, c.style), c.want) << "hit " << c.hit;
 }
 
 TEST(DisplayMapping, ScanCodesGiveTheVirtualKeyOfTheirPosition) {

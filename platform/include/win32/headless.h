@@ -20,6 +20,11 @@ std::string PlatConsoleText(std::string_view text);
 // what the program printed before it.
 void PlatNotice(std::string_view text);
 
+// With a display, a person reads the text in a dialog; one who started the program from a
+// shell finds it on standard error too: PlatNotice, when standard error is a terminal or a
+// file. Nothing headless or under the test surface, where the dialog's own report says it.
+void PlatScreenNotice(std::string_view text);
+
 // With no display, a loop that would wait for ever (nothing posted, no timer, no input can come)
 // receives WM_QUIT; the layer first writes its own diagnostic on standard error, or, when a
 // procedure is set, calls it with that diagnostic instead. NULL restores the diagnostic.

@@ -2,8 +2,11 @@
 #include "display/display.h"
 
 #include "display/sdl_backend.h"
+#include "display/x_screen.h"
 #include "kernel/clock.h"
 #include "user/window.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +29,8 @@ bool env_set(const char* name) {
   return v && *v;
 }
 
-// Something on screen the user can act on: a visible top-level window of this thread.
+}  // namespace
+
 bool anything_shown() {
   for (HWND h : user::top_levels()) {
     user::Window* w = user::get(h);
@@ -34,7 +38,6 @@ bool anything_shown() {
   }
   return false;
 }
-}  // namespace
 
 const Backend* start(ScreenInfo* screen) {
   Choice& c = choice();
@@ -45,7 +48,12 @@ const Backend* start(ScreenInfo* screen) {
   if (want && std::strcmp(want, "none") == 0) return nullptr;
   if (!env_set("WAYLAND_DISPLAY") && !env_set("DISPLAY")) return nullptr;
   std::string error;
-  c.backend = sdl_start(screen, &error);
+  // On X the screen's size comes from Xlib, cheaply; SDL's video waits for the first window.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (env_set("DISPLAY") && (!driver || !*driver || std::strcmp(driver, "x11") == 0))
+    c.backend = x_screen_info(screen, &error) ? sdl_deferred() : nullptr;
+  else
+    c.backend = sdl_start(screen, &error);
   if (!c.backend) {
     std::fprintf(stderr, "display: cannot open the screen (%s); running without a display\n",
                  error.c_str());
@@ -56,6 +64,15 @@ const Backend* start(ScreenInfo* screen) {
 
 const Backend* backend() { return choice().backend; }
 bool on_screen() { return backend() && !kernel::clock_is_virtual(); }
+
+void display_gone(const char* how) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "display: %s; stopping\n", how);
+  std::fflush(stderr);
+  _exit(1);
+}
+
+void lose_backend() { choice().backend = nullptr; }
 
 void force_headless() {
   Choice& c = choice();

@@ -40,11 +40,18 @@ const Backend* backend();  // the chosen one, null headless (or before start)
 // A person answers what the program shows: a back end is there and the clock is real.
 bool on_screen();
 void force_headless();     // tests: no back end, ever, from here on
+void lose_backend();       // the chosen back end failed late: headless from here on
+// The screen went away: says so on standard error and ends the process with status 1.
+[[noreturn]] void display_gone(const char* how);
+// True when the layer's own X connection was open and the server has closed it since.
+bool x_server_gone();
 
 // Layer hooks. poll: present and pump (true when input came in). wait_until: a loop with
 // nothing to do waits on the screen until the next event or `when` (if `timer`); false when
 // there is no back end or nothing on screen the user could act on and no timer.
 bool poll();
 bool wait_until(bool timer, DWORD when);
+// Something on screen the user can act on: a visible top-level window of this thread.
+bool anything_shown();
 
 }  // namespace display

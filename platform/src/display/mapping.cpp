@@ -7,23 +7,6 @@
 
 namespace display {
 
-SDL_HitTestResult hit_to_sdl(LRESULT hit, DWORD style) {
-  if (style & WS_MAXIMIZE) return SDL_HITTEST_NORMAL;
-  if (hit == HTCAPTION) return SDL_HITTEST_DRAGGABLE;
-  if (!(style & WS_THICKFRAME)) return SDL_HITTEST_NORMAL;
-  switch (hit) {
-    case HTLEFT: return SDL_HITTEST_RESIZE_LEFT;
-    case HTRIGHT: return SDL_HITTEST_RESIZE_RIGHT;
-    case HTTOP: return SDL_HITTEST_RESIZE_TOP;
-    case HTBOTTOM: return SDL_HITTEST_RESIZE_BOTTOM;
-    case HTTOPLEFT: return SDL_HITTEST_RESIZE_TOPLEFT;
-    case HTTOPRIGHT: return SDL_HITTEST_RESIZE_TOPRIGHT;
-    case HTBOTTOMLEFT: return SDL_HITTEST_RESIZE_BOTTOMLEFT;
-    case HTBOTTOMRIGHT: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
-    default: return SDL_HITTEST_NORMAL;
-  }
-}
-
 UINT vk_of_scancode(SDL_Scancode sc, bool numlock) {
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
   if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);

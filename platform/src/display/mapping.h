@@ -1,5 +1,4 @@
-// The pure mappings between the layer and SDL: hit-test answers to SDL's hit-test results,
-// SDL scan codes to virtual keys, a surface's changed areas to the rectangles presented, and
+// The pure mappings between the layer and SDL: SDL scan codes to virtual keys, a surface's changed areas to the rectangles presented, and
 // the text encodings (the layer's Windows-1252, SDL's UTF-8).
 #pragma once
 
@@ -11,11 +10,6 @@
 #include <vector>
 
 namespace display {
-
-// What SDL does with a press at a point the window answers `hit` for (WM_NCHITTEST): the
-// caption drags, the frame edges and corners resize (only for a sizable, non-maximised
-// window), anything else is delivered as a normal press.
-SDL_HitTestResult hit_to_sdl(LRESULT hit, DWORD style);
 
 // The virtual key of a key at `scancode` (its position: the layer's layout gives its
 // character), 0 for a key the layer does not know. `numlock` chooses between the keypad's

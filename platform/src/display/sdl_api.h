@@ -12,10 +12,10 @@ namespace display {
   X(SDL_SetHint) X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetError)                    \
   X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayBounds) X(SDL_GetDisplayUsableBounds)          \
   X(SDL_StopTextInput) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_GetWindowID)            \
-  X(SDL_SetWindowHitTest) X(SDL_SetWindowModalFor) X(SDL_ShowWindow) X(SDL_SetWindowTitle)    \
+  X(SDL_SetWindowModalFor) X(SDL_ShowWindow) X(SDL_SetWindowTitle)                          \
   X(SDL_MinimizeWindow) X(SDL_RestoreWindow) X(SDL_SetWindowSize) X(SDL_SetWindowPosition)    \
   X(SDL_RaiseWindow) X(SDL_GetWindowSurface) X(SDL_UpdateWindowSurfaceRects)                  \
-  X(SDL_LockSurface) X(SDL_UnlockSurface) X(SDL_ConvertPixels) X(SDL_GetModState)             \
+  X(SDL_LockSurface) X(SDL_UnlockSurface) X(SDL_ConvertPixels) X(SDL_GetModState)            \
   X(SDL_PollEvent) X(SDL_WaitEvent) X(SDL_WaitEventTimeout) X(SDL_HasClipboardText)           \
   X(SDL_GetClipboardText) X(SDL_SetClipboardText) X(SDL_free)                              \
   ZK_SDL_DESKTOP_FUNCTIONS(X)

@@ -10,6 +10,9 @@
 #include "display/desktop.h"
 #include "display/mapping.h"
 #include "display/sdl_api.h"
+#include "display/sdl_x11.h"
+#include "display/window_drag.h"
+#include "display/x_clipboard.h"
 #include "gdi/bridge.h"
 #include "kernel/clock.h"
 #include "kernel/codepage.h"
@@ -18,6 +21,7 @@
 #include "user/window.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -119,13 +123,6 @@ bool is_popup_kind(const user::Window* w) {
   return is_class(w, "tooltips_class32") || is_class(w, "ComboLBox") || is_class(w, "#32768");
 }
 
-[[noreturn]] void display_gone(const char* how) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "display: %s; stopping\n", how);
-  std::fflush(stderr);
-  _exit(1);
-}
-
 int x_io_error(void*) { display_gone("the X display went away"); }
 // A request on a window that has just gone (a selection reply to a closed popup, say) is a
 // race the program cannot lose anything by: Xlib's default would end the process.
@@ -142,16 +139,6 @@ void watch_x_connection() {
   using Handler = int (*)(void*, void*);
   if (auto set = reinterpret_cast<IoHandler (*)(IoHandler)>(dlsym(x11, "XSetIOErrorHandler"))) set(x_io_error);
   if (auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetErrorHandler"))) set(x_error);
-}
-
-SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point* area, void* data) {
-  HWND hwnd = static_cast<HWND>(data);
-  user::Window* w = user::get(hwnd);
-  if (!w || (w->style & WS_DISABLED)) return SDL_HITTEST_NORMAL;
-  POINT p{w->rect.left + area->x, w->rect.top + area->y};
-  LRESULT hit = user::send(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
-  w = user::get(hwnd);
-  return w ? hit_to_sdl(hit, w->style) : SDL_HITTEST_NORMAL;
 }
 
 void destroy(Shown& s) {
@@ -173,7 +160,6 @@ bool create(Shown& s, const user::Window* w) {
   s.win = sdl->SDL_CreateWindow(codepage::to_utf8(w->text).c_str(), w->rect.left, w->rect.top, width(w->rect),
                            height(w->rect), flags);
   if (!s.win) return false;
-  sdl->SDL_SetWindowHitTest(s.win, hit_test, s.hwnd);
   if (Shown* o = by_hwnd(w->owner)) sdl->SDL_SetWindowModalFor(s.win, o->win);
   s.owner = w->owner;
   sdl->SDL_ShowWindow(s.win);
@@ -198,6 +184,60 @@ void take_overdue(Shown& s) {
     s.rect.right = s.rect.left + x, s.rect.bottom = s.rect.top + y;
     s.full = true;
   }
+}
+
+// Loads SDL and starts its video; false, with the reason, when it does not start.
+bool start_video(std::string* error) {
+  static SdlApi table;
+  if (!sdl_load(kSdlLibrary, &table, error)) return false;
+  sdl = &table;
+  // The program keeps its own signal handling; SDL_QUIT then only means the display is gone.
+  sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl->SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  sdl->SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A dialog program leaves the screen saver alone, and window managers know it by its name.
+  sdl->SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  sdl->SDL_SetHint(SDL_HINT_APP_NAME, program_invocation_short_name);
+  // Only a window system will do (not a console or off-screen driver): X11 where DISPLAY is set,
+  // then Wayland where WAYLAND_DISPLAY is, unless the user chose with SDL_VIDEODRIVER.
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    std::string drivers;
+    if (const char* d = std::getenv("DISPLAY"); d && *d) drivers = "x11";
+    if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers += drivers.empty() ? "wayland" : ",wayland";
+    sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = sdl->SDL_GetError();
+    sdl = nullptr;
+    return false;
+  }
+  // On X11, present through the server's own images (shared memory), which update only the
+  // rectangles given; SDL would otherwise redraw whole windows through an OpenGL texture. SDL
+  // decides at the first window surface, so the hint still counts here. Wayland has only the
+  // texture path.
+  if (const char* driver = sdl->SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+    sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  sdl->SDL_StopTextInput();  // keys go through the layer's layouts, never an input method
+  watch_x_connection();
+  desktop_start(sdl);
+  return true;
+}
+
+// The video of a deferred back end, started on first need (once); false when it did not start,
+// the program then running without a display.
+bool video_ready() {
+  static bool tried = false;
+  if (sdl || tried) return sdl != nullptr;
+  tried = true;
+  std::string error;
+  if (start_video(&error)) return true;
+  if (x_server_gone()) display_gone("the X display went away");
+  std::fflush(stdout);
+  std::fprintf(stderr, "display: cannot open the screen (%s); running without a display\n", error.c_str());
+  std::fflush(stderr);
+  lose_backend();
+  return false;
 }
 
 // Brings one SDL window in line with its layer window.
@@ -327,6 +367,7 @@ const user::Window* showable(HWND h) {
 void present() {
   State& S = st();
   if (S.presenting) return;
+  if (!sdl && !(anything_shown() && video_ready())) return;
   struct Guard {
     bool& flag;
     explicit Guard(bool& f) : flag(f) { flag = true; }
@@ -377,6 +418,13 @@ void present() {
 }
 
 POINT screen_point(const Shown& s, int x, int y) { return POINT{s.rect.left + x, s.rect.top + y}; }
+
+// The pointer on the screen, wherever the window under it has gone meanwhile.
+POINT global_pointer() {
+  int x = 0, y = 0;
+  sdl->SDL_GetGlobalMouseState(&x, &y);
+  return POINT{x, y};
+}
 
 // The point a mouse event happened at, with a move first when the layer's pointer is elsewhere
 // (the screen may report a press without the motion to it).
@@ -485,6 +533,7 @@ void handle(const SDL_Event& ev) {
   if (desktop_event(ev)) return;
   switch (ev.type) {
     case SDL_MOUSEMOTION:
+      if ((ev.motion.state & SDL_BUTTON_LMASK) && drag_motion(global_pointer())) break;
       if (Shown* s = by_id(ev.motion.windowID))
         user::inject_mouse(WM_MOUSEMOVE, -1, screen_point(*s, ev.motion.x, ev.motion.y), 0);
       break;
@@ -496,7 +545,9 @@ void handle(const SDL_Event& ev) {
               : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
       Shown* s = by_id(ev.button.windowID);
       if (b < 0 || !s) break;
+      if (b == 0 && ev.type == SDL_MOUSEBUTTONUP && drag_release()) break;
       POINT p = mouse_at(*s, ev.button.x, ev.button.y);
+      if (b == 0 && ev.type == SDL_MOUSEBUTTONDOWN) drag_press(s->win, s->hwnd, p);
       user::inject_mouse(ev.type == SDL_MOUSEBUTTONDOWN ? kDown[b] : kUp[b], b, p, 0);
       break;
     }
@@ -523,6 +574,7 @@ void handle(const SDL_Event& ev) {
 }
 
 bool pump() {
+  if (!sdl) return false;
   SDL_Event ev;
   bool any = false;
   for (int n = 0; n < 4096 && sdl->SDL_PollEvent(&ev); ++n) {
@@ -532,14 +584,44 @@ bool pump() {
   return any;
 }
 
+// SDL's X connection, to wait on beside the layer's own.
+int sdl_x_fd() {
+  for (const Shown& s : st().shown)
+    if (int fd = sdl_x11_fd(s.win); fd >= 0) return fd;
+  return -1;
+}
+
+// Waits as SDL would while the clipboard selection is ours, serving its requests meanwhile; before
+// SDL's video starts, nothing else can come. 1 when `ev` holds an event.
+int wait_serving(SDL_Event* ev, int timeout_ms) {
+  const DWORD until = kernel::clock_now() + static_cast<DWORD>(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    x_clipboard_serve();
+    if (sdl && sdl->SDL_PollEvent(ev)) return 1;
+    int left = -1;
+    if (timeout_ms >= 0) {
+      left = static_cast<int32_t>(until - kernel::clock_now());
+      if (left <= 0) return 0;
+    }
+    pollfd fds[2] = {{x_clipboard_fd(), POLLIN, 0}, {sdl ? sdl_x_fd() : -1, POLLIN, 0}};
+    if (fds[0].fd < 0 && sdl) return timeout_ms < 0 ? sdl->SDL_WaitEvent(ev) : sdl->SDL_WaitEventTimeout(ev, left);
+    if (fds[0].fd < 0 && left < 0) return 0;  // nothing could end the wait
+    poll(fds[0].fd < 0 ? nullptr : fds, fds[0].fd < 0 ? 0 : fds[1].fd < 0 ? 1 : 2, left);
+  }
+}
+
 void wait(int timeout_ms) {
   SDL_Event ev;
-  int got = timeout_ms < 0 ? sdl->SDL_WaitEvent(&ev) : sdl->SDL_WaitEventTimeout(&ev, timeout_ms);
+  int got = !sdl || x_clipboard_fd() >= 0 ? wait_serving(&ev, timeout_ms)
+            : timeout_ms < 0              ? sdl->SDL_WaitEvent(&ev)
+                                          : sdl->SDL_WaitEventTimeout(&ev, timeout_ms);
   if (got) handle(ev);
   pump();
 }
 
 bool clipboard_get(std::string* text) {
+  if (x_clipboard_owned(text)) return true;
+  if (!video_ready()) return false;
   if (!sdl->SDL_HasClipboardText()) return false;
   char* t = sdl->SDL_GetClipboardText();
   if (!t) return false;
@@ -548,56 +630,32 @@ bool clipboard_get(std::string* text) {
   return true;
 }
 
-void clipboard_set(const std::string& text) { sdl->SDL_SetClipboardText(codepage::to_utf8(text).c_str()); }
+void clipboard_set(const std::string& text) {
+  if (!x_clipboard_own(text) && video_ready()) sdl->SDL_SetClipboardText(codepage::to_utf8(text).c_str());
+}
 
 constexpr Backend kSdl = {"sdl", present, pump, wait, clipboard_get, clipboard_set};
 
 }  // namespace
 
 const Backend* sdl_start(ScreenInfo* screen, std::string* error) {
-  static SdlApi table;
-  if (!sdl_load(kSdlLibrary, &table, error)) return nullptr;
-  sdl = &table;
-  // The program keeps its own signal handling; SDL_QUIT then only means the display is gone.
-  sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  sdl->SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  sdl->SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // A dialog program leaves the screen saver alone, and window managers know it by its name.
-  sdl->SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  sdl->SDL_SetHint(SDL_HINT_APP_NAME, program_invocation_short_name);
-  // Only a window system will do (not a console or off-screen driver): X11 where DISPLAY is set,
-  // then Wayland where WAYLAND_DISPLAY is, unless the user chose with SDL_VIDEODRIVER.
-  if (!std::getenv("SDL_VIDEODRIVER")) {
-    std::string drivers;
-    if (const char* d = std::getenv("DISPLAY"); d && *d) drivers = "x11";
-    if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers += drivers.empty() ? "wayland" : ",wayland";
-    sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-  }
-  if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = sdl->SDL_GetError();
-    return nullptr;
-  }
+  if (!start_video(error)) return nullptr;
   SDL_Rect bounds, usable;
   if (sdl->SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
     *error = sdl->SDL_GetError();
     sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl = nullptr;
     return nullptr;
   }
   if (sdl->SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) usable = bounds;
   screen->width = bounds.w;
   screen->height = bounds.h;
   screen->work = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
-  // On X11, present through the server's own images (shared memory), which update only the
-  // rectangles given; SDL would otherwise redraw whole windows through an OpenGL texture. SDL
-  // decides at the first window surface, so the hint still counts here. Wayland has only the
-  // texture path.
-  if (const char* driver = sdl->SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
-    sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  sdl->SDL_StopTextInput();  // keys go through the layer's layouts, never an input method
-  watch_x_connection();
-  desktop_start(sdl);
   return &kSdl;
 }
+
+const Backend* sdl_deferred() { return &kSdl; }
+
+bool sdl_video_ready() { return video_ready(); }
 
 }  // namespace display

@@ -9,7 +9,9 @@
 #include "display/display.h"
 #include "display/mapping.h"
 #include "display/sdl_api.h"
+#include "display/sdl_backend.h"
 #include "display/x_desktop.h"
+#include "kernel/codepage.h"
 #include "kernel/system_library.h"
 
 #include <win32/gdi.h>
@@ -213,16 +215,17 @@ void press(Icon& i, const SDL_MouseButtonEvent& b) {
 bool tray_show(HWND hwnd, UINT id, const PlatTrayIcon& data) {
   if (Icon* i = find(hwnd, id)) {
     i->data = data;
-    sdl->SDL_SetWindowTitle(i->win, utf8_of_cp1252(data.tip).c_str());
+    sdl->SDL_SetWindowTitle(i->win, codepage::to_utf8(data.tip).c_str());
     if (i->tip && data.tip.empty()) hide_tip(*i);
     draw(*i);
     return true;
   }
+  if (on_screen()) sdl_video_ready();  // the icon is a window of the screen's
   Display* mine = x_desktop_display();
   const XlibApi* x = x_desktop_api();
   sdl = desktop_sdl();
   if (!mine || !x || !sdl || tray_manager(mine, *x) == None) return false;
-  SDL_Window* win = sdl->SDL_CreateWindow(utf8_of_cp1252(data.tip).c_str(), 0, 0, kIconSize, kIconSize,
+  SDL_Window* win = sdl->SDL_CreateWindow(codepage::to_utf8(data.tip).c_str(), 0, 0, kIconSize, kIconSize,
                                           SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
   Display* d = nullptr;
   Window w = None;

@@ -13,12 +13,13 @@ namespace display {
 #define ZK_XLIB_FUNCTIONS(X) \
   X(XOpenDisplay) X(XCloseDisplay) X(XDisplayWidth) X(XDisplayHeight) X(XDefaultScreen) \
   X(XFlush) X(XSync) X(XPending) X(XNextEvent) X(XConnectionNumber) X(XInternAtom)      \
-  X(XFree) ZK_XLIB_DESKTOP_FUNCTIONS(X)
+  X(XFree) X(XRootWindow) X(XCreateSimpleWindow) X(XSelectInput) X(XSetSelectionOwner)        \
+  X(XGetSelectionOwner) X(XChangeProperty) X(XSendEvent) X(XWindowEvent)                      \
+  X(XExtendedMaxRequestSize) X(XMaxRequestSize) X(XSetErrorHandler) X(XGetWindowProperty)   \
+  X(XUngrabPointer) X(XSetIOErrorHandler) ZK_XLIB_DESKTOP_FUNCTIONS(X)
 
 // The desktop services' calls: the pointer, the keyboard layout, the system tray.
-#define ZK_XLIB_DESKTOP_FUNCTIONS(X)                                                       \
-  X(XDefaultRootWindow) X(XQueryPointer) X(XGetWindowProperty) X(XkbGetState)             \
-  X(XGetSelectionOwner) X(XChangeProperty) X(XSendEvent)
+#define ZK_XLIB_DESKTOP_FUNCTIONS(X) X(XDefaultRootWindow) X(XQueryPointer) X(XkbGetState)
 
 struct XlibApi {
 #define ZK_XLIB_SLOT(name) decltype(&::name) name = nullptr;

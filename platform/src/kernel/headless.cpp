@@ -2,6 +2,8 @@
 #include <win32/headless.h>
 
 #include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -41,4 +43,11 @@ void PlatNotice(std::string_view text) {
   }
   std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+void PlatScreenNotice(std::string_view text) {
+  if (kernel::clock_is_virtual() || !display::on_screen()) return;
+  struct stat st;
+  if (!isatty(STDERR_FILENO) && !(fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode))) return;
+  PlatNotice(text);
 }

@@ -2,9 +2,9 @@
 # The font dialog on a real X server: it shows and waits for the person; keys alone choose a
 # face, a style and a size (arrows in the lists, Tab between them, type-ahead, Enter for OK), a
 # click sets an effect, and the caller gets that font; Escape cancels.
-#   xvfb_fontdialog_test.sh ZOPKUV5 FONT-PROBE
+#   ZK_FONT_PROBE=PROBE xvfb_fontdialog_test.sh ZOPKUV5 [--wm openbox]
 set -u
-probe=$2
+probe=${ZK_FONT_PROBE:?the font probe program (ZK_FONT_PROBE)}
 
 . "$(dirname "$0")/xvfb_lib.sh"
 start_xvfb

@@ -48,15 +48,6 @@ read -r tx ty < <(centre text)
 read -r lx ly < <(awk -F'\t' '$1 == "where" && $2 == "list" { print $3 + 20, $4 + 3 + 13 + 6 }' "$tmp/out")
 read -r cx cy < <(awk -F'\t' '$1 == "where" && $2 == "button" { print $3, $4 }' "$tmp/out")
 
-# The screen holds what the layer drew: the grab of the window is its PNG dump.
-same_picture() {
-  sleep 0.3
-  until_ok 5 test -s "$tmp/dump.png" || fail "no PNG dump of the window"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$tmp/grab.png" || fail "screen grab failed"
-  local diff
-  diff=$(compare -metric AE "$tmp/grab.png" "$tmp/dump.png" null: 2>&1)
-  [ "$diff" = "0" ] || { cp "$tmp/grab.png" "$tmp/dump.png" /tmp/ 2>/dev/null; fail "$1: screen and dump differ in $diff pixels"; }
-}
 same_picture "shown"
 
 # Idle, the program waits: it uses (next to) no processor time.

@@ -8,6 +8,9 @@ set -u
 bin=$1
 . "$(dirname "$0")/xvfb_lib.sh"
 need_xclient
+# The test's tray manager is a bare window of its own; under a window manager it would be framed
+# and moved like any other window, which is not how a desktop's panel holds a tray.
+[ -z "$wm" ] || skip "the tray test runs without a window manager"
 start_xvfb
 
 tpid=

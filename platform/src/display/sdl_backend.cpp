@@ -321,6 +321,40 @@ const user::Window* showable(HWND h) {
   return w;
 }
 
+// The keyboard follows the layer's activation. Without a window manager SDL hands the X input
+// focus to every window it maps (popups too) and the server drops it to None when that window
+// goes; so the window the layer activates takes it explicitly, and so does the active window
+// whenever the screen's windows change while the program had the keyboard.
+struct KeyboardSync {
+  bool had = false;      // one of the program's windows held the keyboard before the changes
+  bool changed = false;  // a window appeared or went
+};
+
+// The enabled window that takes the keyboard for `s`: itself, or the dialog it owns while that
+// keeps it disabled; null for popups.
+Shown* keyboard_target(Shown& s) {
+  user::Window* w = user::get(s.hwnd);
+  if (!w || is_popup_kind(w)) return nullptr;
+  if (!(w->style & WS_DISABLED)) return &s;
+  for (HWND h : user::top_levels()) {
+    user::Window* o = user::get(h);
+    if (o && o->owner == s.hwnd && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED) && !is_popup_kind(o))
+      return by_hwnd(h);
+  }
+  return nullptr;
+}
+
+void give_keyboard(Shown* s) {
+  if (s && s->win && !s->minimized) sdl->SDL_SetWindowInputFocus(s->win);
+}
+
+void sync_keyboard(const KeyboardSync& k, bool active_changed) {
+  Shown* a = by_hwnd(st().active);
+  if (!a) return;
+  if (active_changed) sdl->SDL_RaiseWindow(a->win);
+  if (active_changed || (k.changed && k.had)) give_keyboard(keyboard_target(*a));
+}
+
 void present() {
   State& S = st();
   if (S.presenting) return;
@@ -329,12 +363,15 @@ void present() {
     explicit Guard(bool& f) : flag(f) { flag = true; }
     ~Guard() { flag = false; }
   } guard(S.presenting);
+  KeyboardSync keys;
+  keys.had = sdl->SDL_GetKeyboardFocus() != nullptr;
   // Windows gone, hidden or empty leave the screen.
   for (size_t i = 0; i < S.shown.size();) {
     if (showable(S.shown[i].hwnd)) {
       ++i;
       continue;
     }
+    keys.changed = true;
     destroy(S.shown[i]);
     S.shown.erase(S.shown.begin() + static_cast<long>(i));
   }
@@ -345,7 +382,7 @@ void present() {
     if (!w || by_hwnd(*it)) continue;
     Shown s;
     s.hwnd = *it;
-    if (create(s, w)) S.shown.push_back(std::move(s));
+    if (create(s, w)) S.shown.push_back(std::move(s)), keys.changed = true;
   }
   for (Shown& s : S.shown) take_overdue(s);
   std::vector<HWND> order;
@@ -361,10 +398,10 @@ void present() {
       if (Shown* s = by_hwnd(*it); s && !s->minimized) sdl->SDL_RaiseWindow(s->win);
     S.order = order;
   }
-  if (HWND a = user::active(); a != S.active) {
-    S.active = a;
-    if (Shown* s = by_hwnd(a)) sdl->SDL_RaiseWindow(s->win);
-  }
+  HWND a = user::active();
+  bool active_changed = a != S.active;
+  S.active = a;
+  sync_keyboard(keys, active_changed);
   track_caret();
   bool changed = false;
   for (Shown& s : S.shown)
@@ -403,21 +440,20 @@ void key_event(const SDL_KeyboardEvent& k) {
 // The screen gave `s` the keyboard: the layer activates it, or the enabled window it owns
 // (its modal dialog) when it is disabled. Popups never take the activation.
 void focus_gained(Shown& s) {
-  user::Window* w = user::get(s.hwnd);
-  if (!w || is_popup_kind(w)) return;
-  HWND target = s.hwnd;
-  if (w->style & WS_DISABLED) {
-    target = nullptr;
-    for (HWND h : user::top_levels()) {
-      user::Window* o = user::get(h);
-      if (o && o->owner == s.hwnd && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED) && !is_popup_kind(o)) {
-        target = h;
-        break;
-      }
-    }
-    if (Shown* m = by_hwnd(target)) sdl->SDL_RaiseWindow(m->win);
-  }
-  if (target && target != user::active()) SetActiveWindow(target);
+  Shown* t = keyboard_target(s);
+  if (!t) return;
+  if (t != &s) sdl->SDL_RaiseWindow(t->win), give_keyboard(t);
+  if (t->hwnd != user::active()) SetActiveWindow(t->hwnd);
+}
+
+// A press in a window that does not hold the keyboard gives it the keyboard, as a click to focus
+// does (there may be no window manager to do it).
+void pressed_in(Shown& s) {
+  if (sdl->SDL_GetKeyboardFocus() == s.win) return;
+  Shown* t = keyboard_target(s);
+  if (!t) return;
+  if (t != &s) sdl->SDL_RaiseWindow(t->win);
+  give_keyboard(t);
 }
 
 void window_event(const SDL_WindowEvent& e) {
@@ -493,6 +529,7 @@ void handle(const SDL_Event& ev) {
       Shown* s = by_id(ev.button.windowID);
       if (b < 0 || !s) break;
       POINT p = mouse_at(*s, ev.button.x, ev.button.y);
+      if (ev.type == SDL_MOUSEBUTTONDOWN) pressed_in(*s);
       user::inject_mouse(ev.type == SDL_MOUSEBUTTONDOWN ? kDown[b] : kUp[b], b, p, 0);
       break;
     }

@@ -16,12 +16,8 @@ timeout 60 "$bin" focus.kuv >"$tmp/out" 2>"$tmp/err" &
 ppid=$!
 tab=$'\t'
 expect "shown"
-window_of() {
-  until_ok 10 bash -c "xdotool search --name '^$1\$' | grep -q ." || fail "no window named '$1'"
-  xdotool search --name "^$1\$" | head -n1
-}
-wid=$(window_of "Focus test")
-oid=$(window_of "Other window")
+wid=$(window_named "Focus test") || fail "no window named \'Focus test\'"
+oid=$(window_named "Other window") || fail "no window named \'Other window\'"
 eval "$(xdotool getwindowgeometry --shell "$wid")"  # X Y WIDTH HEIGHT
 # The centre of a control the script located ("where NAME x y WxH").
 centre() {

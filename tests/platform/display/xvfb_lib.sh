@@ -53,3 +53,8 @@ ended() {
 expect() { until_ok 10 said "$1" || fail "the program did not say: $1"; }
 
 click() { xdotool mousemove "$1" "$2" click 1; }
+# The id of the window titled exactly NAME, once it is there; false when it does not come.
+window_named() {
+  until_ok 10 bash -c "xdotool search --name '^$1\$' | grep -q ." || return 1
+  xdotool search --name "^$1\$" | head -n1
+}

@@ -16,8 +16,8 @@ timeout 60 "$bin" focus.kuv >"$tmp/out" 2>"$tmp/err" &
 ppid=$!
 tab=$'\t'
 expect "shown"
-wid=$(window_named "Focus test") || fail "no window named \'Focus test\'"
-oid=$(window_named "Other window") || fail "no window named \'Other window\'"
+wid=$(window_named "Focus test") || fail "no window named 'Focus test'"
+oid=$(window_named "Other window") || fail "no window named 'Other window'"
 eval "$(xdotool getwindowgeometry --shell "$wid")"  # X Y WIDTH HEIGHT
 # The centre of a control the script located ("where NAME x y WxH").
 centre() {

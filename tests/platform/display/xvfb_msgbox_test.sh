@@ -30,7 +30,7 @@ pixel_at() { import -window root png:- 2>/dev/null | convert png:- -crop "1x1+$1
 
 timeout 60 "$bin" lines.kuv >"$tmp/out" 2>"$tmp/err" &
 ppid=$!
-mid=$(window_named "Six lines") || fail "no window named \'Six lines\'"
+mid=$(window_named "Six lines") || fail "no window named 'Six lines'"
 sleep 0.5
 rows=$(box_lines "$mid" 15)
 [ "$rows" = 6 ] || fail "the six-line box (${WIDTH}x${HEIGHT}) shows $rows lines of text"
@@ -41,7 +41,7 @@ ended "the six-line box"
 mkdir -p "$tmp/files"
 ZK_FILES="$tmp/files" timeout 60 "$bin" newfile.kuv >"$tmp/out" 2>"$tmp/err" &
 ppid=$!
-fid=$(window_named "Pick one") || fail "no window named \'Pick one\'"
+fid=$(window_named "Pick one") || fail "no window named 'Pick one'"
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$fid")"
 xdotool mousemove $((X + 150)) $((Y + HEIGHT - 3 - 62)) click 1  # the name field

@@ -84,6 +84,8 @@ struct CaretBox {
 
 struct State {
   CaretBox caret;
+  bool menu_grab = false;   // the pointer is the screen's own while a menu is open
+  bool focus_left = false;  // a window lost the keyboard during the last pump
   std::vector<Shown> shown;
   std::vector<HWND> order;  // shown windows, top first, as last stacked
   HWND active = nullptr;    // the layer's active window when last synchronised
@@ -355,6 +357,33 @@ void sync_keyboard(const KeyboardSync& k, bool active_changed) {
   if (active_changed || (k.changed && k.had)) give_keyboard(keyboard_target(*a));
 }
 
+// An open menu (its window holds the layer's capture) takes every press on the screen, as a
+// menu does, so that one outside the program closes it too.
+bool menu_open() {
+  const user::Window* c = user::get(GetCapture());
+  return c && is_class(c, "#32768");
+}
+
+// SDL drops the capture whenever the keyboard moves between windows, so it is asked again
+// while the menu stays open.
+void sync_menu_grab() {
+  bool want = menu_open();
+  if (want) {
+    SDL_Window* k = sdl->SDL_GetKeyboardFocus();
+    if (k && !(sdl->SDL_GetWindowFlags(k) & SDL_WINDOW_MOUSE_CAPTURE)) sdl->SDL_CaptureMouse(SDL_TRUE);
+  } else if (st().menu_grab) {
+    sdl->SDL_CaptureMouse(SDL_FALSE);
+  }
+  st().menu_grab = want;
+}
+
+// The keyboard went to another program: an open menu closes.
+void after_focus_loss() {
+  if (!st().focus_left) return;
+  st().focus_left = false;
+  if (!sdl->SDL_GetKeyboardFocus() && menu_open()) PostMessageA(GetCapture(), WM_CANCELMODE, 0, 0);
+}
+
 void present() {
   State& S = st();
   if (S.presenting) return;
@@ -402,11 +431,28 @@ void present() {
   bool active_changed = a != S.active;
   S.active = a;
   sync_keyboard(keys, active_changed);
+  sync_menu_grab();
   track_caret();
   bool changed = false;
   for (Shown& s : S.shown)
     if (const user::Window* w = showable(s.hwnd)) changed |= show_pixels(s, w);
   if (changed && !order.empty()) dump_top(order.front());
+}
+
+// SDL reports a press without a window when it lost track of the pointer (as it does when a
+// capture of the pointer ends): the shown window under the pointer is the one, (x, y) set to
+// the point within it.
+Shown* under_pointer(int* x, int* y) {
+  int gx = 0, gy = 0;
+  sdl->SDL_GetGlobalMouseState(&gx, &gy);
+  for (HWND h : st().order) {
+    Shown* s = by_hwnd(h);
+    POINT p{gx, gy};
+    if (!s || s->minimized || !PtInRect(&s->rect, p)) continue;
+    *x = gx - s->rect.left, *y = gy - s->rect.top;
+    return s;
+  }
+  return nullptr;
 }
 
 POINT screen_point(const Shown& s, int x, int y) { return POINT{s.rect.left + x, s.rect.top + y}; }
@@ -470,6 +516,9 @@ void window_event(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       focus_gained(*s);
       break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      st().focus_left = true;  // decided once the pump has seen where the keyboard went
+      break;
     case SDL_WINDOWEVENT_MOVED:
       if (s->moved.stale(e.data1, e.data2) || s->minimized) break;
       if (e.data1 != w->rect.left || e.data2 != w->rect.top) {
@@ -526,9 +575,11 @@ void handle(const SDL_Event& ev) {
       static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
       int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1
               : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+      int x = ev.button.x, y = ev.button.y;
       Shown* s = by_id(ev.button.windowID);
+      if (!s) s = under_pointer(&x, &y);
       if (b < 0 || !s) break;
-      POINT p = mouse_at(*s, ev.button.x, ev.button.y);
+      POINT p = mouse_at(*s, x, y);
       if (ev.type == SDL_MOUSEBUTTONDOWN) pressed_in(*s);
       user::inject_mouse(ev.type == SDL_MOUSEBUTTONDOWN ? kDown[b] : kUp[b], b, p, 0);
       break;
@@ -562,6 +613,8 @@ bool pump() {
     handle(ev);
     any = true;
   }
+  after_focus_loss();
+  sync_menu_grab();
   return any;
 }
 

@@ -207,3 +207,15 @@ TEST_F(MenuScreenTest, APopupAtExtremeCoordinatesStaysOnTheWorkArea) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(MenuScreenTest, AltReleasedBeforeTheLetterStillOpensTheMenu) {
+  plat_test_key_down(VK_MENU);
+  plat_test_key_down('F');
+  plat_test_key_up(VK_MENU);
+  plat_test_key_up('F');
+  OnceOpen([] { plat_test_key(VK_RETURN); });
+  Run();
+  EXPECT_EQ(Commands(), (std::vector<UINT>{11}));
+}
+}  // namespace

@@ -19,7 +19,7 @@ namespace display {
   X(SDL_PollEvent) X(SDL_WaitEvent) X(SDL_WaitEventTimeout) X(SDL_HasClipboardText)           \
   X(SDL_GetClipboardText) X(SDL_SetClipboardText) X(SDL_free)                           \
   X(SDL_GetKeyboardFocus) X(SDL_SetWindowInputFocus) X(SDL_CaptureMouse)        \
-  X(SDL_GetWindowFlags) X(SDL_GetGlobalMouseState)
+  X(SDL_GetWindowFlags) X(SDL_GetGlobalMouseState) X(SDL_GetTicks)
 
 struct SdlApi {
 #define ZK_SDL_SLOT(name) decltype(&::name) name = nullptr;

@@ -85,7 +85,10 @@ struct CaretBox {
 struct State {
   CaretBox caret;
   bool menu_grab = false;   // the pointer is the screen's own while a menu is open
-  bool focus_left = false;  // a window lost the keyboard during the last pump
+  bool focus_left = false;  // a window lost the keyboard, and none of the program's has it back yet
+  DWORD focus_left_at = 0;
+  bool keyboard_moved = false;  // the back end moved the keyboard (SDL ticks when it last did)
+  Uint32 keyboard_moved_at = 0;
   std::vector<Shown> shown;
   std::vector<HWND> order;  // shown windows, top first, as last stacked
   HWND active = nullptr;    // the layer's active window when last synchronised
@@ -346,11 +349,19 @@ Shown* keyboard_target(Shown& s) {
   return nullptr;
 }
 
+void keyboard_moves() {
+  st().keyboard_moved = true;
+  st().keyboard_moved_at = sdl->SDL_GetTicks();
+}
+
 void give_keyboard(Shown* s) {
-  if (s && s->win && !s->minimized) sdl->SDL_SetWindowInputFocus(s->win);
+  if (!s || !s->win || s->minimized) return;
+  sdl->SDL_SetWindowInputFocus(s->win);
+  keyboard_moves();
 }
 
 void sync_keyboard(const KeyboardSync& k, bool active_changed) {
+  if (k.changed) keyboard_moves();  // a window shown takes it, one gone drops it
   Shown* a = by_hwnd(st().active);
   if (!a) return;
   if (active_changed) sdl->SDL_RaiseWindow(a->win);
@@ -377,11 +388,21 @@ void sync_menu_grab() {
   st().menu_grab = want;
 }
 
-// The keyboard went to another program: an open menu closes.
+// The keyboard went to another program: an open menu closes. SDL reports focus changes late
+// and one at a time (a menu shown on a screen without a window manager takes the keyboard for
+// a moment), so the loss counts once no window of the program has had the keyboard for a while.
+constexpr DWORD kFocusSettle = 300;
+
 void after_focus_loss() {
-  if (!st().focus_left) return;
-  st().focus_left = false;
-  if (!sdl->SDL_GetKeyboardFocus() && menu_open()) PostMessageA(GetCapture(), WM_CANCELMODE, 0, 0);
+  State& S = st();
+  if (!S.focus_left) return;
+  if (sdl->SDL_GetKeyboardFocus()) {
+    S.focus_left = false;
+    return;
+  }
+  if (kernel::clock_now() - S.focus_left_at < kFocusSettle) return;
+  S.focus_left = false;
+  if (menu_open()) PostMessageA(GetCapture(), WM_CANCELMODE, 0, 0);
 }
 
 void present() {
@@ -469,10 +490,38 @@ POINT mouse_at(const Shown& s, int x, int y) {
 
 bool has_altgr() { return (reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)) >> 16) == 0x0416; }
 
+bool is_modifier(SDL_Scancode c) { return c >= SDL_SCANCODE_LCTRL && c <= SDL_SCANCODE_RGUI; }
+
+// When the keyboard moves between the program's windows, SDL reports the keys held as released
+// and, if still held, pressed again; a held Alt seen pressed anew closes an open menu, a lone
+// Alt tap opens the menu bar. A modifier pressed again right after its release, just after the
+// back end moved the keyboard, is taken as still held: the press and its release are dropped.
+// (SDL reports the two together; a person's release and press are farther apart.)
+bool stale_modifier(const SDL_KeyboardEvent& k) {
+  static constexpr Uint32 kSettle = 250, kBounce = 20;
+  static bool dropped[SDL_NUM_SCANCODES] = {};
+  static Uint32 released_at[SDL_NUM_SCANCODES] = {};
+  SDL_Scancode c = k.keysym.scancode;
+  if (!is_modifier(c)) return false;
+  if (k.type == SDL_KEYUP) {
+    released_at[c] = k.timestamp;
+    bool was = dropped[c];
+    dropped[c] = false;
+    return was;
+  }
+  const State& S = st();
+  bool bounce = S.keyboard_moved && k.timestamp - S.keyboard_moved_at <= kSettle && released_at[c] &&
+                k.timestamp - released_at[c] <= kBounce;
+  if (k.repeat || !bounce) return false;
+  dropped[c] = true;
+  return true;
+}
+
 void key_event(const SDL_KeyboardEvent& k) {
   bool down = k.type == SDL_KEYDOWN;
   UINT vk = vk_of_scancode(k.keysym.scancode, (sdl->SDL_GetModState() & KMOD_NUM) != 0);
   if (!vk) return;
+  if (stale_modifier(k)) return;
   // AltGr is Ctrl+Alt in layouts that have it.
   if (k.keysym.scancode == SDL_SCANCODE_RALT && has_altgr()) {
     if (down) user::inject_key(VK_CONTROL, true);
@@ -517,7 +566,8 @@ void window_event(const SDL_WindowEvent& e) {
       focus_gained(*s);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      st().focus_left = true;  // decided once the pump has seen where the keyboard went
+      st().focus_left = true;
+      st().focus_left_at = kernel::clock_now();
       break;
     case SDL_WINDOWEVENT_MOVED:
       if (s->moved.stale(e.data1, e.data2) || s->minimized) break;
@@ -619,6 +669,7 @@ bool pump() {
 }
 
 void wait(int timeout_ms) {
+  if (st().focus_left && (timeout_ms < 0 || timeout_ms > 50)) timeout_ms = 50;  // to see it settle
   SDL_Event ev;
   int got = timeout_ms < 0 ? sdl->SDL_WaitEvent(&ev) : sdl->SDL_WaitEventTimeout(&ev, timeout_ms);
   if (got) handle(ev);

@@ -19,14 +19,16 @@ expect "shown"
 wid=$(window_named "Focus test") || fail "no window named 'Focus test'"
 oid=$(window_named "Other window") || fail "no window named 'Other window'"
 eval "$(xdotool getwindowgeometry --shell "$wid")"  # X Y WIDTH HEIGHT
-# The centre of a control the script located ("where NAME x y WxH").
+# The centre of a control the script located ("where NAME x y WxH"), moved along with the
+# dialog from where the script showed it (100, 80) to where the screen has it.
 centre() {
-  awk -v n="$1" -F'\t' '$1 == "where" && $2 == n { split($5, s, "x"); print $3 + int(s[1] / 2), $4 + int(s[2] / 2) }' "$tmp/out"
+  awk -v n="$1" -v dx=$((X - 100)) -v dy=$((Y - 80)) -F'\t' \
+    '$1 == "where" && $2 == n { split($5, s, "x"); print $3 + dx + int(s[1] / 2), $4 + dy + int(s[2] / 2) }' "$tmp/out"
 }
 read -r tx ty < <(centre text)
 read -r fx fy < <(centre fail)
 read -r px py < <(centre pick)
-read -r ex ey < <(awk -F'\t' '$1 == "where" && $2 == "text" { print $3, $4 }' "$tmp/out")
+read -r ex ey < <(awk -v dx=$((X - 100)) -v dy=$((Y - 80)) -F'\t' '$1 == "where" && $2 == "text" { print $3 + dx, $4 + dy }' "$tmp/out")
 
 # The message box shown by Enter closed: one more "answered" line.
 boxes=0

@@ -2,7 +2,8 @@
 # Menus by keyboard and mouse on a real X server without a window manager: Alt+letter opens a
 # bar menu that stays open, the arrows go into a submenu and along the bar, mnemonics pick
 # items, hovering the bar switches menus, a press on the desktop closes an open menu and one
-# on the close box closes the menu and the dialog; the X focus stays on the dialog throughout.
+# on the close box closes the menu and the dialog, and so does the keyboard going to another
+# program; the X focus stays on the dialog otherwise. 
 # Driven with xdotool; every wait is bounded.
 #   xvfb_menu_test.sh ZOPKUV5
 set -u
@@ -29,6 +30,7 @@ shows() { until_ok 5 menus_are "$1" || fail "$2: $(( $(unnamed) - base )) menus 
 focused() { until_ok 5 bash -c "[ \"\$(xdotool getwindowfocus -f)\" = $wid ]" || fail "$1: the X focus left the dialog"; }
 picked() { expect "menu${tab}$1"; shows 0 "after picking $1"; focused "after picking $1"; }
 
+focused "shown"
 xdotool key alt+f
 shows 1 "Alt+F"
 sleep 0.5
@@ -74,6 +76,25 @@ shows 1 "a click on File"
 click 900 700
 shows 0 "a click on the desktop"
 focused "a click on the desktop"
+# The keyboard going to another program closes the menu (wish's window stands in for one).
+if command -v wish >/dev/null 2>&1; then
+  echo 'wm title . "Other program"; wm geometry . 120x60+600+500; label .l -text other; pack .l' >"$tmp/other.tcl"
+  wish "$tmp/other.tcl" &
+  other=$!
+  oid=$(window_named "Other program") || fail "wish did not show its window"
+  sleep 0.5
+  base=$(unnamed)  # with wish's own
+  xdotool key alt+f
+  shows 1 "Alt+F before the focus goes"
+  xdotool windowfocus "$oid"
+  shows 0 "the focus going to another program"
+  kill "$other"
+  wait "$other" 2>/dev/null
+  until_ok 5 bash -c "! xdotool search --name '^Other program\$' | grep -q ." || fail "wish did not end"
+  sleep 0.5
+  base=$(unnamed)
+  xdotool windowfocus "$wid"
+fi
 click "$file_x" "$bar_y"
 shows 1 "a click on File"
 eval "$(xdotool getwindowgeometry --shell "$wid")"

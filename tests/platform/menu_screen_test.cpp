@@ -219,3 +219,23 @@ TEST_F(MenuScreenTest, AltReleasedBeforeTheLetterStillOpensTheMenu) {
   EXPECT_EQ(Commands(), (std::vector<UINT>{11}));
 }
 }  // namespace
+
+namespace {
+// Moving along the bar closes each menu left and opens the next one for the owner too.
+TEST_F(MenuScreenTest, EachMenuOpenedAlongTheBarIsAnnouncedAndClosed) {
+  Alt('F');
+  OnceOpen([] {
+    plat_test_key(VK_RIGHT);
+    plat_test_key(VK_ESCAPE);
+  });
+  Run();
+  HMENU file = GetSubMenu(bar, 0), edit = GetSubMenu(bar, 1);
+  std::vector<std::pair<UINT, HMENU>> seen;
+  for (const Logged& l : log)
+    if (l.hwnd == w && (l.msg == WM_INITMENUPOPUP || l.msg == WM_UNINITMENUPOPUP))
+      seen.emplace_back(l.msg, reinterpret_cast<HMENU>(l.wp));
+  EXPECT_EQ(seen, (std::vector<std::pair<UINT, HMENU>>{{WM_INITMENUPOPUP, file}, {WM_UNINITMENUPOPUP, file},
+                                                       {WM_INITMENUPOPUP, edit}, {WM_UNINITMENUPOPUP, edit}}));
+  EXPECT_EQ(Commands(), std::vector<UINT>{});
+}
+}  // namespace

@@ -84,7 +84,7 @@ struct CaretBox {
 
 struct State {
   CaretBox caret;
-  bool menu_grab = false;   // the pointer is the screen's own while a menu is open
+  bool menu_grab = false;   // the screen's pointer is held for an open menu
   bool focus_left = false;  // a window lost the keyboard, and none of the program's has it back yet
   DWORD focus_left_at = 0;
   bool keyboard_moved = false;  // the back end moved the keyboard (SDL ticks when it last did)

@@ -207,3 +207,33 @@ TEST_F(GdiWindow, SurfaceKeepsAtMostAScreenOfPixels) {
 }
 
 }  // namespace
+
+namespace {
+// A window that shrinks below its children's width: its frame is painted over what they drew,
+// the children show within the client area only.
+class NarrowWindow : public GdiWindow {};
+TEST_F(NarrowWindow, TheFrameCoversWhatChildrenDrewBeyondTheClientArea) {
+  HWND w = Top(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 10, 20, 400, 120);
+  HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", "a long text field", WS_CHILD | WS_VISIBLE, 0, 0, 300, 22, w,
+                              nullptr, nullptr, nullptr);
+  ASSERT_TRUE(edit);
+  HWND plain = Child(w, 7, 0, 30, 300, 20);
+  UpdateWindow(w);
+  fill(plain, kRed);
+  SetWindowPos(w, nullptr, 0, 0, 112, 120, SWP_NOMOVE | SWP_NOZORDER);
+  UpdateWindow(w);
+  PlatPixels after = plat_test_window_pixels(w, true);
+  RECT wr, cr;
+  GetWindowRect(w, &wr);
+  GetClientRect(w, &cr);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  const int right = origin.x - wr.left + cr.right;  // the client area's right edge on the surface
+  const int free_row = origin.y - wr.top + 60;      // a row of the client area no child covers
+  ASSERT_EQ(after.width, 112);
+  ASSERT_LT(free_row, after.height);
+  for (int y : {origin.y - wr.top + 5, origin.y - wr.top + 35})  // the edit's row, the plain child's
+    for (int x = right; x < after.width; ++x)
+      EXPECT_EQ(after.at(x, y), after.at(x, free_row)) << x << "," << y;
+}
+}  // namespace

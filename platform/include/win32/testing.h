@@ -108,6 +108,9 @@ std::vector<RECT> plat_test_menu_bar_items(HWND hwnd);
 // (HELPINFO_MENUITEM, iCtrlId the id, hItemHandle the menu holding it) and the menu closes with
 // nothing chosen.
 void plat_test_menu_help(UINT id);
+// Unanswered menus open as they do on a screen (popup windows of class "#32768" running their
+// own loop), driven by the scripted input. Off by default; plat_test_reset turns it off.
+void plat_test_set_menus_on_screen(bool on);
 // The check-mark bitmaps SetMenuItemBitmaps gave an item; false when there is no such item.
 bool plat_test_menu_item_bitmaps(HMENU menu, UINT item, UINT flags, HBITMAP* unchecked, HBITMAP* checked);
 

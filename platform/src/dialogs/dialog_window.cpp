@@ -8,6 +8,7 @@ namespace dialogs {
 namespace {
 
 constexpr const char* kDialogClass = "#32770";
+constexpr const char* kDefIdProp = "dialog.defid";
 
 struct CreateParams {
   DLGPROC proc;
@@ -53,6 +54,16 @@ LRESULT CALLBACK dialog_wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     return 0;
   }
+  // The default push button's id, which Enter presses through the dialog manager.
+  if (msg == DM_SETDEFID) {
+    SetPropA(hwnd, kDefIdProp, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(LOWORD(wp)) + 1));
+    return TRUE;
+  }
+  if (msg == DM_GETDEFID) {
+    auto id = reinterpret_cast<uintptr_t>(GetPropA(hwnd, kDefIdProp));
+    return id ? MAKELRESULT(static_cast<WORD>(id - 1), DC_HASDEFID) : 0;
+  }
+  if (msg == WM_NCDESTROY) RemovePropA(hwnd, kDefIdProp);
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 

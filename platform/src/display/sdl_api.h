@@ -18,7 +18,8 @@ namespace display {
   X(SDL_LockSurface) X(SDL_UnlockSurface) X(SDL_ConvertPixels) X(SDL_GetModState)            \
   X(SDL_PollEvent) X(SDL_WaitEvent) X(SDL_WaitEventTimeout) X(SDL_HasClipboardText)           \
   X(SDL_GetClipboardText) X(SDL_SetClipboardText) X(SDL_free)                              \
-  ZK_SDL_DESKTOP_FUNCTIONS(X)
+  X(SDL_GetKeyboardFocus) X(SDL_SetWindowInputFocus) X(SDL_CaptureMouse)                     \
+  X(SDL_GetWindowFlags) X(SDL_GetTicks) ZK_SDL_DESKTOP_FUNCTIONS(X)
 
 // The desktop services beside the windows: pointer shapes and position, dropped files, tray
 // icons.

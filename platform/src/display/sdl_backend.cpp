@@ -91,6 +91,11 @@ struct CaretBox {
 
 struct State {
   CaretBox caret;
+  bool menu_grab = false;   // the screen's pointer is held for an open menu
+  bool focus_left = false;  // a window lost the keyboard, and none of the program's has it back yet
+  DWORD focus_left_at = 0;
+  bool keyboard_moved = false;  // the back end moved the keyboard (SDL ticks when it last did)
+  Uint32 keyboard_moved_at = 0;
   std::vector<Shown> shown;
   std::vector<HWND> order;  // shown windows, top first, as last stacked
   HWND active = nullptr;    // the layer's active window when last synchronised
@@ -364,6 +369,85 @@ const user::Window* showable(HWND h) {
   return w;
 }
 
+// The keyboard follows the layer's activation. Without a window manager SDL hands the X input
+// focus to every window it maps (popups too) and the server drops it to None when that window
+// goes; so the window the layer activates takes it explicitly, and so does the active window
+// whenever the screen's windows change while the program had the keyboard.
+struct KeyboardSync {
+  bool had = false;      // one of the program's windows held the keyboard before the changes
+  bool changed = false;  // a window appeared or went
+};
+
+// The enabled window that takes the keyboard for `s`: itself, or the dialog it owns while that
+// keeps it disabled; null for popups.
+Shown* keyboard_target(Shown& s) {
+  user::Window* w = user::get(s.hwnd);
+  if (!w || is_popup_kind(w)) return nullptr;
+  if (!(w->style & WS_DISABLED)) return &s;
+  for (HWND h : user::top_levels()) {
+    user::Window* o = user::get(h);
+    if (o && o->owner == s.hwnd && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED) && !is_popup_kind(o))
+      return by_hwnd(h);
+  }
+  return nullptr;
+}
+
+void keyboard_moves() {
+  st().keyboard_moved = true;
+  st().keyboard_moved_at = sdl->SDL_GetTicks();
+}
+
+void give_keyboard(Shown* s) {
+  if (!s || !s->win || s->minimized) return;
+  sdl->SDL_SetWindowInputFocus(s->win);
+  keyboard_moves();
+}
+
+void sync_keyboard(const KeyboardSync& k, bool active_changed) {
+  if (k.changed) keyboard_moves();  // a window shown takes it, one gone drops it
+  Shown* a = by_hwnd(st().active);
+  if (!a) return;
+  if (active_changed) sdl->SDL_RaiseWindow(a->win);
+  if (active_changed || (k.changed && k.had)) give_keyboard(keyboard_target(*a));
+}
+
+// An open menu (its window holds the layer's capture) takes every press on the screen, as a
+// menu does, so that one outside the program closes it too.
+bool menu_open() {
+  const user::Window* c = user::get(GetCapture());
+  return c && is_class(c, "#32768");
+}
+
+// SDL drops the capture whenever the keyboard moves between windows, so it is asked again
+// while the menu stays open.
+void sync_menu_grab() {
+  bool want = menu_open();
+  if (want) {
+    SDL_Window* k = sdl->SDL_GetKeyboardFocus();
+    if (k && !(sdl->SDL_GetWindowFlags(k) & SDL_WINDOW_MOUSE_CAPTURE)) sdl->SDL_CaptureMouse(SDL_TRUE);
+  } else if (st().menu_grab) {
+    sdl->SDL_CaptureMouse(SDL_FALSE);
+  }
+  st().menu_grab = want;
+}
+
+// The keyboard went to another program: an open menu closes. SDL reports focus changes late
+// and one at a time (a menu shown on a screen without a window manager takes the keyboard for
+// a moment), so the loss counts once no window of the program has had the keyboard for a while.
+constexpr DWORD kFocusSettle = 300;
+
+void after_focus_loss() {
+  State& S = st();
+  if (!S.focus_left) return;
+  if (sdl->SDL_GetKeyboardFocus()) {
+    S.focus_left = false;
+    return;
+  }
+  if (kernel::clock_now() - S.focus_left_at < kFocusSettle) return;
+  S.focus_left = false;
+  if (menu_open()) PostMessageA(GetCapture(), WM_CANCELMODE, 0, 0);
+}
+
 void present() {
   State& S = st();
   if (S.presenting) return;
@@ -373,12 +457,15 @@ void present() {
     explicit Guard(bool& f) : flag(f) { flag = true; }
     ~Guard() { flag = false; }
   } guard(S.presenting);
+  KeyboardSync keys;
+  keys.had = sdl->SDL_GetKeyboardFocus() != nullptr;
   // Windows gone, hidden or empty leave the screen.
   for (size_t i = 0; i < S.shown.size();) {
     if (showable(S.shown[i].hwnd)) {
       ++i;
       continue;
     }
+    keys.changed = true;
     destroy(S.shown[i]);
     S.shown.erase(S.shown.begin() + static_cast<long>(i));
   }
@@ -389,7 +476,7 @@ void present() {
     if (!w || by_hwnd(*it)) continue;
     Shown s;
     s.hwnd = *it;
-    if (create(s, w)) S.shown.push_back(std::move(s));
+    if (create(s, w)) S.shown.push_back(std::move(s)), keys.changed = true;
   }
   for (Shown& s : S.shown) take_overdue(s);
   std::vector<HWND> order;
@@ -405,16 +492,33 @@ void present() {
       if (Shown* s = by_hwnd(*it); s && !s->minimized) sdl->SDL_RaiseWindow(s->win);
     S.order = order;
   }
-  if (HWND a = user::active(); a != S.active) {
-    S.active = a;
-    if (Shown* s = by_hwnd(a)) sdl->SDL_RaiseWindow(s->win);
-  }
+  HWND a = user::active();
+  bool active_changed = a != S.active;
+  S.active = a;
+  sync_keyboard(keys, active_changed);
+  sync_menu_grab();
   track_caret();
   bool changed = false;
   for (Shown& s : S.shown)
     if (const user::Window* w = showable(s.hwnd)) changed |= show_pixels(s, w);
   if (changed && !order.empty()) dump_top(order.front());
   desktop_present();
+}
+
+// SDL reports a press without a window when it lost track of the pointer (as it does when a
+// capture of the pointer ends): the shown window under the pointer is the one, (x, y) set to
+// the point within it.
+Shown* under_pointer(int* x, int* y) {
+  int gx = 0, gy = 0;
+  sdl->SDL_GetGlobalMouseState(&gx, &gy);
+  for (HWND h : st().order) {
+    Shown* s = by_hwnd(h);
+    POINT p{gx, gy};
+    if (!s || s->minimized || !PtInRect(&s->rect, p)) continue;
+    *x = gx - s->rect.left, *y = gy - s->rect.top;
+    return s;
+  }
+  return nullptr;
 }
 
 POINT screen_point(const Shown& s, int x, int y) { return POINT{s.rect.left + x, s.rect.top + y}; }
@@ -437,10 +541,38 @@ POINT mouse_at(const Shown& s, int x, int y) {
 
 bool has_altgr() { return (reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)) >> 16) == 0x0416; }
 
+bool is_modifier(SDL_Scancode c) { return c >= SDL_SCANCODE_LCTRL && c <= SDL_SCANCODE_RGUI; }
+
+// When the keyboard moves between the program's windows, SDL reports the keys held as released
+// and, if still held, pressed again; a held Alt seen pressed anew closes an open menu, a lone
+// Alt tap opens the menu bar. A modifier pressed again right after its release, just after the
+// back end moved the keyboard, is taken as still held: the press and its release are dropped.
+// (SDL reports the two together; a person's release and press are farther apart.)
+bool stale_modifier(const SDL_KeyboardEvent& k) {
+  static constexpr Uint32 kSettle = 250, kBounce = 20;
+  static bool dropped[SDL_NUM_SCANCODES] = {};
+  static Uint32 released_at[SDL_NUM_SCANCODES] = {};
+  SDL_Scancode c = k.keysym.scancode;
+  if (!is_modifier(c)) return false;
+  if (k.type == SDL_KEYUP) {
+    released_at[c] = k.timestamp;
+    bool was = dropped[c];
+    dropped[c] = false;
+    return was;
+  }
+  const State& S = st();
+  bool bounce = S.keyboard_moved && k.timestamp - S.keyboard_moved_at <= kSettle && released_at[c] &&
+                k.timestamp - released_at[c] <= kBounce;
+  if (k.repeat || !bounce) return false;
+  dropped[c] = true;
+  return true;
+}
+
 void key_event(const SDL_KeyboardEvent& k) {
   bool down = k.type == SDL_KEYDOWN;
   UINT vk = vk_of_scancode(k.keysym.scancode, (sdl->SDL_GetModState() & KMOD_NUM) != 0);
   if (!vk) return;
+  if (stale_modifier(k)) return;
   // AltGr is Ctrl+Alt in layouts that have it.
   if (k.keysym.scancode == SDL_SCANCODE_RALT && has_altgr()) {
     if (down) user::inject_key(VK_CONTROL, true);
@@ -454,21 +586,20 @@ void key_event(const SDL_KeyboardEvent& k) {
 // The screen gave `s` the keyboard: the layer activates it, or the enabled window it owns
 // (its modal dialog) when it is disabled. Popups never take the activation.
 void focus_gained(Shown& s) {
-  user::Window* w = user::get(s.hwnd);
-  if (!w || is_popup_kind(w)) return;
-  HWND target = s.hwnd;
-  if (w->style & WS_DISABLED) {
-    target = nullptr;
-    for (HWND h : user::top_levels()) {
-      user::Window* o = user::get(h);
-      if (o && o->owner == s.hwnd && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED) && !is_popup_kind(o)) {
-        target = h;
-        break;
-      }
-    }
-    if (Shown* m = by_hwnd(target)) sdl->SDL_RaiseWindow(m->win);
-  }
-  if (target && target != user::active()) SetActiveWindow(target);
+  Shown* t = keyboard_target(s);
+  if (!t) return;
+  if (t != &s) sdl->SDL_RaiseWindow(t->win), give_keyboard(t);
+  if (t->hwnd != user::active()) SetActiveWindow(t->hwnd);
+}
+
+// A press in a window that does not hold the keyboard gives it the keyboard, as a click to focus
+// does (there may be no window manager to do it).
+void pressed_in(Shown& s) {
+  if (sdl->SDL_GetKeyboardFocus() == s.win) return;
+  Shown* t = keyboard_target(s);
+  if (!t) return;
+  if (t != &s) sdl->SDL_RaiseWindow(t->win);
+  give_keyboard(t);
 }
 
 void window_event(const SDL_WindowEvent& e) {
@@ -484,6 +615,10 @@ void window_event(const SDL_WindowEvent& e) {
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       focus_gained(*s);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      st().focus_left = true;
+      st().focus_left_at = kernel::clock_now();
       break;
     case SDL_WINDOWEVENT_MOVED:
       if (s->moved.stale(e.data1, e.data2) || s->minimized) break;
@@ -543,10 +678,13 @@ void handle(const SDL_Event& ev) {
       static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
       int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1
               : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+      int x = ev.button.x, y = ev.button.y;
       Shown* s = by_id(ev.button.windowID);
+      if (!s) s = under_pointer(&x, &y);
       if (b < 0 || !s) break;
       if (b == 0 && ev.type == SDL_MOUSEBUTTONUP && drag_release()) break;
-      POINT p = mouse_at(*s, ev.button.x, ev.button.y);
+      POINT p = mouse_at(*s, x, y);
+      if (ev.type == SDL_MOUSEBUTTONDOWN) pressed_in(*s);
       if (b == 0 && ev.type == SDL_MOUSEBUTTONDOWN) drag_press(s->win, s->hwnd, p);
       user::inject_mouse(ev.type == SDL_MOUSEBUTTONDOWN ? kDown[b] : kUp[b], b, p, 0);
       break;
@@ -581,6 +719,8 @@ bool pump() {
     handle(ev);
     any = true;
   }
+  after_focus_loss();
+  sync_menu_grab();
   return any;
 }
 
@@ -611,6 +751,7 @@ int wait_serving(SDL_Event* ev, int timeout_ms) {
 }
 
 void wait(int timeout_ms) {
+  if (st().focus_left && (timeout_ms < 0 || timeout_ms > 50)) timeout_ms = 50;  // to see it settle
   SDL_Event ev;
   int got = !sdl || x_clipboard_fd() >= 0 ? wait_serving(&ev, timeout_ms)
             : timeout_ms < 0              ? sdl->SDL_WaitEvent(&ev)

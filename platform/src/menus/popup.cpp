@@ -6,7 +6,11 @@
 
 #include <win32/gdi.h>
 
+#include "user/input.h"
+#include "user/window.h"
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,18 +169,35 @@ bool register_class() {
   return RegisterClassA(&wc) != 0;
 }
 
-// Places a w x h menu at `at` on the work area: flipped left or up rather than cut off.
+// Places a w x h menu at `at` on the work area: flipped left of `flip_x` or moved up rather
+// than cut off, and kept within the area. The sums are made within the layer's coordinate range.
 POINT place(POINT at, int w, int h, int flip_x) {
   RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  if (at.x + w > work.right) at.x = std::max(static_cast<int>(work.left), flip_x - w);
-  if (at.y + h > work.bottom) at.y = std::max(static_cast<int>(work.top), static_cast<int>(work.bottom) - h);
-  return at;
+  const auto coord = [](long long v) { return std::clamp<long long>(v, -user::kCoordLimit, user::kCoordLimit); };
+  long long x = coord(at.x), y = coord(at.y), fx = coord(flip_x);
+  if (x + w > work.right) x = fx - w;
+  x = std::max<long long>(std::min<long long>(x, static_cast<long long>(work.right) - w), work.left);
+  y = std::max<long long>(std::min<long long>(y, static_cast<long long>(work.bottom) - h), work.top);
+  return POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+}
+
+// The mnemonic of a label: the character after its first single '&', lower case; 0 for none.
+int mnemonic_of(const std::string& t) {
+  for (size_t k = 0; k + 1 < t.size(); ++k) {
+    if (t[k] != '&') continue;
+    if (t[k + 1] == '&') {
+      ++k;
+      continue;
+    }
+    return std::tolower(static_cast<unsigned char>(t[k + 1]));
+  }
+  return 0;
 }
 
 class Tracker {
  public:
-  Tracker(HWND owner) : owner_(owner) {}
+  Tracker(HWND owner, const BarEntries* bar) : owner_(owner), bar_(bar) {}
   ~Tracker() {
     while (!levels_.empty()) close_last();
   }
@@ -199,10 +220,13 @@ class Tracker {
     return true;
   }
 
-  // Runs until a choice or a cancel; the command picked, 0 for none.
-  UINT run() {
-    if (levels_.empty()) return 0;
-    SetCapture(levels_.front()->hwnd);
+  void select_first() { step(1); }
+
+  // Runs until a choice, a cancel or a move to another bar entry.
+  Tracked run() {
+    if (levels_.empty()) return {};
+    HWND first = levels_.front()->hwnd;
+    SetCapture(first);
     while (!done_) {
       MSG m;
       BOOL got = GetMessageA(&m, nullptr, 0, 0);
@@ -210,18 +234,25 @@ class Tracker {
         if (got == 0) PostQuitMessage(static_cast<int>(m.wParam));  // for the caller's loop
         break;
       }
-      if (is_mouse(m.message))
+      if (is_mouse(m.message)) {
         mouse(m.message, m.pt);
-      else if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN)
-        key(static_cast<UINT>(m.wParam));
-      else if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR)
-        continue;
-      else
+      } else if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+        TranslateMessage(&m);
+        key(static_cast<UINT>(m.wParam), m.lParam);
+      } else if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
+        mnemonic(static_cast<int>(m.wParam));
+      } else if (m.message != WM_KEYUP && m.message != WM_SYSKEYUP) {
         DispatchMessageA(&m);
-      if (!IsWindow(owner_)) break;
+      }
+      // The window closed, or the capture went elsewhere (WM_CANCELMODE, another program took
+      // the screen's focus): the menu closes choosing nothing.
+      if (!IsWindow(owner_) || GetCapture() != first) break;
     }
-    if (GetCapture() && !levels_.empty() && GetCapture() == levels_.front()->hwnd) ReleaseCapture();
-    return choice_;
+    if (GetCapture() == first) ReleaseCapture();
+    while (!levels_.empty()) close_last();
+    // A press outside every menu goes on to where it was made.
+    if (pass_on_) user::inject_mouse(pass_on_, pass_button_, pass_at_, 0);
+    return Tracked{choice_, next_entry_, by_key_};
   }
 
  private:
@@ -247,13 +278,41 @@ class Tracker {
     InvalidateRect(lv.hwnd, nullptr, FALSE);
   }
 
-  void open_sub(size_t level) {
+  // Opens the submenu of the hot row of `level`; false when it has none. From the keyboard
+  // its first row is highlighted.
+  bool open_sub(size_t level, bool select_first = false) {
     Level& lv = *levels_[level];
-    if (lv.hot < 0) return;
+    if (lv.hot < 0) return false;
     const Row& r = lv.rows[lv.hot];
-    if (!(r.flags & MF_POPUP) || !r.enabled() || levels_.size() > level + 1) return;
+    if (!(r.flags & MF_POPUP) || !r.enabled()) return false;
+    if (levels_.size() > level + 1) return true;
     // The capture stays with the first level; the new one is only drawn.
-    open(r.sub, POINT{lv.rect.right - 3, lv.rect.top + r.top - 3}, lv.rect.left + 3);
+    if (!open(r.sub, POINT{lv.rect.right - 3, lv.rect.top + r.top - 3}, lv.rect.left + 3)) return false;
+    if (select_first) step(1);
+    return true;
+  }
+
+  // The bar entry under a screen point, or -1.
+  int bar_entry_at(POINT pt) const {
+    if (!bar_) return -1;
+    for (size_t k = 0; k < bar_->items.size(); ++k)
+      if (PtInRect(&bar_->items[k], pt)) return static_cast<int>(k);
+    return -1;
+  }
+
+  // The next entry of the bar with a menu, `dir` steps along (wrapping); false when none.
+  bool move_along_bar(int dir) {
+    if (!bar_ || bar_->items.empty()) return false;
+    int n = static_cast<int>(bar_->opens.size());
+    for (int k = 1; k < n; ++k) {
+      int i = ((bar_->current + dir * k) % n + n) % n;
+      if (bar_->opens[static_cast<size_t>(i)]) {
+        next_entry_ = i;
+        by_key_ = done_ = true;
+        return true;
+      }
+    }
+    return false;
   }
 
   // The deepest open level under a screen point and the row there (-1 between rows).
@@ -275,18 +334,35 @@ class Tracker {
     size_t level = 0;
     int row = -1;
     bool inside = under(pt, &level, &row);
+    const int entry = inside ? -1 : bar_entry_at(pt);
     switch (msg) {
       case WM_MOUSEMOVE:
       case WM_NCMOUSEMOVE:
-        if (!inside) return;
-        set_hot(level, row);
-        open_sub(level);
+        if (inside) {
+          set_hot(level, row);
+          open_sub(level);
+        } else if (entry >= 0 && entry != bar_->current && bar_->opens[static_cast<size_t>(entry)]) {
+          next_entry_ = entry;  // hovering another entry of the bar opens its menu
+          done_ = true;
+        }
         return;
       case WM_LBUTTONDOWN:
       case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
       case WM_NCLBUTTONDOWN:
       case WM_NCRBUTTONDOWN:
-        if (!inside) done_ = true;  // a press outside closes the menu, choosing nothing
+        if (inside) return;
+        if (msg == WM_NCLBUTTONDOWN) msg = WM_LBUTTONDOWN;
+        if (msg == WM_NCRBUTTONDOWN) msg = WM_RBUTTONDOWN;
+        done_ = true;  // a press outside closes the menu, choosing nothing
+        if (entry >= 0) {
+          // On the bar: its own entry closes the menu, another one opens that entry's.
+          if (entry != bar_->current && bar_->opens[static_cast<size_t>(entry)]) next_entry_ = entry;
+          return;
+        }
+        pass_on_ = msg;
+        pass_button_ = msg == WM_LBUTTONDOWN ? 0 : msg == WM_RBUTTONDOWN ? 1 : 2;
+        pass_at_ = pt;
         return;
       case WM_LBUTTONUP:
       case WM_RBUTTONUP:
@@ -299,12 +375,12 @@ class Tracker {
     }
   }
 
-  void choose(size_t level, int row) {
+  void choose(size_t level, int row, bool select_first = false) {
     const Row& r = levels_[level]->rows[row];
     if (!r.enabled()) return;
     if (r.flags & MF_POPUP) {
       set_hot(level, row);
-      open_sub(level);
+      open_sub(level, select_first);
       return;
     }
     choice_ = r.id;
@@ -323,7 +399,10 @@ class Tracker {
     }
   }
 
-  void key(UINT vk) {
+  // Escape and Left close the deepest submenu; at the first level Escape closes the menu and
+  // Left moves to the bar's previous entry. Right opens the highlighted submenu, or moves to
+  // the bar's next entry.
+  void key(UINT vk, LPARAM lp) {
     size_t last = levels_.size() - 1;
     switch (vk) {
       case VK_ESCAPE:
@@ -333,36 +412,66 @@ class Tracker {
           InvalidateRect(levels_.back()->hwnd, nullptr, FALSE);
         } else if (vk == VK_ESCAPE) {
           done_ = true;
+        } else {
+          move_along_bar(-1);
         }
         return;
       case VK_MENU:
       case VK_F10:
-        done_ = true;
+        if (!(lp & (1L << 30))) done_ = true;  // a held Alt repeating leaves the menu open
         return;
       case VK_UP: step(-1); return;
       case VK_DOWN: step(1); return;
-      case VK_RIGHT: open_sub(last); return;
+      case VK_RIGHT:
+        if (!open_sub(last, true)) move_along_bar(1);
+        return;
       case VK_RETURN:
       case VK_SPACE:
-        if (levels_[last]->hot >= 0) choose(last, levels_[last]->hot);
+        if (levels_[last]->hot >= 0) choose(last, levels_[last]->hot, true);
         return;
       default:
         return;
     }
   }
 
+  // A character typed in the menu picks the row of the deepest level whose mnemonic it is;
+  // with several such rows it moves the highlight to the next of them.
+  void mnemonic(int ch) {
+    if (ch <= 0 || ch > 255) return;
+    ch = std::tolower(ch);
+    size_t last = levels_.size() - 1;
+    Level& lv = *levels_[last];
+    std::vector<int> rows;
+    for (int i = 0; i < static_cast<int>(lv.rows.size()); ++i)
+      if (lv.rows[i].enabled() && mnemonic_of(lv.rows[i].text) == ch) rows.push_back(i);
+    if (rows.empty()) return;
+    if (rows.size() == 1) {
+      choose(last, rows.front(), true);
+      return;
+    }
+    auto next = std::upper_bound(rows.begin(), rows.end(), lv.hot);
+    set_hot(last, next == rows.end() ? rows.front() : *next);
+  }
+
   HWND owner_;
+  const BarEntries* bar_;
   std::vector<std::unique_ptr<Level>> levels_;
   UINT choice_ = 0;
+  int next_entry_ = -1;
+  bool by_key_ = false;
   bool done_ = false;
+  UINT pass_on_ = 0;  // the press to deliver once the menu is closed
+  int pass_button_ = 0;
+  POINT pass_at_{};
 };
 
 }  // namespace
 
-UINT track_on_screen(HMENU menu, HWND owner, POINT at) {
-  if (!IsMenu(menu) || !register_class()) return 0;
-  Tracker t(owner);
-  if (!t.open(menu, at, at.x)) return 0;
+Tracked track_on_screen(HMENU menu, HWND owner, POINT at, const BarEntries* bar, bool select_first) {
+  if (!IsMenu(menu) || !register_class()) return {};
+  Tracker t(owner, bar);
+  if (!t.open(menu, at, at.x)) return {};
+  if (select_first) t.select_first();
   return t.run();
 }
 

@@ -41,6 +41,7 @@ struct Menus {
   };
   std::deque<Answer> answers;
   std::vector<PlatMenuCall> log;
+  bool on_screen_under_test = false;
 };
 Menus& menus() {
   static Menus m;
@@ -158,6 +159,53 @@ int mnemonic_entry(HMENU menu, int ch) {
   return -1;
 }
 
+// The menu bar's entries on the screen, entry `open`'s menu open below it; the user may move
+// along the bar (the arrows, the pointer), each entry's menu announced as it opens and closed
+// as it is left. `open` ends as the entry whose menu was open last; the result is the command.
+UINT track_bar_on_screen(HMENU top, HWND owner, int* open, std::vector<HMENU>& opened, bool notify,
+                         bool by_key) {
+  menus::BarEntries bar;
+  bar.items = plat_test_menu_bar_items(owner);
+  Menu* m = plat::handle_get<Menu>(top, plat::HandleKind::Menu);
+  if (!m) return 0;
+  for (size_t i = 0; i < bar.items.size(); ++i)
+    bar.opens.push_back(i < m->items.size() && (m->items[i].flags & MF_POPUP) &&
+                        !(m->items[i].flags & (MF_GRAYED | MF_DISABLED)));
+  // The entry stays highlighted while its menu is open.
+  auto hilite = [&](int entry, bool on) {
+    Menu* b = plat::handle_get<Menu>(top, plat::HandleKind::Menu);
+    if (!b || entry < 0 || static_cast<size_t>(entry) >= b->items.size()) return;
+    UINT& f = b->items[static_cast<size_t>(entry)].flags;
+    f = on ? (f | MF_HILITE) : (f & ~static_cast<UINT>(MF_HILITE));
+    DrawMenuBar(owner);
+  };
+  for (;;) {
+    HMENU shown = GetSubMenu(top, *open);
+    if (!shown || static_cast<size_t>(*open) >= bar.items.size()) return 0;
+    bar.current = *open;
+    POINT at{bar.items[static_cast<size_t>(*open)].left, bar.items[static_cast<size_t>(*open)].bottom};
+    hilite(*open, true);
+    menus::Tracked t = menus::track_on_screen(shown, owner, at, &bar, by_key);
+    hilite(*open, false);
+    if (t.next_entry < 0 || !IsWindow(owner) || !IsMenu(top)) return t.choice;
+    // The menu left closes, the next one opens.
+    if (notify) send(owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(shown), 0);
+    if (!opened.empty() && opened.back() == shown) opened.pop_back();
+    Menu* b = plat::handle_get<Menu>(top, plat::HandleKind::Menu);
+    size_t next = static_cast<size_t>(t.next_entry);
+    if (!b || next >= b->items.size()) return 0;
+    if (notify)
+      send(owner, WM_MENUSELECT, MAKEWPARAM(next, (b->items[next].flags | MF_HILITE) & 0xFFFF),
+           reinterpret_cast<LPARAM>(top));
+    if (!(b = plat::handle_get<Menu>(top, plat::HandleKind::Menu)) || next >= b->items.size()) return 0;
+    HMENU sub = b->items[next].sub;
+    opened.push_back(sub);
+    if (notify) send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(next, FALSE));
+    *open = t.next_entry;
+    by_key = t.by_key;
+  }
+}
+
 // One modal menu session: notifications, the choice, the closing notifications. `open` is the
 // entry of `top` the user opened first (a mnemonic or a press on the bar), -1 for none: a plain
 // item there is the choice itself; a popup entry is opened before the scripted choice is made.
@@ -165,7 +213,7 @@ int mnemonic_entry(HMENU menu, int ch) {
 // Unanswered with a display, the user chooses on the screen: a popup (or the system menu) opens
 // at `at`, a bar entry below itself.
 UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, bool sys = false,
-              POINT at = {}) {
+              POINT at = {}, bool by_key = false) {
   UINT choice = 0;
   bool direct = false, help = false, interactive = false;
   if (Menu* m = plat::handle_get<Menu>(top, plat::HandleKind::Menu);
@@ -178,7 +226,7 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, boo
     help = menus().answers.front().help;
     menus().answers.pop_front();
   } else {
-    interactive = display::on_screen();
+    interactive = display::on_screen() || menus().on_screen_under_test;
     // The bar opened from the keyboard (F10, Alt) opens its first entry on the screen.
     if (Menu* m = plat::handle_get<Menu>(top, plat::HandleKind::Menu); interactive && m && !popup && !sys && open < 0)
       for (size_t i = 0; i < m->items.size() && open < 0; ++i)
@@ -216,23 +264,10 @@ UINT run_menu(HMENU top, HWND owner, bool popup, bool notify, int open = -1, boo
   bool first_open = open >= 0 && !direct;
   if (first_open && !announce(top, static_cast<size_t>(open))) {
     choice = 0;
-  } else if (interactive) {
-    HMENU shown = popup || sys ? top : first_open ? GetSubMenu(top, open) : nullptr;
-    if (!popup && !sys && first_open) {
-      std::vector<RECT> items = plat_test_menu_bar_items(owner);
-      if (static_cast<size_t>(open) < items.size()) at = POINT{items[open].left, items[open].bottom};
-    }
-    // The bar entry stays highlighted while its menu is open on the screen.
-    Menu* bar = !popup && !sys && first_open ? plat::handle_get<Menu>(top, plat::HandleKind::Menu) : nullptr;
-    auto hilite = [&](bool on) {
-      if (!bar || static_cast<size_t>(open) >= bar->items.size()) return;
-      UINT& f = bar->items[open].flags;
-      f = on ? (f | MF_HILITE) : (f & ~static_cast<UINT>(MF_HILITE));
-      DrawMenuBar(owner);
-    };
-    hilite(true);
-    choice = shown ? menus::track_on_screen(shown, owner, at) : 0;
-    if ((bar = !popup && !sys && first_open ? plat::handle_get<Menu>(top, plat::HandleKind::Menu) : nullptr)) hilite(false);
+  } else if (interactive && (popup || sys)) {
+    choice = menus::track_on_screen(top, owner, at, nullptr, by_key).choice;
+  } else if (interactive && first_open) {
+    choice = track_bar_on_screen(top, owner, &open, opened, notify, by_key);
   }
   std::vector<std::pair<HMENU, size_t>> path;
   if (choice && path_to(top, choice, path)) {
@@ -277,7 +312,7 @@ void menu_bar_loop(HWND hwnd, UINT cmd, LPARAM lp) {
     if (!(w->style & WS_SYSMENU)) return;
     HMENU sys = GetSystemMenu(hwnd, FALSE);
     POINT at{w->client.left, w->client.top};  // below the caption
-    UINT chosen = run_menu(sys, hwnd, false, true, -1, true, at);
+    UINT chosen = run_menu(sys, hwnd, false, true, -1, true, at, cmd == SC_KEYMENU);
     menus().log.push_back(PlatMenuCall{sys, hwnd, 0, chosen});
     if (chosen && get(hwnd)) PostMessageA(hwnd, WM_SYSCOMMAND, chosen, 0);
     return;
@@ -299,7 +334,7 @@ void menu_bar_loop(HWND hwnd, UINT cmd, LPARAM lp) {
       open = LOWORD(r);
     }
   }
-  UINT chosen = run_menu(bar, hwnd, false, true, open);
+  UINT chosen = run_menu(bar, hwnd, false, true, open, false, {}, cmd == SC_KEYMENU);
   menus().log.push_back(PlatMenuCall{bar, hwnd, 0, chosen});
   if (chosen && get(hwnd)) PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
 }
@@ -511,7 +546,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND
                     const RECT* /*rc*/) {
   if (!user::menu_of(menu)) return FALSE;
   if (!user::checked(owner)) return FALSE;
-  if (user::menus().answers.empty() && PlatNoDisplay()) {
+  if (user::menus().answers.empty() && PlatNoDisplay() && !user::menus().on_screen_under_test) {
     // With no display nobody chooses: say what the menu offered (without the mnemonic marks).
     std::string items;
     for (const user::MenuItem& it : user::menu_of(menu)->items) {
@@ -532,6 +567,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND
 
 void plat_test_choose_menu_item(UINT id) { user::menus().answers.push_back({id, false}); }
 void plat_test_menu_help(UINT id) { user::menus().answers.push_back({id, true}); }
+void plat_test_set_menus_on_screen(bool on) { user::menus().on_screen_under_test = on; }
 bool plat_test_menu_item_bitmaps(HMENU menu, UINT item, UINT flags, HBITMAP* unchecked, HBITMAP* checked) {
   user::Found f = user::find(menu, item, flags);
   if (!f.menu) return false;

@@ -126,12 +126,16 @@ bool geometry_of(HWND hwnd, bool whole, gdi::WindowGeometry* out) {
   std::vector<RECT> vis;
   if (!IsRectEmpty(&area)) vis.push_back(area);
   if (w->style & WS_CLIPCHILDREN) {
+    // Children show within the client area only: the frame under a child that reaches beyond
+    // it stays the window's own.
+    RECT inside = screen_client(w);
+    OffsetRect(&inside, -rs.left, -rs.top);
     for (HWND c : w->children) {
       Window* cw = get(c);
       if (!(cw->style & WS_VISIBLE)) continue;
       RECT r = screen_rect(cw);
       OffsetRect(&r, -rs.left, -rs.top);
-      subtract_all(vis, r);
+      if (IntersectRect(&r, &r, &inside)) subtract_all(vis, r);
     }
   }
   for (Window* a = w; a && a->parent; a = get(a->parent)) {

@@ -104,3 +104,9 @@ need_xclient() {
   xclient=$(dirname "$bin")/zk_xclient
   [ -x "$xclient" ] || skip "zk_xclient was not built (it needs the X11 and Xfixes headers)"
 }
+
+# The id of the window titled exactly NAME, once it is there; false when it does not come.
+window_named() {
+  until_ok 10 bash -c "xdotool search --name '^$1\$' | grep -q ." || return 1
+  xdotool search --name "^$1\$" | head -n1
+}

@@ -20,13 +20,14 @@ expect "shown"
 read -r cx cy < <(awk -F'\t' '$1 == "canvas" { print $2, $3 }' "$tmp/out")
 x=$((cx + 30)) y=$((cy + 40))
 xdotool mousemove "$x" "$y"
-"$xclient" drop "$x" "$y" "$a" "$b" || fail "the drop did not complete"
+# Retried while the window is still being placed (a window manager maps it a moment later).
+until_ok 5 "$xclient" drop "$x" "$y" "$a" "$b" || fail "the drop did not complete"
 # The point is in the canvas's client area, inside its one-pixel border.
 expect "dropped${tab}$a${tab}1${tab}29${tab}39"
 expect "dropped${tab}$b${tab}0${tab}29${tab}39"
 # The other dialog takes no files: the drag completes, nothing arrives.
 xdotool mousemove 540 130
-"$xclient" drop 540 130 "$a" || fail "the drop on the other dialog did not complete"
+until_ok 5 "$xclient" drop 540 130 "$a" || fail "the drop on the other dialog did not complete"
 sleep 0.5
 [ "$(grep -c '^dropped' "$tmp/out")" = 2 ] || fail "a window without DROPFILES_CB got files"
 echo "drop test passed"

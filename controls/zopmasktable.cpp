@@ -1,7 +1,8 @@
 // The state-list matcher's table: each set of live states met while matching becomes a row of 256
 // transitions (the states after a character, and whether a match may end before it), built by the
 // state walk itself the first time a text needs it and kept for the next matches of the same
-// machine. The text's end, and any row the table has no room for, go back to the walk.
+// machine, with what the text's end gives at each row. Rows the table has no room for go back
+// to the walk.
 #include <cctype>
 #include <clocale>
 #include <cstdint>
@@ -41,6 +42,10 @@ struct Table {
   std::map<std::vector<int>, int> index;  // states and context to row
   std::vector<std::int32_t> cells = std::vector<std::int32_t>(256, kUnbuilt);  // row << 1 | end
   int first[3] = {-1, -1, -1};  // the starting row in each context
+  // Per row, what the text's end there gives: -1 not yet known, 1 a match, 0 an incomplete
+  // text with the forced text in endFill.
+  std::vector<signed char> endMatches{-1};
+  std::vector<std::string> endFill{""};
 };
 
 std::string currentLocale() {
@@ -92,6 +97,8 @@ int rowOf(Table& t, std::vector<int>& states, int context) {
   states.pop_back();
   t.rows.push_back(states);
   t.rowContext.push_back(context);
+  t.endMatches.push_back(-1);
+  t.endFill.emplace_back();
   t.cells.resize(t.cells.size() + 256, kUnbuilt);
   return row;
 }
@@ -113,6 +120,21 @@ std::int32_t build(Table& t, int row, unsigned char c) {
   return cell;
 }
 
+// Whether the text's end at row ends a match; the forced text in t.endFill[row] when not.
+bool endMatches(Table& t, int row) {
+  signed char& known = t.endMatches[static_cast<std::size_t>(row)];
+  if (known < 0) {
+    const unsigned char text[2] = {kStandIn[t.rowContext[row]], 0};
+    std::vector<char> fill(t.machine.size() + 2, 0);  // room for any forced text
+    int r = zopMaskWalk(text, t.machine.data(), static_cast<int>(t.machine.size()), 1, 1,
+                        t.rows[static_cast<std::size_t>(row)], ZOP_MASK_NOMATCH, fill.data(),
+                        fill.size(), t.caseless);
+    known = r == 0 ? 1 : 0;
+    t.endFill[static_cast<std::size_t>(row)] = fill.data();
+  }
+  return known == 1;
+}
+
 }  // namespace
 
 int zopMaskMatchTable(const unsigned char* text, const zopMaskMachine* m, int count,
@@ -131,17 +153,38 @@ int zopMaskMatchTable(const unsigned char* text, const zopMaskMachine* m, int co
   int result = ZOP_MASK_NOMATCH;
   std::size_t i = start;
   const std::int32_t* cells = t.cells.data();
+  const std::int32_t* here = cells + static_cast<std::size_t>(row) * 256;
   for (unsigned char c; (c = text[i]) != 0; ++i) {
-    std::int32_t cell = cells[static_cast<std::size_t>(row) * 256 + c];
+    std::int32_t cell = here[c];
+    // Staying on the row (a repeated class or character) needs no new row: the next load does
+    // not wait for this one.
+    if ((cell >> 1) == row) {
+      if (cell & 1) result = static_cast<int>(i - start);
+      continue;
+    }
     if (cell == kUnbuilt) {
       cell = build(t, row, c);
       cells = t.cells.data();
-      if (cell == kUnbuilt) break;
+      if (cell == kUnbuilt)
+        return zopMaskWalk(text, m, count, start, i, t.rows[static_cast<std::size_t>(row)],
+                           result, autofill, autofillSize, caseless);
     }
     if (cell & 1) result = static_cast<int>(i - start);
     row = cell >> 1;
     if (row == kDead) return result >= 0 ? result : ZOP_MASK_NOMATCH;
+    here = cells + static_cast<std::size_t>(row) * 256;
   }
-  return zopMaskWalk(text, m, count, start, i, t.rows[static_cast<std::size_t>(row)], result,
-                     autofill, autofillSize, caseless);
+  if (endMatches(t, row)) return static_cast<int>(i - start);
+  if (autofill && autofillSize > 0) {
+    // As the walk writes it: a forced text that does not fit leaves its start behind an
+    // emptied first byte.
+    const std::string& fill = t.endFill[static_cast<std::size_t>(row)];
+    if (fill.size() < autofillSize) {
+      std::memcpy(autofill, fill.c_str(), fill.size() + 1);
+    } else {
+      std::memcpy(autofill, fill.data(), autofillSize - 1);
+      autofill[0] = 0;
+    }
+  }
+  return ZOP_MASK_INCOMPLETE;
 }

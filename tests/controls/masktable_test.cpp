@@ -15,7 +15,7 @@ namespace {
 
 struct Outcome {
   int result;
-  std::string autofill;
+  std::string autofill;  // the whole buffer, bytes after the terminator too
   bool operator==(const Outcome& o) const { return result == o.result && autofill == o.autofill; }
 };
 
@@ -25,7 +25,7 @@ Outcome outcome(Match match, const std::string& text, const zopMaskMachine* m, i
   std::vector<char> fill(autofillSize + 1, '?');
   int r = match(text.c_str(), m, start, nullptr, nullptr, autofillSize ? fill.data() : nullptr,
                 autofillSize, caseless);
-  return {r, autofillSize ? std::string(fill.data()) : ""};
+  return {r, std::string(fill.data(), fill.size())};
 }
 
 // Every start and every prefix of every text, twice (the second pass runs on built rows), both

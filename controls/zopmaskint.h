@@ -30,6 +30,10 @@ int zopMaskWalk(const unsigned char* text, const zopMaskMachine* m, int count, s
 int zopMaskMatchTable(const unsigned char* text, const zopMaskMachine* m, int count,
                       std::size_t start, char* autofill, std::size_t autofillSize, bool caseless);
 
+// Sets the most rows one machine's table may hold (tables already built keep theirs); the old
+// limit. Tests lower it to send matches back to the walk at many positions.
+int zopMaskSetTableRows(int rows);
+
 // zopMaskMatch through the state walk alone: the reference the table matcher is held to.
 int zopMaskMatchWalk(const char* text, const zopMaskMachine* machine, int start,
                      zopMaskCaptureFunc capture, void* data, char* autofill,

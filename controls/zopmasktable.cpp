@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kMaxRows = 1024;  // rows of one machine's table (256 cells each)
+int gMaxRows = 1024;  // rows of one machine's table (256 cells each)
 constexpr std::size_t kTables = 4;  // machines kept, the latest used first
 constexpr std::int32_t kUnbuilt = -1;
 constexpr int kDead = 0;  // row 0: no state left
@@ -90,7 +90,7 @@ int rowOf(Table& t, std::vector<int>& states, int context) {
   auto found = t.index.find(states);
   states.pop_back();
   if (found != t.index.end()) return found->second;
-  if (static_cast<int>(t.rows.size()) >= kMaxRows) return -1;
+  if (static_cast<int>(t.rows.size()) >= gMaxRows) return -1;
   int row = static_cast<int>(t.rows.size());
   states.push_back(context);
   t.index.emplace(states, row);
@@ -187,4 +187,10 @@ int zopMaskMatchTable(const unsigned char* text, const zopMaskMachine* m, int co
     }
   }
   return ZOP_MASK_INCOMPLETE;
+}
+
+int zopMaskSetTableRows(int rows) {
+  int old = gMaxRows;
+  gMaxRows = rows;
+  return old;
 }

@@ -54,11 +54,14 @@ int compare(const std::string& pattern, const std::vector<std::string>& texts) {
   return differences;
 }
 
-TEST(MaskTable, HandPickedPatterns) {
-  const std::vector<std::string> texts = {
+const std::vector<std::string>& handPickedTexts() {
+  static const std::vector<std::string> texts = {
       "-123",  "+12a3", "1.5e", "12-34-5678 12-3", "ab ab_c\nab", "Ab aB\n\nx",
       "october Violet summer jun", "aaab", "a\nb\n", "x1 y2", "\xe9\xc9z"};
-  const char* patterns[] = {
+  return texts;
+}
+
+const char* const kHandPicked[] = {
       "[+/-]?/d+",
       "[+/-]?(/d+/.?/d*|/./d+)",
       "(/d/d-/d/d-/d/d/d/d )+",
@@ -87,8 +90,10 @@ TEST(MaskTable, HandPickedPatterns) {
       "/d|/d/d|1/d/d|2(0|1|2|3|4)/d|25(0|1|2|3|4|5)",
       "abcdefgh",
       "",
-  };
-  for (const char* p : patterns) EXPECT_EQ(compare(p, texts), 0) << p;
+};
+
+TEST(MaskTable, HandPickedPatterns) {
+  for (const char* p : kHandPicked) EXPECT_EQ(compare(p, handPickedTexts()), 0) << p;
 }
 
 // A pattern over a few literals, classes, sets, anchors and operators, nested up to depth.
@@ -143,6 +148,20 @@ TEST(MaskTable, GeneratedPatternsAndTexts) {
   }
   EXPECT_EQ(differences, 0);
   EXPECT_GT(compiled, 200);  // the generator yields mostly valid patterns
+}
+
+// Tables of one to four rows: the walk takes over at the start, in the middle and at the end.
+TEST(MaskTable, TinyTablesHandOverToTheWalk) {
+  for (int rows : {1, 2, 3, 5}) {
+    int old = zopMaskSetTableRows(rows);
+    // Patterns no earlier test built a table for (a pattern in front), so the limit applies.
+    for (const char* p : kHandPicked)
+      EXPECT_EQ(compare(std::string("(") + static_cast<char>('0' + rows) + ")?" + p,
+                        handPickedTexts()),
+                0)
+          << rows << " rows: " << p;
+    zopMaskSetTableRows(old);
+  }
 }
 
 // More state sets than a table holds: the rows it has no room for fall back to the walk.

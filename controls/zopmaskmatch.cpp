@@ -135,55 +135,81 @@ void computeAutofill(const zopMaskMachine* m, int count, StateList& current, cha
   autofill[length] = 0;
 }
 
-int matchStates(const unsigned char* text, const zopMaskMachine* m, int count, std::size_t start,
-                char* autofill, std::size_t autofillSize, bool caseless) {
+// One position of the walk: steps every state of current (which grows by the empty steps and
+// zero-width tests it enters) over text[i], adding the states that follow to upcoming; true when
+// the match may end before text[i].
+bool stepStates(const unsigned char* text, std::size_t i, const zopMaskMachine* m, int count,
+                bool caseless, StateList& current, StateList& upcoming) {
+  bool accepts = false;
+  unsigned char c = text[i];
+  unsigned char folded = fold(c, caseless);
+  for (std::size_t k = 0; k < current.size(); ++k) {
+    int s = current[k];
+    if (s == 0) {
+      accepts = true;
+      continue;
+    }
+    const zopMaskState& st = m[s];
+    switch (st.kind) {
+      case ZOP_MK_EMPTY:
+        current.add(st.next2);
+        if (st.next1 != st.next2) current.add(st.next1);
+        break;
+      case ZOP_MK_CHAR:
+        if (c != 0 && fold(st.ch, caseless) == folded) upcoming.add(st.next1);
+        break;
+      case ZOP_MK_ANY:
+        if (c != 0 && c != '\n') upcoming.add(st.next1);
+        break;
+      case ZOP_MK_CLASS: {
+        ClassResult r = classTest(st.ch, text, i);
+        if (r == kConsume) upcoming.add(st.next1);
+        else if (r == kHold) current.add(st.next1);
+        break;
+      }
+      case ZOP_MK_SET:
+        if (c != 0 && setTakes(m, count, s, c, caseless) != (st.next2 != 0))
+          upcoming.add(st.next1);
+        break;
+      case ZOP_MK_LINESTART:
+        if (lineStart(text, i)) current.add(st.next1);
+        break;
+      case ZOP_MK_LINEEND:
+        if (lineEnd(text, i)) current.add(st.next1);
+        break;
+      default:
+        break;  // a path through a negation marker never matches here
+    }
+  }
+  return accepts;
+}
+
+}  // namespace
+
+bool zopMaskStep(const unsigned char* text, std::size_t i, const zopMaskMachine* m, int count,
+                 const std::vector<int>& states, bool caseless, std::vector<int>& upcoming) {
+  static thread_local StateList current, next;
+  current.reset(count);
+  next.reset(count);
+  for (int s : states) current.add(s);
+  bool accepts = stepStates(text, i, m, count, caseless, current, next);
+  upcoming.clear();
+  for (std::size_t k = 0; k < next.size(); ++k) upcoming.push_back(next[k]);
+  std::sort(upcoming.begin(), upcoming.end());
+  return accepts;
+}
+
+int zopMaskWalk(const unsigned char* text, const zopMaskMachine* m, int count, std::size_t start,
+                std::size_t i, const std::vector<int>& states, int result, char* autofill,
+                std::size_t autofillSize, bool caseless) {
   static thread_local StateList current, upcoming;
-  int result = ZOP_MASK_NOMATCH;
-  std::size_t i = start;
   current.reset(count);
   upcoming.reset(count);
-  current.add(m[0].next1);
+  for (int s : states) current.add(s);
   for (;;) {
     unsigned char c = text[i];
-    unsigned char folded = fold(c, caseless);
-    for (std::size_t k = 0; k < current.size(); ++k) {
-      int s = current[k];
-      if (s == 0) {
-        result = static_cast<int>(i - start);
-        continue;
-      }
-      const zopMaskState& st = m[s];
-      switch (st.kind) {
-        case ZOP_MK_EMPTY:
-          current.add(st.next2);
-          if (st.next1 != st.next2) current.add(st.next1);
-          break;
-        case ZOP_MK_CHAR:
-          if (c != 0 && fold(st.ch, caseless) == folded) upcoming.add(st.next1);
-          break;
-        case ZOP_MK_ANY:
-          if (c != 0 && c != '\n') upcoming.add(st.next1);
-          break;
-        case ZOP_MK_CLASS: {
-          ClassResult r = classTest(st.ch, text, i);
-          if (r == kConsume) upcoming.add(st.next1);
-          else if (r == kHold) current.add(st.next1);
-          break;
-        }
-        case ZOP_MK_SET:
-          if (c != 0 && setTakes(m, count, s, c, caseless) != (st.next2 != 0))
-            upcoming.add(st.next1);
-          break;
-        case ZOP_MK_LINESTART:
-          if (lineStart(text, i)) current.add(st.next1);
-          break;
-        case ZOP_MK_LINEEND:
-          if (lineEnd(text, i)) current.add(st.next1);
-          break;
-        default:
-          break;  // a path through a negation marker never matches here
-      }
-    }
+    if (stepStates(text, i, m, count, caseless, current, upcoming))
+      result = static_cast<int>(i - start);
     if (c == 0) {
       if (result == static_cast<int>(i - start)) return result;
       if (autofill && autofillSize > 0) computeAutofill(m, count, current, autofill, autofillSize);
@@ -195,6 +221,8 @@ int matchStates(const unsigned char* text, const zopMaskMachine* m, int count, s
     upcoming.reset(count);
   }
 }
+
+namespace {
 
 // Steps the capture matcher may take in one match before it gives up with no match: its search
 // is depth first and can be exponential in the text length for some patterns.
@@ -331,15 +359,38 @@ int matchCaptures(const unsigned char* text, const zopMaskMachine* m, int count,
 
 }  // namespace
 
-int zopMaskMatch(const char* text, const zopMaskMachine* machine, int start,
-                 zopMaskCaptureFunc capture, void* data, char* autofill, std::size_t autofillSize,
-                 int caseInsensitive) {
+namespace {
+
+// The checks and the dispatch both entry points share; walk picks the reference state walk over
+// the table matcher.
+int match(const char* text, const zopMaskMachine* machine, int start, zopMaskCaptureFunc capture,
+          void* data, char* autofill, std::size_t autofillSize, int caseInsensitive, bool walk) {
   if (autofill && autofillSize > 0) autofill[0] = 0;
   if (!text || !machine || start < 0) return ZOP_MASK_NOMATCH;
   if (static_cast<std::size_t>(start) > std::strlen(text)) return ZOP_MASK_NOMATCH;
   int count = machine[0].next2;
   auto bytes = reinterpret_cast<const unsigned char*>(text);
-  if (machine[0].ch == 'e')
-    return matchStates(bytes, machine, count, start, autofill, autofillSize, caseInsensitive != 0);
+  if (machine[0].ch == 'e') {
+    bool caseless = caseInsensitive != 0;
+    if (walk)
+      return zopMaskWalk(bytes, machine, count, start, start, {machine[0].next1}, ZOP_MASK_NOMATCH,
+                         autofill, autofillSize, caseless);
+    return zopMaskMatchTable(bytes, machine, count, start, autofill, autofillSize, caseless);
+  }
   return matchCaptures(bytes, machine, count, start, capture, data);
+}
+
+}  // namespace
+
+int zopMaskMatch(const char* text, const zopMaskMachine* machine, int start,
+                 zopMaskCaptureFunc capture, void* data, char* autofill, std::size_t autofillSize,
+                 int caseInsensitive) {
+  return match(text, machine, start, capture, data, autofill, autofillSize, caseInsensitive,
+               false);
+}
+
+int zopMaskMatchWalk(const char* text, const zopMaskMachine* machine, int start,
+                     zopMaskCaptureFunc capture, void* data, char* autofill,
+                     std::size_t autofillSize, int caseInsensitive) {
+  return match(text, machine, start, capture, data, autofill, autofillSize, caseInsensitive, true);
 }

@@ -3,6 +3,7 @@
 
 #include <sys/socket.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "display/display.h"
@@ -28,6 +29,9 @@ const XConnection& x_connection() {
     if (!r.dpy) return r;
     r.x->XSetErrorHandler(ignore_x_error);
     r.x->XSetIOErrorHandler(x_connection_lost);
+    // A write to a server that has gone would raise SIGPIPE and end the process with no word;
+    // ignored, the write fails and the lost connection is reported as above.
+    std::signal(SIGPIPE, SIG_IGN);
     return r;
   }();
   return c;

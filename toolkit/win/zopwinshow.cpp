@@ -58,7 +58,7 @@ void resizeCanvases(Zhandle* e) {
 void setVisibleThroughSetter(Zhandle* dialog) {
   zopAttribSet(dialog, "ZOPWIN_SHOWING", "YES");
   zopwinSetAttr(dialog, "VISIBLE", "YES");
-  zopAttribSet(dialog, "ZOPWIN_SHOWING", nullptr);
+  if (zopHandleIsAlive(dialog)) zopAttribSet(dialog, "ZOPWIN_SHOWING", nullptr);
 }
 
 // Shows one element at x, y; true when SHOW_CB cancelled the show or a callback destroyed the
@@ -331,8 +331,8 @@ int ZopMap(Zhandle* element) {
   int failed = zopLayoutCompute(element);
   if (!failed) {
     zopwinApplyLayout(element);
-    if (isDialog(element)) zopwinCallMapCb(element);
-    if (!zopHandleIsAlive(element)) return 1;  // MAP_CB destroyed the dialog
+    if (zopHandleIsAlive(element) && isDialog(element)) zopwinCallMapCb(element);
+    if (!zopHandleIsAlive(element)) return 1;  // RESIZE_CB or MAP_CB destroyed the dialog
   }
   zopAttribSet(element, "ZOPWIN_IS_MAPPING", nullptr);
   return failed ? 1 : 0;

@@ -62,7 +62,7 @@ struct MATRIX_DIM {
   int focus = 0;               // focus line (column)
 };
 
-typedef char* (*ZopMatrixValueCb)(Zhandle* element, int lin, int col);
+typedef const char* (*ZopMatrixValueCb)(Zhandle* element, int lin, int col);
 typedef int (*ZopMatrixValueEditCb)(Zhandle* element, int lin, int col, const char* text);
 
 // The record of one matrix, kept under "MATRIX_DATA" on the element.

@@ -260,7 +260,7 @@ TEST_F(MatrixTest, ColumnsMoveWithTheirAttributesAndWidths) {
 }
 
 std::string editCalls;
-char* valueOf(Zhandle*, int lin, int col) {
+const char* valueOf(Zhandle*, int lin, int col) {
   static char text[32];
   std::snprintf(text, sizeof text, "v%d.%d", lin, col);
   return text;

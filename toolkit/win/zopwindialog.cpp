@@ -305,6 +305,7 @@ void zopwinDialogResized(Zhandle* dialog, int width, int height) {
   zopAttribStore(dialog, "RASTERSIZE", size);
   zopAttribSet(dialog, "SIZE", nullptr);
   if (zopLayoutCompute(dialog) == 0 && dialog->firstChild) zopwinApplyLayout(dialog->firstChild);
+  if (!zopHandleIsAlive(dialog)) return;  // a canvas's RESIZE_CB destroyed it
   HWND window = windowOf(dialog);
   if (!window) return;
   InvalidateRect(window, nullptr, TRUE);

@@ -38,6 +38,7 @@ void enableDialog(Zhandle* dialog, BOOL enable) {
 }
 
 // Sends every canvas of the tree (through boxes and frames) a size message with its size.
+// A canvas's RESIZE_CB may destroy any element: the walk stops when one it stands on is gone.
 void resizeCanvases(Zhandle* e) {
   for (Zhandle* c = e->firstChild; c; c = c->brother) {
     const char* name = c->className;
@@ -52,6 +53,7 @@ void resizeCanvases(Zhandle* e) {
                name == zopClassName.zbox || name == zopClassName.frame) {
       resizeCanvases(c);
     }
+    if (!zopHandleIsAlive(e) || !zopHandleIsAlive(c) || c->parent != e) return;
   }
 }
 
@@ -74,7 +76,9 @@ bool showElement(Zhandle* e, int x, int y) {
       int height = e->currentHeight + zopwinDecorationHeight(e);
       zopwinPlaceDialog(&x, &y, width, height);
       resizeCanvases(e);
+      if (!zopHandleIsAlive(e)) return true;
       SetWindowPos(window, HWND_TOP, x, y, width, height, 0);
+      if (!zopHandleIsAlive(e)) return true;
     }
     const char* placement = ZopGetAttribute(e, "PLACEMENT");
     int show = SW_SHOWNORMAL;

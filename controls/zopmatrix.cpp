@@ -347,13 +347,26 @@ Zhandle* zopMatrixOf(Zhandle* element) {
   return d ? d->element : nullptr;
 }
 
-int zopMatrixGetCount(Zhandle* element, const char* name) {
+namespace {
+int readCount(Zhandle* element, const char* name) {
   const char* v = is(name, "NUMLIN_VISIBLE") || is(name, "NUMCOL_VISIBLE")
                       ? ZopGetAttribute(element, name)
                       : zopAttribGetInherited(element, name);
   int n = 0;
   if (!v || !zopReadInt(v, &n) || n < 0) return 0;
   return n;
+}
+}  // namespace
+
+// The cell table's limit holds for counts read before mapping too: lines and columns that
+// would not fit read as none, as mapping would make them.
+int zopMatrixGetCount(Zhandle* element, const char* name) {
+  const int n = readCount(element, name);
+  if (is(name, "NUMLIN") || is(name, "NUMCOL")) {
+    const int other = readCount(element, is(name, "NUMLIN") ? "NUMCOL" : "NUMLIN");
+    return zopMatrixCountsFit(n, other) ? n : 0;
+  }
+  return zopMatrixCountsFit(n, 1) ? n : static_cast<int>(zopMatrixMaxCells);
 }
 
 bool zopMatrixShown(Zhandle* element) {

@@ -15,16 +15,11 @@
 
 namespace {
 
-// Cells one matrix may allocate: beyond this a count change is refused.
-constexpr long long kMaxCells = 1LL << 24;
 
 // Lines and columns are each at least 5 at creation.
 constexpr int kMinAllocated = 5;
 
-bool fits(long long lines, long long cols) {
-  return lines >= 0 && cols >= 0 &&
-         std::max<long long>(lines, 1) * std::max<long long>(cols, 1) <= kMaxCells;
-}
+bool fits(long long lines, long long cols) { return zopMatrixCountsFit(lines, cols); }
 
 void emptyCell(MATRIX_CELL& cell) {
   if (cell.capacity > 0) cell.text[0] = '\0';
@@ -277,6 +272,11 @@ void deleteEntries(Zhandle* element, int dim, const char* value) {
 }
 
 }  // namespace
+
+bool zopMatrixCountsFit(long long lines, long long cols) {
+  return lines >= 0 && cols >= 0 &&
+         std::max<long long>(lines, 1) * std::max<long long>(cols, 1) <= zopMatrixMaxCells;
+}
 
 bool zopMatrixAllocCells(MATRIX_DATA* d) {
   int lines = d->lines.count > 0 ? d->lines.count : kMinAllocated;

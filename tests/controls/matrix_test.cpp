@@ -691,6 +691,20 @@ TEST_F(MatrixTest, NaturalSizeCountsVisibleColumnsAndLines) {
   ZopDestroy(huge);
 }
 
+TEST_F(MatrixTest, CountsBeyondTheCellTableReadAsNoneBeforeMappingToo) {
+  Zhandle* unmapped = ZopMatrix(nullptr);
+  ZopSetAttributes(unmapped, "NUMLIN=2000000000, NUMCOL=3, NUMLIN_VISIBLE=2000000000");
+  EXPECT_EQ(zopMatrixGetCount(unmapped, "NUMLIN"), 0);
+  EXPECT_EQ(zopMatrixGetCount(unmapped, "NUMCOL"), 0);
+  EXPECT_EQ(zopMatrixGetCount(unmapped, "NUMLIN_VISIBLE"), zopMatrixMaxCells);
+  ZopSetAttributes(unmapped, "NUMLIN=4000, NUMCOL=4000");
+  EXPECT_EQ(zopMatrixGetCount(unmapped, "NUMLIN"), 4000);
+  ZopDestroy(unmapped);
+  show("NUMLIN=2000000000, NUMCOL=3, 0:0=corner");  // the natural size formats no titles
+  EXPECT_EQ(get("NUMLIN"), "0");
+  EXPECT_EQ(get("NUMCOL"), "0");
+}
+
 TEST_F(MatrixTest, DestroyingWhileEditingFreesTheRecordLast) {
   show("NUMLIN=2, NUMCOL=2, 1:1=abc");
   ZopSetAttribute(matrix, "EDIT_MODE", "YES");

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <zlib.h>
+
 #include "kuv.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
@@ -275,5 +277,48 @@ TEST_F(FailedSaves, ASuccessfulSaveReplacesTheFileAndKeepsItsPermissions) {
   ASSERT_EQ(stat(target.c_str(), &sb), 0);
   EXPECT_EQ(sb.st_mode & 07777, 0604u);
   EXPECT_EQ(entries(folder), std::vector<std::string>{"picture.bmp"});
+}
+
+// A valid one-bit PNG of 20000 x 20000 pixels: a few kilobytes on disk, 400 M pixels in memory.
+void writeHugeBinaryPng(const std::string& path) {
+  const uint32_t side = 20000, row = 1 + side / 8;
+  std::vector<unsigned char> raw(size_t(row) * side, 0);
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<unsigned char> packed(packedSize);
+  ASSERT_EQ(compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  auto chunk = [f](const char* type, const unsigned char* data, uint32_t n) {
+    unsigned char be[4] = {static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
+                           static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
+    std::fwrite(be, 1, 4, f);
+    std::fwrite(type, 1, 4, f);
+    if (n) std::fwrite(data, 1, n, f);
+    uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(type), 4);
+    if (n) crc = crc32(crc, data, n);
+    unsigned char c[4] = {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+                          static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+    std::fwrite(c, 1, 4, f);
+  };
+  std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, f);
+  const unsigned char header[13] = {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 1, 0, 0, 0, 0};
+  chunk("IHDR", header, 13);
+  chunk("IDAT", packed.data(), static_cast<uint32_t>(packedSize));
+  chunk("IEND", nullptr, 0);
+  std::fclose(f);
+}
+
+TEST_F(ImageFiles, AnImageBeyondTheSizeLimitIsRefusedAsTooLittleMemory) {
+  const std::string path = dir + "huge.png";
+  writeHugeBinaryPng(path);
+  run("zop.SetLanguage('ENGLISH')");
+  EXPECT_EQ(run("return tostring(zop.LoadImage(dir .. 'huge.png'))"), "nil");
+  EXPECT_EQ(lastMessage(), "Error: Insuficient memory.\n");
+  int error = 0;
+  qzFile* f = qzFileOpen(path.c_str(), &error);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(qzFileReadImageInfo(f, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_MEM);
+  qzFileClose(f);
+  EXPECT_EQ(qzImageCheckSize(0, 1, QZ_MAP, QZ_BYTE), QZ_ERR_DATA);  // an empty image is bad data
 }
 }  // namespace

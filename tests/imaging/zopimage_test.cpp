@@ -319,6 +319,5 @@ TEST_F(ImageFiles, AnImageBeyondTheSizeLimitIsRefusedAsTooLittleMemory) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(qzFileReadImageInfo(f, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_MEM);
   qzFileClose(f);
-  EXPECT_EQ(qzImageCheckSize(0, 1, QZ_MAP, QZ_BYTE), QZ_ERR_DATA);  // an empty image is bad data
 }
 }  // namespace

@@ -236,8 +236,8 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
   } else if (is(name, "FGCOLOR") || is(name, "BGCOLOR")) {
     repaintIfShown(element);
   } else if (is(name, "ACTIVE")) {
-    zopClassDefaultSetAttr(element, name, value);
-    repaintIfShown(element);
+    zopClassDefaultSetAttr(element, name, value);  // may move the focus: its callbacks may destroy
+    if (zopMatrixGetData(element) == d) repaintIfShown(element);
   } else if (is(name, "REDRAW")) {
     zopMatrixSetRedraw(element, value);
   } else if (zopReadInts(name, ":", v) == 2) {
@@ -370,6 +370,7 @@ int zopMatrixGetCount(Zhandle* element, const char* name) {
 }
 
 bool zopMatrixShown(Zhandle* element) {
+  if (!zopHandleIsAlive(element)) return false;  // a callback of the caller's destroyed it
   Zhandle* dialog = ZopGetDialog(element);
   return zopAttribGetBoolean(element, "VISIBLE") == 1 && dialog &&
          zopAttribGetBoolean(dialog, "VISIBLE") == 1;

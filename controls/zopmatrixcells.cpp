@@ -185,11 +185,13 @@ void changeCount(Zhandle* element, int dim, const char* value) {
   if (!value || !zopReadInt(value, &n)) n = 0;
   MATRIX_DIM& m = zopMatrixDim(d, dim);
   int old = m.count;
-  bool shown = hideWhileChanging(element);
+  bool shown = hideWhileChanging(element);  // hiding runs KILLFOCUS_CB, which may destroy it
+  if (zopMatrixGetData(element) != d) return;
   if (dim == ZOP_MAT_LINES)
     zopMatrixSetLinCount(element, n);
   else
     zopMatrixSetColCount(element, n);
+  if (zopMatrixGetData(element) != d) return;
   if (m.count > old) {
     if (dim == ZOP_MAT_LINES)
       zopMatrixLoadValues(element, old, 0);
@@ -211,10 +213,12 @@ void addEntries(Zhandle* element, int dim, const char* value) {
     return;
   zopMatrixEditMode(element, 0);
   bool shown = hideWhileChanging(element);
+  if (zopMatrixGetData(element) != d) return;
   if (dim == ZOP_MAT_LINES)
     zopMatrixSetLinCount(element, old + n);
   else
     zopMatrixSetColCount(element, old + n);
+  if (zopMatrixGetData(element) != d) return;
   if (m.count == old + n) {
     if (at == old) {
       if (dim == ZOP_MAT_LINES)
@@ -256,12 +260,15 @@ void deleteEntries(Zhandle* element, int dim, const char* value) {
     if (left && zopMatrixGetMarkMode(element) != 0)
       zopMatrixToggleMark(element, 0, d->lines.focus, d->columns.focus, oldLin, oldCol);
   }
+  if (zopMatrixGetData(element) != d) return;
   focus = m.focus;
   bool shown = hideWhileChanging(element);
+  if (zopMatrixGetData(element) != d) return;
   if (dim == ZOP_MAT_LINES)
     zopMatrixSetLinCount(element, old - n);
   else
     zopMatrixSetColCount(element, old - n);
+  if (zopMatrixGetData(element) != d) return;
   m.focus = focus;  // the shift below moves it with its line (column)
   if (dim == ZOP_MAT_LINES) {
     zopMatrixShiftLines(element, first, n, 1);
@@ -426,6 +433,7 @@ const char* zopMatrixSetCell(Zhandle* element, int lin, int col, const char* tex
   }
   if (visible && zopMatrixCanDraw(element)) {
     zopMatrixDrawCells(element, l, c, l, c);
+    if (zopMatrixGetData(element) != d) return nullptr;  // a drawing callback destroyed it
     if (focusCell && d->hasFocus) zopMatrixDrawFocus(element, l, c, 1);
   }
   return text;

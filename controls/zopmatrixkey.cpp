@@ -149,7 +149,7 @@ int zopMatrixKillFocusCb(Zhandle* element, int) {
       zopMatrixEditMode(m, 0);
     } else if (zopMatrixFocusVisible(m)) {
       zopMatrixDrawFocus(m, d->lines.focus, d->columns.focus, 0);
-      if (hasMarkMode(m)) zopMatrixDraw(m, 0);
+      if (zopMatrixStillThere(m, d) && hasMarkMode(m)) zopMatrixDraw(m, 0);
     }
     if (!zopMatrixStillThere(m, d)) return r;
   }

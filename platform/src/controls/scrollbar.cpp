@@ -104,6 +104,8 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL redraw) {
   Bars* b = bars_of(hwnd);
   if (!b) return 0;
   ScrollModel& m = b->bar[bar];
+  const ScrollModel before = m;
+  const bool wasTouched = b->touched[bar];
   b->touched[bar] = true;
   if (si->fMask & SIF_RANGE) {
     m.min = si->nMin;
@@ -113,7 +115,10 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL redraw) {
   if (si->fMask & SIF_POS) m.pos = si->nPos;
   m.fix();
   m.disabled = !m.can_scroll();
-  if (redraw) redraw_frame(hwnd);
+  // A bar that shows what it showed before is not painted again.
+  const bool same = wasTouched && before.min == m.min && before.max == m.max &&
+                    before.page == m.page && before.pos == m.pos && before.disabled == m.disabled;
+  if (redraw && !same) redraw_frame(hwnd);
   return m.pos;
 }
 

@@ -1,5 +1,7 @@
 // The pattern compiler of the input masks: pattern text to an array of states, and the table of
 // special characters that gives each syntax role its character.
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -42,10 +44,13 @@ struct zopMaskCompiler {
 
   void ensureRoom() {
     if (next < capacity - 1) return;
-    void* grown = std::realloc(states, sizeof(zopMaskState) * (capacity + kGrowth));
+    // Doubling keeps the copying linear in the pattern's length.
+    if (capacity > INT_MAX / 2) throw OutOfMemory();
+    const int grownCapacity = std::max(capacity * 2, kGrowth);
+    void* grown = std::realloc(states, sizeof(zopMaskState) * static_cast<size_t>(grownCapacity));
     if (!grown) throw OutOfMemory();
     states = static_cast<zopMaskState*>(grown);
-    capacity += kGrowth;
+    capacity = grownCapacity;
   }
   // A state linked to the one after it.
   int add(int ch, int kind) {
@@ -285,7 +290,8 @@ int zopMaskCompiler::set() {
     }
   }
   if (!is(kSetClose)) throw SyntaxError();
-  states[header].next1 = add(0, ZOP_MK_EMPTY);
+  const int after = add(0, ZOP_MK_EMPTY);  // may move the array: index it afterwards
+  states[header].next1 = after;
   ++pos;
   return header;
 }

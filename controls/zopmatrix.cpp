@@ -236,8 +236,8 @@ void setAttr(Zhandle* element, const char* name, const char* value) {
   } else if (is(name, "FGCOLOR") || is(name, "BGCOLOR")) {
     repaintIfShown(element);
   } else if (is(name, "ACTIVE")) {
-    zopClassDefaultSetAttr(element, name, value);
-    repaintIfShown(element);
+    zopClassDefaultSetAttr(element, name, value);  // may move the focus: its callbacks may destroy
+    if (zopMatrixGetData(element) == d) repaintIfShown(element);
   } else if (is(name, "REDRAW")) {
     zopMatrixSetRedraw(element, value);
   } else if (zopReadInts(name, ":", v) == 2) {
@@ -347,7 +347,8 @@ Zhandle* zopMatrixOf(Zhandle* element) {
   return d ? d->element : nullptr;
 }
 
-int zopMatrixGetCount(Zhandle* element, const char* name) {
+namespace {
+int readCount(Zhandle* element, const char* name) {
   const char* v = is(name, "NUMLIN_VISIBLE") || is(name, "NUMCOL_VISIBLE")
                       ? ZopGetAttribute(element, name)
                       : zopAttribGetInherited(element, name);
@@ -355,8 +356,21 @@ int zopMatrixGetCount(Zhandle* element, const char* name) {
   if (!v || !zopReadInt(v, &n) || n < 0) return 0;
   return n;
 }
+}  // namespace
+
+// The cell table's limit holds for counts read before mapping too: lines and columns that
+// would not fit read as none, as mapping would make them.
+int zopMatrixGetCount(Zhandle* element, const char* name) {
+  const int n = readCount(element, name);
+  if (is(name, "NUMLIN") || is(name, "NUMCOL")) {
+    const int other = readCount(element, is(name, "NUMLIN") ? "NUMCOL" : "NUMLIN");
+    return zopMatrixCountsFit(n, other) ? n : 0;
+  }
+  return zopMatrixCountsFit(n, 1) ? n : static_cast<int>(zopMatrixMaxCells);
+}
 
 bool zopMatrixShown(Zhandle* element) {
+  if (!zopHandleIsAlive(element)) return false;  // a callback of the caller's destroyed it
   Zhandle* dialog = ZopGetDialog(element);
   return zopAttribGetBoolean(element, "VISIBLE") == 1 && dialog &&
          zopAttribGetBoolean(dialog, "VISIBLE") == 1;

@@ -15,16 +15,11 @@
 
 namespace {
 
-// Cells one matrix may allocate: beyond this a count change is refused.
-constexpr long long kMaxCells = 1LL << 24;
 
 // Lines and columns are each at least 5 at creation.
 constexpr int kMinAllocated = 5;
 
-bool fits(long long lines, long long cols) {
-  return lines >= 0 && cols >= 0 &&
-         std::max<long long>(lines, 1) * std::max<long long>(cols, 1) <= kMaxCells;
-}
+bool fits(long long lines, long long cols) { return zopMatrixCountsFit(lines, cols); }
 
 void emptyCell(MATRIX_CELL& cell) {
   if (cell.capacity > 0) cell.text[0] = '\0';
@@ -210,11 +205,13 @@ void changeCount(Zhandle* element, int dim, const char* value) {
   MATRIX_DIM& m = zopMatrixDim(d, dim);
   int old = m.count;
   if (n < old) keepCutValues(element, d, dim, n);
-  bool shown = hideWhileChanging(element);
+  bool shown = hideWhileChanging(element);  // hiding runs KILLFOCUS_CB, which may destroy it
+  if (zopMatrixGetData(element) != d) return;
   if (dim == ZOP_MAT_LINES)
     zopMatrixSetLinCount(element, n);
   else
     zopMatrixSetColCount(element, n);
+  if (zopMatrixGetData(element) != d) return;
   if (m.count > old) {
     if (dim == ZOP_MAT_LINES)
       zopMatrixLoadValues(element, old, 0);
@@ -236,10 +233,12 @@ void addEntries(Zhandle* element, int dim, const char* value) {
     return;
   zopMatrixEditMode(element, 0);
   bool shown = hideWhileChanging(element);
+  if (zopMatrixGetData(element) != d) return;
   if (dim == ZOP_MAT_LINES)
     zopMatrixSetLinCount(element, old + n);
   else
     zopMatrixSetColCount(element, old + n);
+  if (zopMatrixGetData(element) != d) return;
   if (m.count == old + n) {
     if (at == old) {
       if (dim == ZOP_MAT_LINES)
@@ -281,12 +280,15 @@ void deleteEntries(Zhandle* element, int dim, const char* value) {
     if (left && zopMatrixGetMarkMode(element) != 0)
       zopMatrixToggleMark(element, 0, d->lines.focus, d->columns.focus, oldLin, oldCol);
   }
+  if (zopMatrixGetData(element) != d) return;
   focus = m.focus;
   bool shown = hideWhileChanging(element);
+  if (zopMatrixGetData(element) != d) return;
   if (dim == ZOP_MAT_LINES)
     zopMatrixSetLinCount(element, old - n);
   else
     zopMatrixSetColCount(element, old - n);
+  if (zopMatrixGetData(element) != d) return;
   m.focus = focus;  // the shift below moves it with its line (column)
   if (dim == ZOP_MAT_LINES) {
     zopMatrixShiftLines(element, first, n, 1);
@@ -297,6 +299,11 @@ void deleteEntries(Zhandle* element, int dim, const char* value) {
 }
 
 }  // namespace
+
+bool zopMatrixCountsFit(long long lines, long long cols) {
+  return lines >= 0 && cols >= 0 &&
+         std::max<long long>(lines, 1) * std::max<long long>(cols, 1) <= zopMatrixMaxCells;
+}
 
 bool zopMatrixAllocCells(MATRIX_DATA* d) {
   int lines = d->lines.count > 0 ? d->lines.count : kMinAllocated;
@@ -446,6 +453,7 @@ const char* zopMatrixSetCell(Zhandle* element, int lin, int col, const char* tex
   }
   if (visible && zopMatrixCanDraw(element)) {
     zopMatrixDrawCells(element, l, c, l, c);
+    if (zopMatrixGetData(element) != d) return nullptr;  // a drawing callback destroyed it
     if (focusCell && d->hasFocus) zopMatrixDrawFocus(element, l, c, 1);
   }
   return text;

@@ -11,6 +11,7 @@
 #include "win/zopwinservices.h"
 #include "zopattrib.h"
 #include "zopclass.h"
+#include "zophandle.h"
 #include "zopmatrixint.h"
 #include "zoprecords.h"
 
@@ -52,6 +53,10 @@ struct Pen {
 };
 
 vekColor encode(Rgb c) { return vekEncodeColor(c.r, c.g, c.b); }
+
+// Every callback may destroy the matrix: after one, a caller holding `d` looks it up again and
+// stops when the record is not the same.
+bool gone(Zhandle* element, const MATRIX_DATA* d) { return zopMatrixGetData(element) != d; }
 
 // What every cell of one drawing reads alike: the mark factor, the matrix's ACTIVE and the
 // drawing callbacks, read once per drawn block.
@@ -122,7 +127,9 @@ bool callColor(Zhandle* element, int lin, int col, int which, Rgb* c) {
   Zcallback cb = callbackOf(element, which);
   if (!cb) return false;
   int r = 0, g = 0, b = 0;
-  if (zopCallbackCast<ColorCb>(cb)(element, lin, col, &r, &g, &b) == ZOP_IGNORE) return false;
+  const int answer = zopCallbackCast<ColorCb>(cb)(element, lin, col, &r, &g, &b);
+  if (!zopHandleIsAlive(element)) return true;  // nothing more is read from a destroyed matrix
+  if (answer == ZOP_IGNORE) return false;
   c->r = static_cast<unsigned char>(std::clamp(r, 0, 255));
   c->g = static_cast<unsigned char>(std::clamp(g, 0, 255));
   c->b = static_cast<unsigned char>(std::clamp(b, 0, 255));
@@ -168,27 +175,29 @@ Rgb dialogBg(Zhandle* element) {
 }
 
 Rgb cellBg(Zhandle* element, int lin, int col, int lookup, int factor) {
-  MATRIX_DATA* d = zopMatrixGetData(element);
   Rgb c{};
   if (lookup == 0) {
-    if (!callColor(element, lin, col, kBgCb, &c)) {
+    const bool answered = callColor(element, lin, col, kBgCb, &c);
+    MATRIX_DATA* d = zopMatrixGetData(element);
+    if (!d) return c;
+    if (!answered) {
       char name[64];
       std::snprintf(name, sizeof name, "BGCOLOR%d:%d", lin, col);
       if (!ownColor(element, name, &c)) c = dialogBg(element);
     }
-    if (d && titleMarked(d, lin, col)) c = scaled(c, markFactor(element));
+    if (titleMarked(d, lin, col)) c = scaled(c, markFactor(element));
     return c;
   }
   if (!callColor(element, lin, col, kBgCb, &c) && !cellColor(element, "BGCOLOR", lin, col, &c))
     c = lookupColor(element, "BGCOLOR", Rgb{255, 255, 255});
-  if (factor) c = scaled(c, markFactor(element));
+  if (factor && zopHandleIsAlive(element)) c = scaled(c, markFactor(element));
   return c;
 }
 
 Rgb cellFg(Zhandle* element, int lin, int col, int lookup, int factor) {
   Rgb c{};
   if (lookup == 0) {
-    if (callColor(element, lin, col, kFgCb, &c)) return c;
+    if (callColor(element, lin, col, kFgCb, &c)) return c;  // also when it destroyed the matrix
     char name[64];
     std::snprintf(name, sizeof name, "FGCOLOR%d:%d", lin, col);
     if (!ownColor(element, name, &c)) c = Rgb{0, 0, 0};
@@ -196,7 +205,7 @@ Rgb cellFg(Zhandle* element, int lin, int col, int lookup, int factor) {
   }
   if (!callColor(element, lin, col, kFgCb, &c) && !cellColor(element, "FGCOLOR", lin, col, &c))
     c = lookupColor(element, "FGCOLOR", Rgb{0, 0, 0});
-  if (factor) c = scaled(c, markFactor(element));
+  if (factor && zopHandleIsAlive(element)) c = scaled(c, markFactor(element));
   return c;
 }
 
@@ -346,6 +355,7 @@ void drawFrame(Zhandle* element, int x, int y, int w, int y2, int lin, int col, 
   pen.line(x, y, x2, y);
   if (x + 1 <= x2 - 1 && y + 1 <= y2 - 1) {
     zopMatrixSetCellBg(element, lin, col, 0, 1);
+    if (gone(element, d)) return;
     pen.box(x + 1, x2 - 1, y + 1, y2 - 1);
   }
 }
@@ -372,18 +382,21 @@ void zopMatrixDrawCell(Zhandle* element, int x1, int x2, int y1, int y2, const c
   Pen pen(d);
   if (kind == ZOP_MAT_TITLE) {
     zopMatrixSetCellBg(element, lin, col, 0, 1);
+    if (gone(element, d)) return;
     if (x1 + 2 <= e - 2 && y1 + 2 <= y2 - 2) pen.box(x1 + 2, e - 2, y1 + 2, y2 - 2);
   } else {
     zopMatrixSetCellBg(element, lin, col, 1, kind == ZOP_MAT_MARKED);
+    if (gone(element, d)) return;
     pen.box(x1, x2 - 1, y1, y2);
     if (kind == ZOP_MAT_MARKED) zopMatrixSetCellFg(element, lin, col, 1, 1);
+    if (gone(element, d)) return;
   }
   if (Zcallback cb = callbackOf(element, kDrawCb)) {
     int bx1 = kind == ZOP_MAT_TITLE ? x1 + 1 : x1, bx2 = kind == ZOP_MAT_TITLE ? e - 1 : x2 - 1;
     int by1 = kind == ZOP_MAT_TITLE ? y1 + 1 : y1, by2 = kind == ZOP_MAT_TITLE ? y2 - 1 : y2;
     pen.clip(bx1, bx2, by1, by2);
     int rc = zopCallbackCast<DrawCb>(cb)(element, lin, col, bx1, bx2, pen.Y(by1), pen.Y(by2));
-    if (zopMatrixGetData(element) != d) return;  // the callback destroyed the matrix
+    if (gone(element, d)) return;
     vekClip(VEK_CLIPOFF);
     if (rc == ZOP_DEFAULT) return;
   }
@@ -400,6 +413,7 @@ void zopMatrixDrawCell(Zhandle* element, int x1, int x2, int y1, int y2, const c
       zopMatrixSetCellFg(element, lin, col, 1, 1);
     else
       zopMatrixSetCellFg(element, lin, col, 0, 0);
+    if (gone(element, d)) return;
     int height, lineHeight, spacing;
     int lines = zopMatrixTextLines(element, text, &height, &lineHeight, &spacing);
     int font = zopMatrixSetCellFont(element, lin, col);
@@ -444,8 +458,10 @@ void zopMatrixDrawCorner(Zhandle* element) {
   int tw = d->columns.titleSize, th = d->lines.titleSize;
   if ((d->lines.count == 0 && d->columns.count == 0) || tw <= 0 || th <= 0) return;
   zopMatrixDrawRaised(element, 0, 0, tw, th, 0, 0);
-  zopMatrixDrawCell(element, 0, tw, 0, th - 1, zopMatrixGetCellValue(element, -1, -1),
-                    ZOP_MAT_ACENTER, tw, ZOP_MAT_TITLE, 0, 0);
+  if (gone(element, d)) return;
+  const char* title = zopMatrixGetCellValue(element, -1, -1);
+  if (gone(element, d)) return;
+  zopMatrixDrawCell(element, 0, tw, 0, th - 1, title, ZOP_MAT_ACENTER, tw, ZOP_MAT_TITLE, 0, 0);
 }
 
 int zopMatrixDrawLineTitles(Zhandle* element, int l1, int l2) {
@@ -468,8 +484,11 @@ int zopMatrixDrawLineTitles(Zhandle* element, int l1, int l2) {
         zopMatrixDrawSunken(element, 0, yy, tw, h, l + 1, 0);
       else
         zopMatrixDrawRaised(element, 0, yy, tw, h, l + 1, 0);
-      zopMatrixDrawCell(element, 0, tw, yy, yy + h - 1, zopMatrixGetCellValue(element, l, -1),
-                        align, tw, ZOP_MAT_TITLE, l + 1, 0);
+      if (gone(element, d)) return 0;
+      const char* title = zopMatrixGetCellValue(element, l, -1);
+      if (gone(element, d)) return 0;
+      zopMatrixDrawCell(element, 0, tw, yy, yy + h - 1, title, align, tw, ZOP_MAT_TITLE, l + 1, 0);
+      if (gone(element, d)) return 0;
       frameColor(element);
       pen.line(tw - 1, yy, tw - 1, yy + h - 1);
     }
@@ -495,15 +514,18 @@ int zopMatrixDrawColTitles(Zhandle* element, int c1, int c2) {
     int xx = toInt(x);
     if (th > 0) {
       const char* title = zopMatrixGetCellValue(element, -1, c);
+      if (gone(element, d)) return 0;
       int textWidth = 0;
       zopMatrixTextWidth(element, title, &textWidth);
       if (C.marks[c])
         zopMatrixDrawSunken(element, xx, 0, dw, th, 0, c + 1);
       else
         zopMatrixDrawRaised(element, xx, 0, dw, th, 0, c + 1);
+      if (gone(element, d)) return 0;
       zopMatrixDrawCell(element, xx, xx + w, 0, th - 1, title,
                         textWidth > dw - 7 ? ZOP_MAT_ALEFT : ZOP_MAT_ACENTER, xx + dw,
                         ZOP_MAT_TITLE, 0, c + 1);
+      if (gone(element, d)) return 0;
       frameColor(element);
       pen.line(xx, th - 1, xx + dw - 1, th - 1);
     }
@@ -517,6 +539,7 @@ void zopMatrixDrawDropArrow(Zhandle* element, int r, int t, int b) {
   if (!d || !d->canvas) return;
   Pen pen(d);
   zopMatrixSetCellBg(element, 0, 0, 0, 1);
+  if (gone(element, d)) return;
   pen.box(r - 20, r - 2, t + 2, b - 2);
   frameColor(element);
   pen.rect(r - 20, r - 2, t + 2, b - 2);
@@ -542,7 +565,9 @@ void zopMatrixDrawCells(Zhandle* element, int l1, int c1, int l2, int c2) {
   Pen pen(d);
   BlockScope scope(element);
   zopMatrixDrawLineTitles(element, l1, l2);
+  if (gone(element, d)) return;
   zopMatrixDrawColTitles(element, c1, c2);
+  if (gone(element, d)) return;
   int x0 = toInt(C.titleSize + span(C, C.first, c1));
   int y0 = toInt(L.titleSize + span(L, L.first, l1));
   int gridRight = toInt(C.titleSize + span(C, C.first, c2) + drawnSize(C, c2));
@@ -568,11 +593,14 @@ void zopMatrixDrawCells(Zhandle* element, int l1, int c1, int l2, int c2) {
       int B = y + h - 1;
       if (!editing(d, l, c)) {
         int kind = d->cells[l][c].mark ? ZOP_MAT_MARKED : ZOP_MAT_CELL;
-        zopMatrixDrawCell(element, x, x + w - 1, y, B - 1, zopMatrixGetCellValue(element, l, c),
-                          align, u, kind, l + 1, c + 1);
-        if (zopMatrixGetData(element) != d) return;
-        if (zopMatrixHasDropArrow(element, l + 1, c + 1))
-          zopMatrixDrawDropArrow(element, x + w - 1, y, B);
+        const char* text = zopMatrixGetCellValue(element, l, c);
+        if (gone(element, d)) return;
+        zopMatrixDrawCell(element, x, x + w - 1, y, B - 1, text, align, u, kind, l + 1, c + 1);
+        if (gone(element, d)) return;
+        const bool arrow = zopMatrixHasDropArrow(element, l + 1, c + 1);
+        if (gone(element, d)) return;
+        if (arrow) zopMatrixDrawDropArrow(element, x + w - 1, y, B);
+        if (gone(element, d)) return;
       }
       frameColor(element);
       pen.line(x, B, v, B);
@@ -601,10 +629,13 @@ void zopMatrixDraw(Zhandle* element, int part) {
     vekClear();
   }
   zopMatrixDrawCorner(element);
+  if (gone(element, d)) return;
   if (C.count > 0 && L.titleSize > 0 && (part == 0 || part == 1))
     zopMatrixDrawColTitles(element, C.first, C.last);
+  if (gone(element, d)) return;
   if (L.count > 0 && C.titleSize > 0 && (part == 0 || part == 2))
     zopMatrixDrawLineTitles(element, L.first, L.last);
+  if (gone(element, d)) return;
   if (L.count > 0 && C.count > 0) zopMatrixDrawCells(element, L.first, C.first, L.last, C.last);
   vekFlush();
 }
@@ -615,6 +646,7 @@ void zopMatrixDrawFocus(Zhandle* element, int lin, int col, int draw) {
   int x, y, W, H;
   if (!zopMatrixCellRect(element, lin, col, &x, &y, &W, &H)) return;
   bool arrow = !draw && zopMatrixHasDropArrow(element, lin + 1, col + 1);
+  if (gone(element, d)) return;
   Pen pen(d);
   const char* hide = ZopGetAttribute(element, "HIDEFOCUS");
   if (zopBooleanText(hide) != 1) {
@@ -623,10 +655,12 @@ void zopMatrixDrawFocus(Zhandle* element, int lin, int col, int draw) {
       zopMatrixSetCellFg(element, lin + 1, col + 1, 1, marked);
     else
       zopMatrixSetCellBg(element, lin + 1, col + 1, 1, 0);
+    if (gone(element, d)) return;
     pen.rect(x, x + W - 2, y, y + H - 2);
     pen.rect(x + 2, x + W - 4, y + 2, y + H - 4);
     if (draw) {
       zopMatrixSetCellBg(element, lin + 1, col + 1, 1, marked);
+      if (gone(element, d)) return;
       pen.rect(x + 1, x + W - 3, y + 1, y + H - 3);
     }
   }
@@ -638,6 +672,7 @@ int zopMatrixRepaint(Zhandle* element, double, double) {
   MATRIX_DATA* d = zopMatrixGetData(element);
   if (!d || d->element != element || !d->canvas || !d->cellsReady) return ZOP_DEFAULT;
   zopMatrixUpdateCanvasSize(element);
+  if (gone(element, d)) return ZOP_DEFAULT;
   {
     Pen pen(d);
     if (zopAttribGetLocal(element, "_MATRIX_FIRST_TIME_")) {
@@ -648,6 +683,7 @@ int zopMatrixRepaint(Zhandle* element, double, double) {
     zopMatrixSetScrollAttrs(d, ZOP_MAT_COLS);
     zopMatrixDraw(element, 0);
   }
+  if (gone(element, d)) return ZOP_DEFAULT;
   if (!d->editMode)
     showFocusIfFocused(element);
   else
@@ -672,7 +708,9 @@ void zopMatrixRedrawLine(Zhandle* element, int lin) {
   MATRIX_DATA* d = zopMatrixGetData(element);
   if (!d || !zopMatrixCanDraw(element)) return;
   zopMatrixHideFocus(element);
+  if (gone(element, d)) return;
   zopMatrixDrawCells(element, lin, d->columns.first, lin, d->columns.last);
+  if (gone(element, d)) return;
   zopMatrixShowFocus(element);
 }
 
@@ -680,7 +718,9 @@ void zopMatrixRedrawCol(Zhandle* element, int col) {
   MATRIX_DATA* d = zopMatrixGetData(element);
   if (!d || !zopMatrixCanDraw(element)) return;
   zopMatrixHideFocus(element);
+  if (gone(element, d)) return;
   zopMatrixDrawCells(element, d->lines.first, col, d->lines.last, col);
+  if (gone(element, d)) return;
   zopMatrixShowFocus(element);
 }
 
@@ -711,6 +751,7 @@ void zopMatrixRedrawColorAttr(Zhandle* element, int lin, int col) {
   }
   if (!zopMatrixCellVisible(element, lin - 1, col - 1)) return;
   zopMatrixDrawCells(element, lin - 1, col - 1, lin - 1, col - 1);
+  if (gone(element, d)) return;
   if (d->hasFocus && lin - 1 == d->lines.focus && col - 1 == d->columns.focus)
     zopMatrixDrawFocus(element, lin - 1, col - 1, 1);
 }
@@ -725,9 +766,11 @@ void zopMatrixSetActiveAttr(Zhandle* element, int number, int dim, const char* v
   if (!zopMatrixCanDraw(element)) return;
   if (dim == ZOP_MAT_LINES) {
     zopMatrixDrawLineTitles(element, number - 1, number - 1);
+    if (gone(element, d)) return;
     zopMatrixDrawCells(element, number - 1, d->columns.first, number - 1, d->columns.last);
   } else {
     zopMatrixDrawColTitles(element, number - 1, number - 1);
+    if (gone(element, d)) return;
     zopMatrixDrawCells(element, d->lines.first, number - 1, d->lines.last, number - 1);
   }
 }

@@ -165,9 +165,11 @@ int arrowOut(Zhandle* m, MATRIX_DATA* d, int key) {
 // Hides the focus and stores (lin, col); when the view moved, redraws it and its scroll bars.
 void moveFocusInView(Zhandle* e, MATRIX_DATA* d, int lin, int col, bool moved) {
   zopMatrixHideFocus(e);
+  if (!zopMatrixStillThere(e, d)) return;
   zopMatrixSetFocusCell(e, lin, col);
   if (!moved) return;
   zopMatrixDraw(e, 0);
+  if (!zopMatrixStillThere(e, d)) return;
   zopMatrixSetScrollAttrs(d, ZOP_MAT_LINES);
   zopMatrixSetScrollAttrs(d, ZOP_MAT_COLS);
 }
@@ -205,6 +207,7 @@ void moveDownWrap(Zhandle* m, MATRIX_DATA* d) {
         moved = true;
       }
       moveFocusInView(m, d, line, next, moved);
+      if (!zopMatrixStillThere(m, d)) return;
     }
   }
   zopMatrixClearMarks(m);

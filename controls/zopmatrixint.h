@@ -62,7 +62,7 @@ struct MATRIX_DIM {
   int focus = 0;               // focus line (column)
 };
 
-typedef char* (*ZopMatrixValueCb)(Zhandle* element, int lin, int col);
+typedef const char* (*ZopMatrixValueCb)(Zhandle* element, int lin, int col);
 typedef int (*ZopMatrixValueEditCb)(Zhandle* element, int lin, int col, const char* text);
 
 // The record of one matrix, kept under "MATRIX_DATA" on the element.
@@ -119,6 +119,10 @@ Zhandle* zopMatrixOf(Zhandle* element);
 // NUMLIN and NUMCOL (inherited), NUMLIN_VISIBLE and NUMCOL_VISIBLE (with defaults); 0 for a
 // missing, unreadable or negative value.
 int zopMatrixGetCount(Zhandle* element, const char* name);
+// Cells one matrix may allocate: a count change beyond this is refused, and counts read before
+// mapping keep to it.
+constexpr long long zopMatrixMaxCells = 1LL << 24;
+bool zopMatrixCountsFit(long long lines, long long cols);
 // Whether the matrix and its dialog read VISIBLE as YES.
 bool zopMatrixShown(Zhandle* element);
 // Shown and with a drawing canvas: the attribute handlers redraw.

@@ -124,10 +124,11 @@ int zopMatrixGetFocusCb(Zhandle* element) {
         zopMatrixShowFocus(m);
     } else if (zopMatrixFocusVisible(m)) {
       if (hasMarkMode(m)) zopMatrixDraw(m, 0);
-      zopMatrixDrawFocus(m, d->lines.focus, d->columns.focus, 1);
+      if (zopMatrixStillThere(m, d)) zopMatrixDrawFocus(m, d->lines.focus, d->columns.focus, 1);
     }
   }
-  if (d->cellsReady) zopMatrixCallEnterItem(m);
+  // Drawing calls the colour, value and draw callbacks, which may destroy the matrix.
+  if (zopMatrixStillThere(m, d) && d->cellsReady) zopMatrixCallEnterItem(m);
   return r;
 }
 
@@ -148,7 +149,7 @@ int zopMatrixKillFocusCb(Zhandle* element, int) {
       zopMatrixEditMode(m, 0);
     } else if (zopMatrixFocusVisible(m)) {
       zopMatrixDrawFocus(m, d->lines.focus, d->columns.focus, 0);
-      if (hasMarkMode(m)) zopMatrixDraw(m, 0);
+      if (zopMatrixStillThere(m, d) && hasMarkMode(m)) zopMatrixDraw(m, 0);
     }
     if (!zopMatrixStillThere(m, d)) return r;
   }

@@ -89,12 +89,23 @@ int qzBinFileBase::Read(void* buffer, int count, int size) {
   return done / size;
 }
 
+namespace {
+int writeFailures = 0;
+int countedWrite(qzBinFileBase* module, const void* buffer, int count) {
+  int done = module->WriteBuf(buffer, count);
+  if (done < count) ++writeFailures;
+  return done;
+}
+}  // namespace
+
+int qzBinFileWriteFailures() { return writeFailures; }
+
 int qzBinFileBase::Write(void* buffer, int count, int size) {
   if (count <= 0 || size <= 0) return 0;
   int64_t bytes = int64_t(count) * size;
   if (bytes > INT32_MAX) return 0;
   if (size != 1 && swap) qzBinSwapBytes(buffer, count, size);
-  return WriteBuf(buffer, static_cast<int>(bytes)) / size;
+  return countedWrite(this, buffer, static_cast<int>(bytes)) / size;
 }
 
 int qzBinFileSetCurrentModule(int index) {
@@ -185,7 +196,7 @@ bool qzBinWriteU32(qzBinFile* file, uint32_t value) {
   return qzBinFileWrite(file, &value, 1, 4) == 1;
 }
 bool qzBinWriteBytes(qzBinFile* file, const void* buffer, int count) {
-  return count <= 0 || file->module->WriteBuf(buffer, count) == count;
+  return count <= 0 || countedWrite(file->module, buffer, count) == count;
 }
 bool qzBinSkip(qzBinFile* file, int64_t count) {
   qzBinFileSeekOffset(file, count);

@@ -74,6 +74,9 @@ int64_t qzBinFileSeekOffset(qzBinFile* file, int64_t offset);
 int64_t qzBinFileSeekFrom(qzBinFile* file, int64_t offset);
 int64_t qzBinFileTell(qzBinFile* file);
 int qzBinFileEndOfFile(qzBinFile* file);
+// How many writes, since the program started, moved fewer bytes than asked: a library writing
+// through a binary file may drop such a failure (a directory written at close, say).
+int qzBinFileWriteFailures();
 int qzBinFilePrintf(qzBinFile* file, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

@@ -61,11 +61,13 @@ int qzColorModeToBitmap(int mode) {
   return (space == QZ_MAP || space == QZ_GRAY || space == QZ_BINARY) ? space : QZ_RGB;
 }
 
+// An empty image or an unknown type is bad data; one beyond the limits is refused as the memory
+// it would take.
 int qzImageCheckSize(int64_t width, int64_t height, int mode, int type) {
-  if (width <= 0 || height <= 0 || width > QZ_MAX_SIDE || height > QZ_MAX_SIDE) return QZ_ERR_DATA;
-  if (width * height > QZ_MAX_PIXELS) return QZ_ERR_DATA;
-  int size = qzDataTypeSize(type);
-  if (size == 0 || width * height * qzColorModeDepth(mode) * size > QZ_MAX_DATA) return QZ_ERR_DATA;
+  const int size = qzDataTypeSize(type);
+  if (width <= 0 || height <= 0 || size == 0) return QZ_ERR_DATA;
+  if (width > QZ_MAX_SIDE || height > QZ_MAX_SIDE || width * height > QZ_MAX_PIXELS) return QZ_ERR_MEM;
+  if (width * height * qzColorModeDepth(mode) * size > QZ_MAX_DATA) return QZ_ERR_MEM;
   return QZ_ERR_NONE;
 }
 

@@ -165,10 +165,10 @@ int qzFileReadImageInfo(qzFile* file, int index, int* width, int* height, int* c
     file->binaryInverted = file->grayRemap = 0;
     file->currentImage = -1;
     int code = formatOf(file)->ReadImageInfo(index);
-    if (code == QZ_ERR_NONE &&
-        (!qzColorModeCheckDataType(file->fileColorMode, file->fileDataType) ||
-         qzImageCheckSize(file->width, file->height, file->fileColorMode, file->fileDataType)))
+    if (code == QZ_ERR_NONE && !qzColorModeCheckDataType(file->fileColorMode, file->fileDataType))
       code = QZ_ERR_DATA;
+    if (code == QZ_ERR_NONE)
+      code = qzImageCheckSize(file->width, file->height, file->fileColorMode, file->fileDataType);
     if (code != QZ_ERR_NONE) return code;
     if (file->paletteCount < 0) file->paletteCount = 0;
     if (file->paletteCount > 256) file->paletteCount = 256;
@@ -287,9 +287,8 @@ void qzFileSetPalette(qzFile* file, const qzColor* palette, int count) {
 }
 
 int qzFileWriteImageInfo(qzFile* file, int width, int height, int colorMode, int dataType) {
-  if (!qzColorModeCheckDataType(colorMode, dataType) ||
-      qzImageCheckSize(width, height, colorMode, dataType))
-    return QZ_ERR_DATA;
+  if (!qzColorModeCheckDataType(colorMode, dataType)) return QZ_ERR_DATA;
+  if (int code = qzImageCheckSize(width, height, colorMode, dataType)) return code;
   qzFileFormatBase* format = formatOf(file);
   int code = format->CanWrite(file->compression, colorMode, dataType);
   if (code != QZ_ERR_NONE) return code;

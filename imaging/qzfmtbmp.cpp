@@ -74,7 +74,7 @@ class qzFileFormatBMP : public qzFileFormatBinary {
     if (compressionCode == 1 && bpp != 8) return QZ_ERR_COMPRESS;
     const bool topDown = h < 0;
     if (h < 0) h = -h;
-    if (qzImageCheckSize(w, h, QZ_RGB, QZ_BYTE)) return QZ_ERR_DATA;
+    if (int code = qzImageCheckSize(w, h, QZ_RGB, QZ_BYTE)) return code;
     width = static_cast<int>(w), height = static_cast<int>(h);
     if (bpp > 8) {
       fileColorMode = QZ_RGB | QZ_PACKED;

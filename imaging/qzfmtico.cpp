@@ -61,7 +61,7 @@ class qzFileFormatICO : public qzFileFormatBinary {
       return QZ_ERR_ACCESS;
     const int bpp = bitsPerPixel;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return QZ_ERR_DATA;
-    if (qzImageCheckSize(int32_t(w), int32_t(h) / 2, QZ_RGB | QZ_ALPHA, QZ_BYTE)) return QZ_ERR_DATA;
+    if (int code = qzImageCheckSize(int32_t(w), int32_t(h) / 2, QZ_RGB | QZ_ALPHA, QZ_BYTE)) return code;
     width = int(w), height = int32_t(h) / 2;
     if (bpp <= 8) {
       fileColorMode = QZ_MAP;

@@ -193,7 +193,7 @@ class qzFileFormatJPEG : public qzFileFormatBinary {
       default: return QZ_ERR_DATA;
     }
     fileColorMode = space | QZ_TOPDOWN | (qzColorModeDepth(space) > 1 ? QZ_PACKED : 0);
-    if (qzImageCheckSize(width, height, fileColorMode, QZ_BYTE)) return QZ_ERR_DATA;
+    if (int code = qzImageCheckSize(width, height, fileColorMode, QZ_BYTE)) return code;
     if (decompress.progressive_mode) {
       int32_t one = 1;
       SetAttr("Interlaced", QZ_INT, 1, &one);

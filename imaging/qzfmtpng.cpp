@@ -109,7 +109,7 @@ class qzFileFormatPNG : public qzFileFormatBinary {
     png_uint_32 w, h;
     int depth, type, interlace;
     png_get_IHDR(png, info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
-    if (w > uint32_t(QZ_MAX_SIDE) || h > uint32_t(QZ_MAX_SIDE)) return QZ_ERR_DATA;
+    if (w > uint32_t(QZ_MAX_SIDE) || h > uint32_t(QZ_MAX_SIDE)) return QZ_ERR_MEM;
     width = int(w), height = int(h), bitDepth = depth;
     int space;
     switch (type) {

@@ -84,7 +84,7 @@ class qzFileFormatPNM : public qzFileFormatBinary {
     if (kind != '1' && kind != '4' && !text.ReadInt(maxValue, false, 0, INT32_MAX))
       return QZ_ERR_ACCESS;
     if (w <= 0 || h <= 0 || maxValue < 1 || maxValue > 65535) return QZ_ERR_DATA;
-    if (qzImageCheckSize(w, h, fileColorMode, QZ_USHORT)) return QZ_ERR_DATA;
+    if (int code = qzImageCheckSize(w, h, fileColorMode, QZ_USHORT)) return code;
     width = static_cast<int>(w), height = static_cast<int>(h);
     fileDataType = maxValue >= 256 ? QZ_USHORT : QZ_BYTE;
     dataStart = text.Tell();

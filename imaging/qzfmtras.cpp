@@ -44,7 +44,7 @@ class qzFileFormatRAS : public qzFileFormatBinary {
     if (!qzBinReadU32(bin, w) || !qzBinReadU32(bin, h) || !qzBinReadU32(bin, depth))
       return QZ_ERR_ACCESS;
     if (depth != 1 && depth != 8 && depth != 24 && depth != 32) return QZ_ERR_DATA;
-    if (qzImageCheckSize(int32_t(w), int32_t(h), QZ_RGB | QZ_ALPHA, QZ_BYTE)) return QZ_ERR_DATA;
+    if (int code = qzImageCheckSize(int32_t(w), int32_t(h), QZ_RGB | QZ_ALPHA, QZ_BYTE)) return code;
     width = int(w), height = int(h);
     if (depth == 1) {
       fileColorMode = QZ_MAP, convertBits = 1;

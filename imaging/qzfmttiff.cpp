@@ -319,7 +319,8 @@ class qzFileFormatTIFF : public qzFileFormatBinary {
     if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h) ||
         !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
       return QZ_ERR_FORMAT;
-    if (w == 0 || h == 0 || w > uint32_t(QZ_MAX_SIDE) || h > uint32_t(QZ_MAX_SIDE)) return QZ_ERR_DATA;
+    if (w == 0 || h == 0) return QZ_ERR_DATA;
+    if (w > uint32_t(QZ_MAX_SIDE) || h > uint32_t(QZ_MAX_SIDE)) return QZ_ERR_MEM;
     width = int(w), height = int(h);
     SetAttr("Photometric", QZ_USHORT, 1, &photometric);
     uint16_t planar = PLANARCONFIG_CONTIG;
@@ -377,7 +378,7 @@ class qzFileFormatTIFF : public qzFileFormatBinary {
       colorBytes = bits / 8 * depth;
     }
     fileColorMode = space | flags;
-    if (qzImageCheckSize(width, height, fileColorMode, fileDataType)) return QZ_ERR_DATA;
+    if (int code = qzImageCheckSize(width, height, fileColorMode, fileDataType)) return code;
     scanlineSize = TIFFScanlineSize64(tiff);
     if (scanlineSize <= 0 || scanlineSize > INT32_MAX / 4) return QZ_ERR_DATA;
     extraSize = int(scanlineSize);  // the stored line always fits the line buffer

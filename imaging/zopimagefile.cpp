@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include <win32/kernel.h>
 
 #include "qzcounter.h"
 #include "qzfile.h"
@@ -105,37 +108,90 @@ Zhandle* ZopLoadImage(const char* name) {
   return element;
 }
 
-int ZopSaveImage(Zhandle* element, const char* name, const char* format) {
-  int code = QZ_ERR_NONE;
-  qzFile* file = qzFileNew(name, format, &code);
-  if (!file) {
-    zopShowImageError(code);
-    return 1;
+namespace {
+// Where a save writes before its file takes the place of the target: a new file in the target's
+// folder, so that the final rename stays on one file system.
+std::string createTemporary(const char* target) {
+  std::string folder(target);
+  const size_t slash = folder.find_last_of('/');
+  folder.erase(slash == std::string::npos ? 0 : slash + 1);
+  static unsigned serial = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    char base[40];
+    std::snprintf(base, sizeof base, ".zk%lx-%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                  serial++);
+    std::string path = folder + base;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return path;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
+  return {};
+}
+
+// Writes the element's pixels and colours through an open handle; answers the first error.
+int writeImage(qzFile* file, Zhandle* element, unsigned char* pixels, int width, int height) {
+  qzColor palette[256];
+  int count = 0;
+  char index[12];
+  for (; count < 256; ++count) {
+    std::snprintf(index, sizeof index, "%d", count);
+    const char* value = ZopGetAttribute(element, index);
+    if (!value) break;
+    if (std::strcmp(value, "BGCOLOR") == 0) {
+      unsigned char t = static_cast<unsigned char>(count);
+      qzFileSetAttribute(file, "TransparencyIndex", QZ_BYTE, 1, &t);
+      palette[count] = qzColorEncode(0, 0, 0);
+    } else {
+      palette[count] = parseColour(value);
+    }
+  }
+  qzFileSetPalette(file, palette, count);
+  int code = qzFileWriteImageInfo(file, width, height, QZ_MAP | QZ_TOPDOWN, QZ_BYTE);
+  if (code == QZ_ERR_NONE) code = qzFileWriteImageData(file, pixels);
+  return code;
+}
+
+int failSave(int code) {
+  zopShowImageError(code);
+  return 1;
+}
+}  // namespace
+
+// A save never harms the file it replaces: the format is asked first whether it writes map
+// images, the image goes to a temporary file beside the target, and only a complete file is
+// renamed over it (keeping its permissions). A device such as a terminal is written in place.
+int ZopSaveImage(Zhandle* element, const char* name, const char* format) {
+  int code = qzFormatCanWriteImage(format, "", QZ_MAP | QZ_TOPDOWN, QZ_BYTE);
+  if (code != QZ_ERR_NONE) return failSave(code);
   int width = 0, height = 0;
   auto* pixels = static_cast<unsigned char*>(zopGetImagePixels(element));
-  if (!pixels || !zopGetImageSize(element, &width, &height)) code = QZ_ERR_DATA;
-  if (code == QZ_ERR_NONE) {
-    qzColor palette[256];
-    int count = 0;
-    char index[12];
-    for (; count < 256; ++count) {
-      std::snprintf(index, sizeof index, "%d", count);
-      const char* value = ZopGetAttribute(element, index);
-      if (!value) break;
-      if (std::strcmp(value, "BGCOLOR") == 0) {
-        unsigned char t = static_cast<unsigned char>(count);
-        qzFileSetAttribute(file, "TransparencyIndex", QZ_BYTE, 1, &t);
-        palette[count] = qzColorEncode(0, 0, 0);
-      } else {
-        palette[count] = parseColour(value);
-      }
-    }
-    qzFileSetPalette(file, palette, count);
-    code = qzFileWriteImageInfo(file, width, height, QZ_MAP | QZ_TOPDOWN, QZ_BYTE);
-    if (code == QZ_ERR_NONE) code = qzFileWriteImageData(file, pixels);
+  if (!pixels || !zopGetImageSize(element, &width, &height)) return failSave(QZ_ERR_DATA);
+  const DWORD attributes = GetFileAttributesA(name);
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+    return failSave(QZ_ERR_OPEN);
+  const bool inPlace = exists && (attributes & FILE_ATTRIBUTE_DEVICE);
+  std::string temporary = inPlace ? std::string(name) : createTemporary(name);
+  if (temporary.empty()) return failSave(QZ_ERR_OPEN);
+  const int failuresBefore = qzBinFileWriteFailures();
+  qzFile* file = qzFileNew(temporary.c_str(), format, &code);
+  if (file) {
+    code = writeImage(file, element, pixels, width, height);
+    qzFileClose(file);
+    if (code == QZ_ERR_NONE && qzBinFileWriteFailures() != failuresBefore) code = QZ_ERR_ACCESS;
   }
-  qzFileClose(file);
+  if (!inPlace) {
+    if (code == QZ_ERR_NONE) {
+      const BOOL moved = exists ? ReplaceFileA(name, temporary.c_str(), nullptr, 0, nullptr, nullptr)
+                                : MoveFileExA(temporary.c_str(), name, MOVEFILE_REPLACE_EXISTING);
+      if (!moved) code = QZ_ERR_ACCESS;
+    }
+    if (code != QZ_ERR_NONE) DeleteFileA(temporary.c_str());
+  }
   if (code != QZ_ERR_NONE) zopShowImageError(code);
   return code != QZ_ERR_NONE;
 }

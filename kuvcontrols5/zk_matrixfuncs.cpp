@@ -6,6 +6,7 @@
 #include "kuvaux.h"
 #include "zk.h"
 #include "zopattrib.h"
+#include "zophandle.h"
 #include "zopmatrix.h"
 #include "zoprecords.h"
 
@@ -41,6 +42,10 @@ const char* valueTrampoline(Zhandle* element, int lin, int col) {
   kuv_State* L = stateOf(element);
   if (!pushCall(L, element, "value_cb", lin, col)) return nullptr;
   zk_pcall(L, 4, 1);
+  if (!zopHandleIsAlive(element)) {  // the callback destroyed the matrix
+    kuv_pop(L, 1);
+    return nullptr;
+  }
   const char* text = kuv_isstringornumber(L, -1) ? kuv_tostring(L, -1) : nullptr;
   zopAttribStore(element, kValueCopy, text);
   kuv_pop(L, 1);

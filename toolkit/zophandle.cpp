@@ -56,8 +56,15 @@ Zhandle* zopHandleCreate() {
   return element.release();
 }
 
+namespace {
+ZopDestroyHook destroyHook = nullptr;
+}  // namespace
+
+void zopHandleSetDestroyHook(ZopDestroyHook hook) { destroyHook = hook; }
+
 int zopHandleDestroy(Zhandle* element) {
   if (!element) return 0;
+  if (destroyHook) destroyHook(element);
   ZopDetach(element);
   zopMethodDestroy(element);
   while (element->firstChild) zopHandleDestroy(element->firstChild);

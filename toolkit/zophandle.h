@@ -39,6 +39,10 @@ extern const ZopClassNames zopClassName;
 
 Zhandle* zopHandleCreate();
 int zopHandleDestroy(Zhandle* element);
+// Called with each element about to be destroyed (children after their parent), while its
+// attributes can still be read; one hook, null for none.
+typedef void (*ZopDestroyHook)(Zhandle* element);
+void zopHandleSetDestroyHook(ZopDestroyHook hook);
 // Whether the pointer is an element that exists (created and not yet destroyed).
 int zopHandleIsAlive(const Zhandle* element);
 // Some existing element without a parent, or NULL when there is none.

@@ -10,7 +10,10 @@
 
 namespace {
 constexpr const char* kHandleClass = "zop handle";
+constexpr const char* kObjectName = "zopkuv_object_table";
 kuv_State* mainState = nullptr;
+// Whether mainState is open: a userdata in its registry clears this when the state closes.
+bool mainStateOpen = false;
 
 // Whether the metatable of the value at idx is registry["zop handle"] (nothing left on the stack).
 bool hasHandleMetatable(kuv_State* L, int idx) {
@@ -89,13 +92,43 @@ kuv_State* zk_getstate(Zhandle* element) {
 
 kuv_State* zk_mainstate() { return mainState; }
 
-void zk_setmainstate(kuv_State* L) { mainState = L; }
+namespace {
+int mainStateClosed(kuv_State* L) {
+  if (L == mainState) mainStateOpen = false;
+  return 0;
+}
+
+// A destroyed element's object leaves the registry: the script's own references keep it.
+void dropObject(Zhandle* element) {
+  if (!mainStateOpen || zk_getstate(element) != mainState) return;
+  const char* text = zopAttribGetLocal(element, kObjectName);
+  int ref = 0;
+  if (!text || !zopReadInt(text, &ref) || ref < 1) return;
+  zopAttribSet(element, kObjectName, nullptr);
+  kuvL_dropref(mainState, KUV_REGISTRY_SLOT, ref);
+}
+}  // namespace
+
+void zk_setmainstate(kuv_State* L) {
+  mainState = L;
+  mainStateOpen = L != nullptr;
+  zopHandleSetDestroyHook(L ? dropObject : nullptr);
+  if (!L) return;
+  kuv_pushcstring(L, "zopkuv_state_watch");
+  kuv_pushnewuserdata(L, 1);
+  kuv_pushemptytable(L);
+  kuv_pushcstring(L, "__gc");
+  kuv_pushnativefunc(L, mainStateClosed);
+  kuv_settable(L, -3);
+  kuv_assignmetatable(L, -2);
+  kuv_settable(L, KUV_REGISTRY_SLOT);
+}
 
 // The object reference is read from the element itself, not inherited: an element made without a
 // constructor has no object even inside a container that has one.
 void zk_pushobject(kuv_State* L, Zhandle* element) {
   int ref = 0;
-  const char* text = element ? zopAttribGetLocal(element, "zopkuv_object_table") : nullptr;
+  const char* text = element ? zopAttribGetLocal(element, kObjectName) : nullptr;
   if (!text || !zopReadInt(text, &ref) || ref < 1) {
     kuv_pushnil(L);
     return;
@@ -107,7 +140,7 @@ int zk_zopSetTable(kuv_State* L) {
   Zhandle* element = zk_checkzhandle(L, 1);
   kuv_settopindex(L, 2);
   int ref = kuvL_makeref(L, KUV_REGISTRY_SLOT);
-  ZopSetfAttribute(element, "zopkuv_object_table", "%d", ref);
+  ZopSetfAttribute(element, kObjectName, "%d", ref);
   return 0;
 }
 

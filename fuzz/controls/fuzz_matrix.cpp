@@ -1,6 +1,6 @@
 // Drives a mapped matrix on the test surface with the input's lines: "=" sets an attribute
-// ("=NAME=VALUE"), "P" repaints, "S" scrolls, "K" presses keys, "M" moves and clicks the mouse,
-// "R" reads attributes back. After every line the view and the focus must lie within the counts.
+// ("=NAME=VALUE"), "P" repaints (all, a line, a column or a cell), "S" scrolls, "K" presses
+// keys, "M" moves and clicks the mouse, "R" reads attributes back. After every line the view and the focus must lie within the counts.
 #include <win32/testing.h>
 #include <win32/user.h>
 
@@ -85,9 +85,21 @@ void line(Zhandle* m, HWND w, const std::string& text) {
       ZopStoreAttribute(m, name.c_str(), eq == std::string::npos ? nullptr : value.c_str());
       break;
     }
-    case 'P':
-      InvalidateRect(w, nullptr, TRUE);
+    case 'P': {
+      // One line, one column or one cell runs the same drawing code as a full repaint, at a
+      // fraction of its pixels; a whole repaint only when the byte asks for it.
+      char what[24];
+      switch (byte(0) % 4) {
+        case 0: InvalidateRect(w, nullptr, TRUE); break;
+        case 1: std::snprintf(what, sizeof what, "L%u", byte(1) % 10); ZopSetAttribute(m, "REDRAW", what); break;
+        case 2: std::snprintf(what, sizeof what, "C%u", byte(1) % 7); ZopSetAttribute(m, "REDRAW", what); break;
+        default:
+          std::snprintf(what, sizeof what, "BGCOLOR%u:%u", byte(1) % 10, byte(2) % 7);
+          ZopSetAttribute(m, what, byte(1) & 1 ? "10 20 30" : nullptr);
+          break;
+      }
       break;
+    }
     case 'S': {
       UINT message = byte(0) & 1 ? WM_HSCROLL : WM_VSCROLL;
       int code = kScrolls[byte(0) / 2 % 8];
@@ -156,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
   Zhandle* m = ZopMatrix(nullptr);
   if (m) {
-    ZopSetAttributes(m, "NUMLIN=8, NUMCOL=5, 0:1=A, 1:0=one, 2:2=x, LEAVEITEM_CB=fzitem, "
+    ZopSetAttributes(m, "RASTERSIZE=150x90, NUMLIN=8, NUMCOL=5, 0:1=A, 1:0=one, 2:2=x, LEAVEITEM_CB=fzitem, "
                         "ENTERITEM_CB=fzitem, CLICK_CB=fzclick, EDITION_CB=fzedition");
     if (data[0] & 1) ZopSetAttributes(m, "DROP_CB=fzdrop");
     if (data[0] & 2) ZopSetAttributes(m, "BGCOLOR_CB=fzcolour, FGCOLOR_CB=fzcolour");

@@ -145,6 +145,17 @@ TEST(MaskEngine, LongAndWidePatterns) {
   EXPECT_EQ(run(std::string(50, '(') + "a" + std::string(50, ')'), "a").result, 1);
 }
 
+// The set's header is linked to the state after it once that state exists, whichever length
+// makes the state array grow just then.
+TEST(MaskEngine, ASetClosedWhileTheStatesGrowMatches) {
+  for (int n = 0; n < 140; ++n) {
+    const std::string prefix(static_cast<size_t>(n), 'a');
+    EXPECT_EQ(run(prefix + "[bc]", prefix + "c").result, n + 1) << n;
+    EXPECT_EQ(run(prefix + "[bc]x[de]", prefix + "bxe").result, n + 3) << n;
+    EXPECT_LT(run(prefix + "[bc]", prefix + "d").result, 0) << n;
+  }
+}
+
 TEST(MaskEngine, CaptureNestingLimit) {
   EXPECT_EQ(compileResult(std::string(30, '{') + "a" + std::string(30, '}')), ZOP_MASK_SYNTAX);
   EXPECT_EQ(run(std::string(29, '{') + "a" + std::string(29, '}'), "a").result, 1);

@@ -292,7 +292,7 @@ TEST_F(MatrixTest, ColumnsMoveWithTheirAttributesAndWidths) {
 }
 
 std::string editCalls;
-char* valueOf(Zhandle*, int lin, int col) {
+const char* valueOf(Zhandle*, int lin, int col) {
   static char text[32];
   std::snprintf(text, sizeof text, "v%d.%d", lin, col);
   return text;
@@ -721,6 +721,20 @@ TEST_F(MatrixTest, NaturalSizeCountsVisibleColumnsAndLines) {
   zopMatrixSetNaturalSize(huge);  // stops summing far beyond any window
   EXPECT_GT(zopGetNaturalWidth(huge), 100000);
   ZopDestroy(huge);
+}
+
+TEST_F(MatrixTest, CountsBeyondTheCellTableReadAsNoneBeforeMappingToo) {
+  Zhandle* unmapped = ZopMatrix(nullptr);
+  ZopSetAttributes(unmapped, "NUMLIN=2000000000, NUMCOL=3, NUMLIN_VISIBLE=2000000000");
+  EXPECT_EQ(zopMatrixGetCount(unmapped, "NUMLIN"), 0);
+  EXPECT_EQ(zopMatrixGetCount(unmapped, "NUMCOL"), 0);
+  EXPECT_EQ(zopMatrixGetCount(unmapped, "NUMLIN_VISIBLE"), zopMatrixMaxCells);
+  ZopSetAttributes(unmapped, "NUMLIN=4000, NUMCOL=4000");
+  EXPECT_EQ(zopMatrixGetCount(unmapped, "NUMLIN"), 4000);
+  ZopDestroy(unmapped);
+  show("NUMLIN=2000000000, NUMCOL=3, 0:0=corner");  // the natural size formats no titles
+  EXPECT_EQ(get("NUMLIN"), "0");
+  EXPECT_EQ(get("NUMCOL"), "0");
 }
 
 TEST_F(MatrixTest, DestroyingWhileEditingFreesTheRecordLast) {

@@ -202,7 +202,7 @@ TEST_F(Formats, BmpResolutionsAndRefusals) {
   Bytes huge = file;  // 37838 x 37838 pixels from a 58-byte file
   huge[18] = 0xCE, huge[19] = 0x93, huge[22] = 0xCE, huge[23] = 0x93;
   MemoryOpen big(huge);
-  EXPECT_EQ(qzFileReadImageInfo(big.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_DATA);
+  EXPECT_EQ(qzFileReadImageInfo(big.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_MEM);
   int error;
   writeOne("BMP", "RLE", 1, 1, QZ_RGB, QZ_BYTE, px, nullptr, 0, &error);
   EXPECT_EQ(error, QZ_ERR_COMPRESS);

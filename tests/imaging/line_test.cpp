@@ -191,10 +191,10 @@ TEST(LineLayer, CountsAndAlignedSizes) {
 
 TEST(ColourModes, SizesAreCheckedAgainstTheLimits) {
   EXPECT_EQ(qzImageCheckSize(8192, 8192, QZ_RGB, QZ_BYTE), QZ_ERR_NONE);
-  EXPECT_EQ(qzImageCheckSize(8193, 8192, QZ_RGB, QZ_BYTE), QZ_ERR_DATA);
+  EXPECT_EQ(qzImageCheckSize(8193, 8192, QZ_RGB, QZ_BYTE), QZ_ERR_MEM);
   EXPECT_EQ(qzImageCheckSize(0, 10, QZ_GRAY, QZ_BYTE), QZ_ERR_DATA);
-  EXPECT_EQ(qzImageCheckSize(37838, 37838, QZ_RGB, QZ_BYTE), QZ_ERR_DATA);
-  EXPECT_EQ(qzImageCheckSize(8192, 8192, QZ_CMYK | QZ_ALPHA, QZ_CFLOAT), QZ_ERR_DATA);
+  EXPECT_EQ(qzImageCheckSize(37838, 37838, QZ_RGB, QZ_BYTE), QZ_ERR_MEM);
+  EXPECT_EQ(qzImageCheckSize(8192, 8192, QZ_CMYK | QZ_ALPHA, QZ_CFLOAT), QZ_ERR_MEM);
   EXPECT_FALSE(qzColorModeCheckDataType(QZ_MAP, QZ_USHORT));
   EXPECT_EQ(qzColorModeDepth(QZ_CMYK | QZ_ALPHA), 5);
   EXPECT_EQ(qzColorModeToBitmap(QZ_YCBCR | QZ_PACKED), QZ_RGB);

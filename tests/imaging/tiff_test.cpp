@@ -667,8 +667,8 @@ TEST_F(Tiff, MalformedFilesAreRefused) {
   Made unknown{2, 1, 1, 8, PHOTOMETRIC_MINISBLACK};
   unknown.setup = [](TIFF* t) { TIFFSetField(t, TIFFTAG_COMPRESSION, 9999); };
   const Bad bad[] = {
-      {"huge width", {1u << 31, 1, 1, 8, PHOTOMETRIC_MINISBLACK}, 0, QZ_ERR_DATA},
-      {"huge area", {60000, 60000, 3, 8, PHOTOMETRIC_RGB}, 0, QZ_ERR_DATA},
+      {"huge width", {1u << 31, 1, 1, 8, PHOTOMETRIC_MINISBLACK}, 0, QZ_ERR_MEM},
+      {"huge area", {60000, 60000, 3, 8, PHOTOMETRIC_RGB}, 0, QZ_ERR_MEM},
       {"photometric 7", {2, 1, 1, 8, 7}, 0, QZ_ERR_DATA},
       {"palette of two samples", palette2, 0, QZ_ERR_DATA},
       {"12 bits", {2, 1, 1, 12, PHOTOMETRIC_MINISBLACK}, 0, QZ_ERR_DATA},

@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 #include <win32/testing.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <zlib.h>
 
 #include "kuv.h"
 #include "kuvaux.h"
@@ -210,5 +218,165 @@ TEST_F(ImageFiles, LoadReducesManyColoursToAtMost256) {
   ASSERT_TRUE(zopGetImageSize(image, &iw, &ih));
   EXPECT_EQ(iw, w);
   EXPECT_EQ(ih, h);
+}
+
+std::string slurp(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+// A failed save leaves the file it would have replaced as it was, and nothing beside it.
+class FailedSaves : public ImageFiles {
+ protected:
+  std::string folder, target, good;
+  void SetUp() override {
+    ImageFiles::SetUp();
+    char tmpl[] = "/tmp/zksaveXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    folder = tmpl;
+    target = folder + "/picture.bmp";
+    ASSERT_EQ(run("return zop.SaveImage(zop.Image({{1, 2}, {3, 0}}), [[" + target + "]], 'BMP')"), "0");
+    good = slurp(target);
+    ASSERT_FALSE(good.empty());
+  }
+  void TearDown() override {
+    for (const std::string& name : entries(folder)) unlink((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+    ImageFiles::TearDown();
+  }
+  // A script making a noisy image of the size, whose pixels no format packs much.
+  static std::string noise(int width, int height) {
+    std::string script = "local i = zop.Image({";
+    unsigned x = 7;
+    for (int r = 0; r < height; ++r) {
+      script += "{";
+      for (int c = 0; c < width; ++c) {
+        x = x * 1103515245u + 12345u;
+        script += std::to_string((x >> 16) & 0xFF) + ",";
+      }
+      script += "},";
+    }
+    return script + "})\nfor k = 0, 255 do zop.SetAttribute(i, tostring(k), k .. ' ' .. (255 - k) .. ' 7') end\n";
+  }
+  void expectIntact(const char* what) {
+    EXPECT_EQ(slurp(target), good) << what;
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"picture.bmp"}) << what;
+  }
+};
+
+TEST_F(FailedSaves, AFormatThatCannotWriteTheImageCreatesNothing) {
+  struct Case {
+    const char* format;
+    int width;
+  } cases[] = {{"JPEG", 2}, {"SGI", 2}, {"PNM", 2}, {"KRN", 2}, {"ICO", 300}};
+  run("zop.SetLanguage('ENGLISH')");
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(noise(c.width, 2) + "return zop.SaveImage(i, [[" + target + "]], '" + c.format + "')"), "1")
+        << c.format;
+    EXPECT_EQ(lastMessage(), "Error: Image type not Suported.\n") << c.format;
+    expectIntact(c.format);
+  }
+  const std::string absent = folder + "/absent.jpg";
+  EXPECT_EQ(run("return zop.SaveImage(zop.Image({{0}}), [[" + absent + "]], 'JPEG')"), "1");
+  EXPECT_EQ(access(absent.c_str(), F_OK), -1);
+  expectIntact("a new name");
+}
+
+TEST_F(FailedSaves, AWriteCutShortByTheFileSizeLimitKeepsTheOldFile) {
+  run("zop.SetLanguage('ENGLISH')");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  for (const char* format : {"BMP", "PNG", "TIFF", "GIF", "PCX", "TGA", "LED"}) {
+    rlimit small = saved;
+    small.rlim_cur = 16384;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string answer = run(noise(200, 200) + "return zop.SaveImage(i, [[" + target + "]], '" + format + "')");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(answer, "1") << format;
+    EXPECT_EQ(lastMessage(), "Error: Error Accessing File.\n") << format;
+    expectIntact(format);
+  }
+  std::signal(SIGXFSZ, previous);
+}
+
+TEST_F(FailedSaves, AFullDeviceIsWrittenInPlaceAndTheFailureReported) {
+  run("zop.SetLanguage('ENGLISH')");
+  const std::string link = folder + "/full.bmp";
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  EXPECT_EQ(run(noise(64, 64) + "return zop.SaveImage(i, [[" + link + "]], 'BMP')"), "1");
+  EXPECT_EQ(lastMessage(), "Error: Error Accessing File.\n");
+  struct stat sb{};
+  ASSERT_EQ(stat("/dev/full", &sb), 0);
+  EXPECT_TRUE(S_ISCHR(sb.st_mode));
+  unlink(link.c_str());
+  expectIntact("/dev/full");
+}
+
+TEST_F(FailedSaves, ASuccessfulSaveReplacesTheFileAndKeepsItsPermissions) {
+  ASSERT_EQ(chmod(target.c_str(), 0604), 0);
+  EXPECT_EQ(run(noise(3, 3) + "return zop.SaveImage(i, [[" + target + "]], 'PNG')"), "0");
+  EXPECT_EQ(slurp(target).substr(1, 3), "PNG");
+  struct stat sb{};
+  ASSERT_EQ(stat(target.c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 07777, 0604u);
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"picture.bmp"});
+}
+
+// A valid one-bit PNG of 20000 x 20000 pixels: a few kilobytes on disk, 400 M pixels in memory.
+void writeHugeBinaryPng(const std::string& path) {
+  const uint32_t side = 20000, row = 1 + side / 8;
+  std::vector<unsigned char> raw(size_t(row) * side, 0);
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<unsigned char> packed(packedSize);
+  ASSERT_EQ(compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  auto chunk = [f](const char* type, const unsigned char* data, uint32_t n) {
+    unsigned char be[4] = {static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
+                           static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
+    std::fwrite(be, 1, 4, f);
+    std::fwrite(type, 1, 4, f);
+    if (n) std::fwrite(data, 1, n, f);
+    uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(type), 4);
+    if (n) crc = crc32(crc, data, n);
+    unsigned char c[4] = {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+                          static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+    std::fwrite(c, 1, 4, f);
+  };
+  std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, f);
+  const unsigned char header[13] = {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 1, 0, 0, 0, 0};
+  chunk("IHDR", header, 13);
+  chunk("IDAT", packed.data(), static_cast<uint32_t>(packedSize));
+  chunk("IEND", nullptr, 0);
+  std::fclose(f);
+}
+
+TEST_F(ImageFiles, AnImageBeyondTheSizeLimitIsRefusedAsTooLittleMemory) {
+  const std::string path = dir + "huge.png";
+  writeHugeBinaryPng(path);
+  run("zop.SetLanguage('ENGLISH')");
+  EXPECT_EQ(run("return tostring(zop.LoadImage(dir .. 'huge.png'))"), "nil");
+  EXPECT_EQ(lastMessage(), "Error: Insuficient memory.\n");
+  int error = 0;
+  qzFile* f = qzFileOpen(path.c_str(), &error);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(qzFileReadImageInfo(f, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_MEM);
+  qzFileClose(f);
 }
 }  // namespace

@@ -144,6 +144,27 @@ TEST_F(Text, ClipRegionAppliesToText) {
   EXPECT_GT(cv.count(kRed), 0);
 }
 
+// Glyphs far larger than the clip, some of them wholly outside it, ink exactly the clipped part.
+TEST_F(Text, HugeGlyphsInkOnlyInsideTheClip) {
+  Canvas cv(120, 80);
+  FontScope f(cv.dc, -2147483647 - 1, "Arial");
+  SetTextColor(cv.dc, kRed);
+  SetBkMode(cv.dc, TRANSPARENT);
+  IntersectClipRect(cv.dc, 30, 10, 90, 70);
+  SIZE w{};
+  GetTextExtentPoint32A(cv.dc, "I", 1, &w);
+  ASSERT_GT(w.cy, 1000);
+  // The middle of the second glyph's cell at the clip's middle.
+  TextOutA(cv.dc, 60 - w.cx - w.cx / 2, 40 - w.cy / 2, "IIIIIIIIII", 10);
+  SelectClipRgn(cv.dc, nullptr);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x)
+      if (GetPixel(cv.dc, x, y) == kRed) ++(x >= 30 && x < 90 && y >= 10 && y < 70 ? inside : outside);
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(outside, 0);
+}
+
 TEST_F(Text, Windows1252BytesHaveTheirOwnGlyphs) {
   Canvas cv(40, 30);
   FontScope f(cv.dc, -16, "Arial");

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class KernelTest : public ::testing::Test {
@@ -161,6 +163,49 @@ TEST_F(KernelTest, FilesReadWriteSeekAndRefuseDirectories) {
   EXPECT_TRUE(DeleteFileA(path));
   EXPECT_EQ(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES);
   EXPECT_FALSE(ReadFile(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x1234567)), buf, 1, &moved, nullptr));
+}
+
+TEST_F(KernelTest, ReplaceKeepsTheTargetsModeFollowsLinksAndRefusesDevices) {
+  char folder[] = "/tmp/zkreplaceXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder, target = dir + "/target", fresh = dir + "/fresh",
+                    link = dir + "/link";
+  auto write = [](const std::string& path, const char* text, mode_t mode) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(text, f);
+    std::fclose(f);
+    chmod(path.c_str(), mode);
+  };
+  auto read = [](const std::string& path) {
+    char buf[32] = {};
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return std::string("(none)");
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    return std::string(buf, n);
+  };
+  write(target, "old", 0640);
+  write(fresh, "new", 0600);
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_TRUE(ReplaceFileA(link.c_str(), fresh.c_str(), nullptr, 0, nullptr, nullptr));
+  struct stat sb{};
+  ASSERT_EQ(lstat(link.c_str(), &sb), 0);
+  EXPECT_TRUE(S_ISLNK(sb.st_mode));  // the link still names the file, which was replaced
+  EXPECT_EQ(read(target), "new");
+  ASSERT_EQ(stat(target.c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 07777, 0640u);
+  EXPECT_EQ(read(fresh), "(none)");
+  write(fresh, "dev", 0600);
+  EXPECT_FALSE(ReplaceFileA("/dev/null", fresh.c_str(), nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(GetFileAttributesA("/dev/null"), static_cast<DWORD>(FILE_ATTRIBUTE_DEVICE));
+  EXPECT_FALSE(MoveFileExA(fresh.c_str(), target.c_str(), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(MoveFileExA(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(read(target), "dev");
+  unlink(link.c_str());
+  unlink(target.c_str());
+  rmdir(folder);
 }
 
 TEST_F(KernelTest, MulDivRoundsAndRefusesZero) {

@@ -143,6 +143,24 @@ TEST_F(BindingTest, ItemActionGetsTheCheckState) {
   EXPECT_EQ(eval("got"), "0");
 }
 
+// The registry lets go of a destroyed element's object (children with their parent too); the
+// script's own reference keeps it.
+TEST_F(BindingTest, DestroyedElementsLeaveNoObjectBehind) {
+  run("function bytes(make)\n"
+      "  collectgarbage() local before = gcinfo()\n"
+      "  for i = 1, 20000 do local e = make() zop.Destroy(e.handle) end\n"
+      "  collectgarbage() return (gcinfo() - before) * 1024 / 20000\n"
+      "end");
+  EXPECT_LT(std::stod(eval("bytes(function() return zop.label{title = 'x'} end)")), 32.0);
+  EXPECT_LT(std::stod(eval("bytes(function() return zop.vbox{zop.label{title = 'x'}} end)")), 32.0);
+  run("kept = zop.label{title = 'kept'} h = kept.handle zop.SetHandle('kept', h)");
+  zk_pushobject(L, ZopGetHandle("kept"));
+  EXPECT_EQ(kuv_typeat(L, -1), KUV_TYPE_TABLE);
+  kuv_pop(L, 1);
+  run("object = zop.zopGetTable(h) zop.Destroy(h) collectgarbage()");
+  EXPECT_EQ(eval("rawget(object, 'handle') == h"), "true");  // kept by the script's reference
+}
+
 TEST_F(BindingTest, ElementsFromACoroutineKeepTheMainState) {
   run("co = coroutine.wrap(function() local t = zop.timer{} zop.SetHandle('t', t) "
       "t.action_cb = function() fired = true return zop.CLOSE end end)\n"

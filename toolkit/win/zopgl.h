@@ -24,5 +24,8 @@ int ZopGLIsCurrent(Zhandle* element);
 void ZopGLSwapBuffers(Zhandle* element);
 // Sets palette entry index to the colour (components 0 to 1) when the canvas has a palette.
 void ZopGLPalette(Zhandle* element, int index, float red, float green, float blue);
+// Deletes the contexts of the canvases still alive (the toolkit's close: elements are not
+// destroyed at exit).
+void zopwinGLClose();
 
 #endif

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "zopcanvascb.h"
@@ -21,6 +22,26 @@ namespace {
 
 constexpr const char* kData = "_ZOP_GL_INT_DATA";
 constexpr const char* kResize = "_ZOPGL_defresize";
+
+// The records of the canvases alive, so that closing the toolkit can delete their contexts.
+std::set<ZopGLData*>& liveRecords() {
+  static auto* records = new std::set<ZopGLData*>;  // outlives the exit, as the elements do
+  return *records;
+}
+
+// The context, palette and device context of a record, whichever it has.
+void releaseContext(ZopGLData* data, HWND window) {
+  if (data->context) {
+    if (wglGetCurrentContext() == data->context) wglMakeCurrent(data->dc, nullptr);
+    wglDeleteContext(data->context);
+    data->context = nullptr;
+  }
+  if (data->palette) DeleteObject(data->palette);
+  data->palette = nullptr;
+  data->paletteSize = 0;
+  if (data->dc) ReleaseDC(window, data->dc);
+  data->dc = nullptr;
+}
 
 ZopGLData* dataOf(Zhandle* e) {
   return e ? static_cast<ZopGLData*>(static_cast<void*>(zopAttribGetLocal(e, kData))) : nullptr;
@@ -97,6 +118,7 @@ int setupContext(Zhandle* e) {
   ZopGLData* data = dataOf(e);
   HWND window = zopwinWindowOf(e);
   if (!data || !window) return 0;
+  releaseContext(data, window);  // a canvas mapped again gets a new one
   PIXELFORMATDESCRIPTOR wanted = request(e);
   data->dc = GetDC(window);
   int format = ChoosePixelFormat(data->dc, &wanted);
@@ -135,6 +157,13 @@ Zhandle* create(Zclass*, void** arguments) {
     ZopDestroy(e);
     return nullptr;
   }
+  try {
+    liveRecords().insert(data);
+  } catch (...) {
+    delete data;
+    ZopDestroy(e);
+    return nullptr;
+  }
   zopAttribSet(e, kData, data);
   ZopSetAttribute(e, "RESIZE_CB", kResize);
   ZopSetFunction(kResize, reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(
@@ -145,12 +174,8 @@ Zhandle* create(Zclass*, void** arguments) {
 void destroy(Zhandle* e) {
   ZopGLData* data = dataOf(e);
   if (!data) return;
-  if (data->context) {
-    wglMakeCurrent(data->dc, nullptr);
-    wglDeleteContext(data->context);
-  }
-  if (data->palette) DeleteObject(data->palette);
-  if (data->dc) ReleaseDC(zopwinWindowOf(e), data->dc);
+  releaseContext(data, zopwinWindowOf(e));
+  liveRecords().erase(data);
   zopAttribSet(e, kData, nullptr);
   delete data;
 }
@@ -176,6 +201,10 @@ int ZopGLCanvasOpen() {
   zopClassSetMethod(cls, "DESTROY", destroy);
   zopClassSetMethod(cls, "MAP", map);
   return 0;
+}
+
+void zopwinGLClose() {
+  for (ZopGLData* data : liveRecords()) releaseContext(data, WindowFromDC(data->dc));
 }
 
 Zhandle* ZopGLCanvas(const char* action) {

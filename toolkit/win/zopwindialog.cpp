@@ -110,7 +110,7 @@ void listRule(HWND window, Zhandle* list) {
   }
   if (callbackOf(list, "ACTION")) {
     if (exactly(ZopGetAttribute(list, "MULTIPLE"), "YES")) {
-      for (size_t i = 0; i < now.size(); ++i) {
+      for (size_t i = 0; i < now.size() && zopHandleIsAlive(list); ++i) {
         bool wasSelected = hasOld && i < old.size() && old[i] == '+';
         bool wasClear = hasOld && i < old.size() && old[i] == '-';
         if (now[i] == '+' && (!hasOld || wasClear))
@@ -120,9 +120,10 @@ void listRule(HWND window, Zhandle* list) {
       }
     } else {
       if (hasOld) callListAction(window, list, zopIntOf(old.c_str()), 0);
-      callListAction(window, list, zopIntOf(now.c_str()), 1);
+      if (zopHandleIsAlive(list)) callListAction(window, list, zopIntOf(now.c_str()), 1);
     }
   }
+  if (!zopHandleIsAlive(list)) return;  // its ACTION destroyed it
   ZopStoreAttribute(list, "LISTSEL_ZOPWIN", now.c_str());
 }
 
@@ -270,7 +271,7 @@ void zopwinCallAction(HWND window, Zhandle* element) {
 void zopwinNotifyGetFocus(Zhandle* element) {
   if (!element) return;
   callPlain(element, "GETFOCUS_CB");
-  if (element->className == N.dialog) return;
+  if (!zopHandleIsAlive(element) || element->className == N.dialog) return;  // destroyed by it
   if (Zhandle* dialog = ZopGetDialog(element)) ZopSetAttribute(dialog, "LASTFOCUS_ZOPWIN", element);
 }
 
@@ -292,7 +293,7 @@ void zopwinDropFiles(HDROP drop, Zhandle* element) {
       int rc = zopwinCallbackAs<DropCallback>(cb)(element, name.c_str(), count - i - 1,
                                                   static_cast<int>(point.x),
                                                   static_cast<int>(point.y));
-      if (rc != ZOP_DEFAULT) break;
+      if (rc != ZOP_DEFAULT || !zopHandleIsAlive(element)) break;
     }
   }
   DragFinish(drop);
@@ -304,6 +305,7 @@ void zopwinDialogResized(Zhandle* dialog, int width, int height) {
   zopAttribStore(dialog, "RASTERSIZE", size);
   zopAttribSet(dialog, "SIZE", nullptr);
   if (zopLayoutCompute(dialog) == 0 && dialog->firstChild) zopwinApplyLayout(dialog->firstChild);
+  if (!zopHandleIsAlive(dialog)) return;  // a canvas's RESIZE_CB destroyed it
   HWND window = windowOf(dialog);
   if (!window) return;
   InvalidateRect(window, nullptr, TRUE);

@@ -766,6 +766,7 @@ void zopwinApplyLayout(Zhandle* e) {
       zopAttribSet(e, "ZOPWIN_NOT_WM_SIZE", nullptr);
     }
     if (e->firstChild) zopwinApplyLayout(e->firstChild);
+    if (!zopHandleIsAlive(e)) return;  // a RESIZE_CB run by a move destroyed the dialog
     if (window) {
       InvalidateRect(window, nullptr, TRUE);
       if (zopAttribGetBoolean(e, "CLIPCHILDREN") != 0)
@@ -773,10 +774,15 @@ void zopwinApplyLayout(Zhandle* e) {
                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
   } else if (isBox(e) || c == N.radio) {
-    for (Zhandle* child = e->firstChild; child; child = child->brother) zopwinApplyLayout(child);
+    // Moving a canvas runs its RESIZE_CB, which may destroy any element of the dialog.
+    for (Zhandle* child = e->firstChild; child;) {
+      zopwinApplyLayout(child);
+      if (!zopHandleIsAlive(e) || !zopHandleIsAlive(child) || child->parent != e) return;
+      child = child->brother;
+    }
   } else if (c == N.frame) {
     zopwinMoveControl(e);
-    if (e->firstChild) zopwinApplyLayout(e->firstChild);
+    if (e->firstChild && zopHandleIsAlive(e)) zopwinApplyLayout(e->firstChild);
   } else if (c == N.button || c == N.toggle || c == N.label || c == N.list ||
              c == N.multiline || c == N.text) {
     zopwinMoveControl(e);

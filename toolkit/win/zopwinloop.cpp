@@ -13,6 +13,7 @@
 #include "zopattrib.h"
 #include "zopclass.h"
 #include "zopcore.h"
+#include "win/zopgl.h"
 #include "zophandle.h"
 #include "zopled.h"
 #include "zopregistry.h"
@@ -189,6 +190,7 @@ void ZopClose() {
   OleUninitialize();
   zopwinGetBuffer(-1);
   zopwinTimerClose();
+  zopwinGLClose();
   zopwinKeyHookRemove();
   zopwinNativeClose();
   zopwinWindowTableClose();

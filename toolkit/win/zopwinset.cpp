@@ -187,9 +187,14 @@ void zopwinSetAttrDispatch(Zhandle* element, const char* name, const char* value
     int n;
     if (zopReadInt(name, &n)) zopwinSetListItem(element, n, value);
   }
+  // A setter may run callbacks (ACTIVE moves the focus) that destroy the element or a child.
+  if (!zopHandleIsAlive(element)) return;
   if (!zopAttribIsInheritable(name) || std::strcmp(name, "VISIBLE") == 0) return;
-  for (Zhandle* child = element->firstChild; child; child = child->brother)
+  for (Zhandle* child = element->firstChild; child;) {
     if (!zopAttribGetLocal(child, name)) zopwinSetAttrDispatch(child, name, value);
+    if (!zopHandleIsAlive(element) || !zopHandleIsAlive(child) || child->parent != element) return;
+    child = child->brother;
+  }
 }
 
 int zopwinStoresAttribute(Zhandle*, const char*) { return 1; }

@@ -38,6 +38,7 @@ void enableDialog(Zhandle* dialog, BOOL enable) {
 }
 
 // Sends every canvas of the tree (through boxes and frames) a size message with its size.
+// A canvas's RESIZE_CB may destroy any element: the walk stops when one it stands on is gone.
 void resizeCanvases(Zhandle* e) {
   for (Zhandle* c = e->firstChild; c; c = c->brother) {
     const char* name = c->className;
@@ -52,13 +53,14 @@ void resizeCanvases(Zhandle* e) {
                name == zopClassName.zbox || name == zopClassName.frame) {
       resizeCanvases(c);
     }
+    if (!zopHandleIsAlive(e) || !zopHandleIsAlive(c) || c->parent != e) return;
   }
 }
 
 void setVisibleThroughSetter(Zhandle* dialog) {
   zopAttribSet(dialog, "ZOPWIN_SHOWING", "YES");
   zopwinSetAttr(dialog, "VISIBLE", "YES");
-  zopAttribSet(dialog, "ZOPWIN_SHOWING", nullptr);
+  if (zopHandleIsAlive(dialog)) zopAttribSet(dialog, "ZOPWIN_SHOWING", nullptr);
 }
 
 // Shows one element at x, y; true when SHOW_CB cancelled the show or a callback destroyed the
@@ -74,7 +76,9 @@ bool showElement(Zhandle* e, int x, int y) {
       int height = e->currentHeight + zopwinDecorationHeight(e);
       zopwinPlaceDialog(&x, &y, width, height);
       resizeCanvases(e);
+      if (!zopHandleIsAlive(e)) return true;
       SetWindowPos(window, HWND_TOP, x, y, width, height, 0);
+      if (!zopHandleIsAlive(e)) return true;
     }
     const char* placement = ZopGetAttribute(e, "PLACEMENT");
     int show = SW_SHOWNORMAL;
@@ -331,8 +335,8 @@ int ZopMap(Zhandle* element) {
   int failed = zopLayoutCompute(element);
   if (!failed) {
     zopwinApplyLayout(element);
-    if (isDialog(element)) zopwinCallMapCb(element);
-    if (!zopHandleIsAlive(element)) return 1;  // MAP_CB destroyed the dialog
+    if (zopHandleIsAlive(element) && isDialog(element)) zopwinCallMapCb(element);
+    if (!zopHandleIsAlive(element)) return 1;  // RESIZE_CB or MAP_CB destroyed the dialog
   }
   zopAttribSet(element, "ZOPWIN_IS_MAPPING", nullptr);
   return failed ? 1 : 0;

@@ -46,9 +46,10 @@ void applyToClass(Zhandle* e, const char* v, int tri) {
     }
     if (const char* start = ZopGetAttribute(e, "STARTFOCUS")) {
       if (Zhandle* focus = ZopGetHandle(start)) ZopSetFocus(focus);
-    } else if (Zhandle* field = ZopNextField(e)) {
-      ZopSetFocus(field);
+    } else if (Zhandle* field = ZopNextField(e); field && zopHandleIsAlive(field)) {
+      ZopSetFocus(field);  // ZopNextField focused it already: its GETFOCUS_CB may have destroyed it
     }
+    if (!zopHandleIsAlive(e)) return;  // its GETFOCUS_CB destroyed the dialog
     if (!zopwinOnlyYes(e, "ZOPWIN_SHOWING")) ZopShow(e);
   } else if (c == N.zbox || c == N.hbox || c == N.vbox) {
     zopAttribStore(e, "DRV_VISIBLE", v);
@@ -117,15 +118,17 @@ void zopwinApplyVisible(Zhandle* e, const char* v) {
   if (shown && !e->nativeHandle) {
     if (!is(e, N.radio) || !e->firstChild || !e->firstChild->nativeHandle) ZopMap(e);
   }
-  if (!e->nativeHandle) return;
+  // Mapping and showing call the script (MAP_CB, GETFOCUS_CB), which may destroy any element.
+  if (!zopHandleIsAlive(e) || !e->nativeHandle) return;
   int tri = zopwinBooleanValue(value.c_str());
-  if (tri == 0) {
-    for (Zhandle* c = e->firstChild; c; c = c->brother) zopwinApplyVisible(c, "NO");
-  } else if (tri == 1) {
-    for (Zhandle* c = e->firstChild; c; c = c->brother) {
-      const char* own = zopAttribGetLocal(c, "VISIBLE");
-      std::string childValue = own ? own : "YES";
+  if (tri == 0 || tri == 1) {
+    for (Zhandle* c = e->firstChild; c;) {
+      const char* own = tri == 1 ? zopAttribGetLocal(c, "VISIBLE") : nullptr;
+      std::string childValue = tri == 0 ? "NO" : own ? own : "YES";
       zopwinApplyVisible(c, childValue.c_str());
+      if (!zopHandleIsAlive(e)) return;
+      if (!zopHandleIsAlive(c) || c->parent != e) break;
+      c = c->brother;
     }
   }
   applyToClass(e, value.c_str(), tri);

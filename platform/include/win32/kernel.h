@@ -142,6 +142,7 @@ void CoUninitialize(void);
 #define TRUNCATE_EXISTING 5
 #define FILE_ATTRIBUTE_READONLY 0x00000001
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_DEVICE 0x00000040
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
 #define FILE_BEGIN 0
@@ -168,6 +169,14 @@ DWORD GetFileAttributesA(LPCSTR name);
 #define GetFileAttributes GetFileAttributesA
 BOOL DeleteFileA(LPCSTR name);
 #define DeleteFile DeleteFileA
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
+#define MoveFileEx MoveFileExA
+// Puts the replacement in the place of the replaced file, keeping the replaced file's permissions
+// and owner; a symbolic link is followed to the file it names. No backup is made.
+BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID exclude,
+                  LPVOID reserved);
+#define ReplaceFile ReplaceFileA
 
 int MulDiv(int number, int numerator, int denominator);
 

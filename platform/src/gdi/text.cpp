@@ -52,11 +52,23 @@ void draw_glyphs(DC& dc, RealFont& f, const std::vector<uint32_t>& cps, double b
   Surface& s_ = *t->surface;
   if (s_.bpp == 1) color = Surface::to_mono(color);
   const bool smooth = smooth_text(dc, dc.st.font->lf);
+  // Only the part of each glyph's box inside the clip's box is visited.
+  RECT area = t->box;
+  if (extra_clip) {
+    const RECT e = extra_clip->box();
+    area = RECT{std::max(area.left, e.left), std::max(area.top, e.top), std::min(area.right, e.right),
+                std::min(area.bottom, e.bottom)};
+  }
   for (size_t i = 0; i < cps.size(); i++) {
     const Glyph& g = smooth ? f.smooth_glyph_of(cps[i]) : f.glyph_of(cps[i]);
     int ox = (int)std::lround(bx + pen * c), oy = (int)std::lround(by - pen * sn);
-    for (int y = 0; y < g.height; y++)
-      for (int x = 0; x < g.width; x++) {
+    const long long gx = (long long)ox + g.left, gy = (long long)oy - g.top;
+    const int x0 = (int)std::clamp<long long>(area.left - gx, 0, g.width);
+    const int x1 = (int)std::clamp<long long>(area.right - gx, 0, g.width);
+    const int y0 = (int)std::clamp<long long>(area.top - gy, 0, g.height);
+    const int y1 = (int)std::clamp<long long>(area.bottom - gy, 0, g.height);
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) {
         const uint8_t cover = g.cover(x, y);
         if (!cover) continue;
         int px = ox + g.left + x, py = oy - g.top + y;

@@ -1,11 +1,13 @@
 // KERNEL32 files over POSIX: CreateFile (a directory is refused, as without backup semantics),
 // ReadFile/WriteFile looping on interruptions, SetFilePointer, GetFileSize, CloseHandle, file
-// attributes and deletion, with errno mapped to the last error.
+// attributes, deletion, moving and replacing, with errno mapped to the last error.
 #include <win32/kernel.h>
 
 #include "handles.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +38,8 @@ DWORD from_errno(int e) {
     case EISDIR:
     case EROFS: return ERROR_ACCESS_DENIED;
     case EEXIST: return ERROR_FILE_EXISTS;
-    case ENOSPC: return ERROR_DISK_FULL;
+    case ENOSPC:
+    case EFBIG: return ERROR_DISK_FULL;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     case EBADF: return ERROR_INVALID_HANDLE;
     default: return ERROR_INVALID_FUNCTION;
@@ -173,12 +176,59 @@ DWORD GetFileAttributesA(LPCSTR name) {
     return INVALID_FILE_ATTRIBUTES;
   }
   if (S_ISDIR(sb.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  if (!S_ISREG(sb.st_mode)) return FILE_ATTRIBUTE_DEVICE;
   return access(name, W_OK) == 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
 }
 
 BOOL DeleteFileA(LPCSTR name) {
   if (!name || unlink(name) != 0) {
     SetLastError(kernel::from_errno(name ? errno : ENOENT));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
+  if (!existing || !target) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct stat sb{};
+  if (!(flags & MOVEFILE_REPLACE_EXISTING) && lstat(target, &sb) == 0) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  if (rename(existing, target) != 0) {
+    SetLastError(kernel::from_errno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD /*flags*/,
+                  LPVOID /*exclude*/, LPVOID /*reserved*/) {
+  if (!replaced || !replacement || backup) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  char target[PATH_MAX];
+  struct stat sb{};
+  if (!realpath(replaced, target) || stat(target, &sb) != 0) {
+    SetLastError(kernel::from_errno(errno));
+    return FALSE;
+  }
+  // Only a plain file can be replaced; a device or a pipe would lose its node.
+  if (!S_ISREG(sb.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (chmod(replacement, sb.st_mode & 07777) != 0) {
+    SetLastError(kernel::from_errno(errno));
+    return FALSE;
+  }
+  [[maybe_unused]] int owner = chown(replacement, sb.st_uid, sb.st_gid);  // kept when allowed
+  if (rename(replacement, target) != 0) {
+    SetLastError(kernel::from_errno(errno));
     return FALSE;
   }
   return TRUE;

@@ -1,5 +1,6 @@
 // What the matrix's files share: the record of one matrix, its dimensions and cells, and the
-// internal operations of the class, cell storage, geometry, drawing, editing and marking.
+// internal operations of the class, cell storage, geometry, scrolling, drawing, editing and
+// marking.
 //
 // Numbering: inside the record lines and columns count from 0, -1 stands for a title and -2 for
 // a position beyond the last one; attribute names, values and callback arguments count from 1,
@@ -162,7 +163,7 @@ void zopMatrixDelLin(Zhandle* element, const char* value);
 void zopMatrixAddCol(Zhandle* element, const char* value);
 void zopMatrixDelCol(Zhandle* element, const char* value);
 
-// ---- geometry and scrolling (zopmatrixgeom.cpp) ---------------------------------------------
+// ---- geometry (zopmatrixgeom.cpp) ----------------------------------------------------------
 
 // The native font's average character width and height, each at least 1.
 void zopMatrixCharSize(Zhandle* element, int* cw, int* ch);
@@ -175,12 +176,33 @@ int zopMatrixTextLines(Zhandle* element, const char* text, int* height, int* lin
 void zopMatrixUpdateCanvasSize(Zhandle* element);
 void zopMatrixUpdateLast(Zhandle* element, int dim);
 void zopMatrixUpdateScrollPos(Zhandle* element, int dim);
+// Anchors the view to the end: the last entry wholly shown at the end of the view.
+void zopMatrixAnchorToEnd(MATRIX_DIM& m);
 int zopMatrixCellVisible(Zhandle* element, int lin, int col);
 // x, y top-left; w, h the full width and height of the cell.
 int zopMatrixCellRect(Zhandle* element, int lin, int col, int* x, int* y, int* w, int* h);
 int zopMatrixHitTest(Zhandle* element, int x, int y, int* lin, int* col);
-void zopMatrixSetScrollAttrs(MATRIX_DATA* d, int dim);
+void zopMatrixSetSize(Zhandle* element, int index, int pixels, int dim);
+// Runs f with the matrix's canvas active, then activates the previous canvas again; nothing
+// without a canvas.
+template <typename F>
+void zopMatrixWithCanvas(MATRIX_DATA* d, F f) {
+  if (!d->canvas) return;
+  vekCanvas* previous = vekActiveCanvas();
+  vekActivate(d->canvas);
+  f();
+  if (previous && previous != d->canvas) vekActivate(previous);
+}
+// Callbacks and class method.
+int zopMatrixResizeCb(Zhandle* element, int width, int height);
+int zopMatrixSetNaturalSize(Zhandle* element);
+// Attribute handlers.
+void zopMatrixSetSizeAttr(Zhandle* element, int number, int dim);
+char* zopMatrixGetSizeAttr(Zhandle* element, int number, int dim);
 
+// ---- scrolling (zopmatrixscroll.cpp) --------------------------------------------------------
+
+void zopMatrixSetScrollAttrs(MATRIX_DATA* d, int dim);
 typedef void (*ZopMatrixMoveOp)(Zhandle* element, int flag, float argument, int dim);
 int zopMatrixMove(ZopMatrixMoveOp op, Zhandle* element, int flag, float argument, int dim);
 void zopMatrixHome(Zhandle* element, int flag, float argument, int dim);
@@ -197,19 +219,14 @@ void zopMatrixSetFirstByPos(Zhandle* element, long long target, int dim);
 int zopMatrixScrollForward(Zhandle* element, int dim);
 void zopMatrixRevealFocus(Zhandle* element, int lin, int col);
 void zopMatrixScrollArea(Zhandle* element, int kind, int index, int count);
-void zopMatrixSetSize(Zhandle* element, int index, int pixels, int dim);
 // HOME and END presses handled in a row (shared by all matrices).
 extern int zopMatrixHomeCount;
 extern int zopMatrixEndCount;
-// Callbacks and class method.
-int zopMatrixResizeCb(Zhandle* element, int width, int height);
+// Callback.
 int zopMatrixScrollCb(Zhandle* element, int operation, float posx, float posy);
-int zopMatrixSetNaturalSize(Zhandle* element);
 // Attribute handlers.
 void zopMatrixSetOrigin(Zhandle* element, const char* value);
 char* zopMatrixGetOrigin(Zhandle* element);
-void zopMatrixSetSizeAttr(Zhandle* element, int number, int dim);
-char* zopMatrixGetSizeAttr(Zhandle* element, int number, int dim);
 
 // ---- drawing (zopmatrixdraw.cpp) -------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // heights: the closed field's, which is its window height, and the open one a caller asks for.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "common.h"
 #include "kernel/codepage.h"
@@ -298,6 +299,101 @@ void create_children(HWND hwnd, Combo* c, const CREATESTRUCTA* cs) {
   if (c->list) listbox_attach_combo(c->list, hwnd);
 }
 
+// The CB_* messages; nullopt for any other message.
+std::optional<LRESULT> on_interface(HWND hwnd, Combo* c, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case CB_ADDSTRING: return to_list(c, LB_ADDSTRING, wp, lp);
+    case CB_INSERTSTRING: return to_list(c, LB_INSERTSTRING, wp, lp);
+    case CB_DELETESTRING: {
+      const LRESULT r = to_list(c, LB_DELETESTRING, wp, lp);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return r;
+    }
+    case CB_RESETCONTENT:
+      to_list(c, LB_RESETCONTENT, 0, 0);
+      if (c->edit) fill_edit(hwnd, c, "");
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return CB_OKAY;
+    case CB_GETCOUNT: return to_list(c, LB_GETCOUNT, 0, 0);
+    case CB_GETCURSEL: return to_list(c, LB_GETCURSEL, 0, 0);
+    case CB_SETCURSEL: {
+      const LRESULT r = to_list(c, LB_SETCURSEL, wp, 0);
+      show_selection(hwnd, c);
+      return as_int(wp) == -1 ? CB_ERR : r;
+    }
+    case CB_GETLBTEXT: return to_list(c, LB_GETTEXT, wp, lp);
+    case CB_GETLBTEXTLEN: return to_list(c, LB_GETTEXTLEN, wp, lp);
+    case CB_GETITEMDATA: return to_list(c, LB_GETITEMDATA, wp, lp);
+    case CB_SETITEMDATA: return to_list(c, LB_SETITEMDATA, wp, lp);
+    case CB_FINDSTRING: return to_list(c, LB_FINDSTRING, wp, lp);
+    case CB_FINDSTRINGEXACT: return to_list(c, LB_FINDSTRINGEXACT, wp, lp);
+    case CB_SELECTSTRING: {
+      const LRESULT r = to_list(c, LB_FINDSTRING, wp, lp);
+      if (r < 0) return CB_ERR;
+      to_list(c, LB_SETCURSEL, static_cast<WPARAM>(r), 0);
+      show_selection(hwnd, c);
+      return r;
+    }
+    case CB_GETTOPINDEX: return to_list(c, LB_GETTOPINDEX, 0, 0);
+    case CB_SETTOPINDEX: return to_list(c, LB_SETTOPINDEX, wp, 0) < 0 ? CB_ERR : 0;
+    case CB_GETITEMHEIGHT:
+      if (as_int(wp) == -1) return c->field_height - frame_height(hwnd);
+      return to_list(c, LB_GETITEMHEIGHT, 0, 0);
+    case CB_SETITEMHEIGHT:
+      if (as_int(wp) == -1) {
+        const int h = LOWORD(static_cast<DWORD_PTR>(lp));
+        if (h <= 0) return CB_ERR;
+        c->item_height = h - 4;
+        c->field_height = compute_field_height(hwnd, c);
+        keep_field_height(hwnd, c);
+        if ((c = g_combos.get(hwnd)) != nullptr) layout_children(hwnd, c);
+        return 0;
+      }
+      return to_list(c, LB_SETITEMHEIGHT, 0, lp);
+    case CB_LIMITTEXT:
+      if (c->edit) SendMessageA(c->edit, EM_LIMITTEXT, wp, 0);
+      return TRUE;
+    case CB_GETEDITSEL:
+      if (!c->edit) return CB_ERR;
+      return SendMessageA(c->edit, EM_GETSEL, wp, lp);
+    case CB_SETEDITSEL:
+      if (!c->edit) return CB_ERR;
+      SendMessageA(c->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lp)))),
+                   static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lp))));
+      return TRUE;
+    case CB_SHOWDROPDOWN:
+      if (wp)
+        open_list(hwnd, c);
+      else
+        close_list(hwnd, c, true);
+      return TRUE;
+    case CB_GETDROPPEDSTATE:
+      return c->dropped ? TRUE : FALSE;
+    case CB_GETDROPPEDCONTROLRECT: {
+      if (!lp) return CB_ERR;
+      RECT rc{0, 0, 0, 0};
+      GetWindowRect(hwnd, &rc);
+      rc.bottom = rc.top + std::max(c->open_height, c->field_height);
+      *reinterpret_cast<RECT*>(lp) = rc;
+      return TRUE;
+    }
+    case CB_SETEXTENDEDUI:
+      c->extended_ui = wp != 0;
+      return CB_OKAY;
+    case CB_GETEXTENDEDUI:
+      return c->extended_ui ? TRUE : FALSE;
+    case CB_GETDROPPEDWIDTH:
+      return std::max(c->dropped_width, window_width(hwnd));
+    case CB_SETDROPPEDWIDTH:
+      c->dropped_width = as_int(wp);
+      return std::max(c->dropped_width, window_width(hwnd));
+    case CB_GETCOMBOBOXINFO:
+      return GetComboBoxInfo(hwnd, reinterpret_cast<PCOMBOBOXINFO>(lp));
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void combobox_list_event(HWND combo, ListEvent event, int index) {
@@ -512,94 +608,8 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLEAR:
     case WM_UNDO:
       return c->edit ? SendMessageA(c->edit, msg, wp, lp) : 0;
-    case CB_ADDSTRING: return to_list(c, LB_ADDSTRING, wp, lp);
-    case CB_INSERTSTRING: return to_list(c, LB_INSERTSTRING, wp, lp);
-    case CB_DELETESTRING: {
-      const LRESULT r = to_list(c, LB_DELETESTRING, wp, lp);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return r;
-    }
-    case CB_RESETCONTENT:
-      to_list(c, LB_RESETCONTENT, 0, 0);
-      if (c->edit) fill_edit(hwnd, c, "");
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return CB_OKAY;
-    case CB_GETCOUNT: return to_list(c, LB_GETCOUNT, 0, 0);
-    case CB_GETCURSEL: return to_list(c, LB_GETCURSEL, 0, 0);
-    case CB_SETCURSEL: {
-      const LRESULT r = to_list(c, LB_SETCURSEL, wp, 0);
-      show_selection(hwnd, c);
-      return as_int(wp) == -1 ? CB_ERR : r;
-    }
-    case CB_GETLBTEXT: return to_list(c, LB_GETTEXT, wp, lp);
-    case CB_GETLBTEXTLEN: return to_list(c, LB_GETTEXTLEN, wp, lp);
-    case CB_GETITEMDATA: return to_list(c, LB_GETITEMDATA, wp, lp);
-    case CB_SETITEMDATA: return to_list(c, LB_SETITEMDATA, wp, lp);
-    case CB_FINDSTRING: return to_list(c, LB_FINDSTRING, wp, lp);
-    case CB_FINDSTRINGEXACT: return to_list(c, LB_FINDSTRINGEXACT, wp, lp);
-    case CB_SELECTSTRING: {
-      const LRESULT r = to_list(c, LB_FINDSTRING, wp, lp);
-      if (r < 0) return CB_ERR;
-      to_list(c, LB_SETCURSEL, static_cast<WPARAM>(r), 0);
-      show_selection(hwnd, c);
-      return r;
-    }
-    case CB_GETTOPINDEX: return to_list(c, LB_GETTOPINDEX, 0, 0);
-    case CB_SETTOPINDEX: return to_list(c, LB_SETTOPINDEX, wp, 0) < 0 ? CB_ERR : 0;
-    case CB_GETITEMHEIGHT:
-      if (as_int(wp) == -1) return c->field_height - frame_height(hwnd);
-      return to_list(c, LB_GETITEMHEIGHT, 0, 0);
-    case CB_SETITEMHEIGHT:
-      if (as_int(wp) == -1) {
-        const int h = LOWORD(static_cast<DWORD_PTR>(lp));
-        if (h <= 0) return CB_ERR;
-        c->item_height = h - 4;
-        c->field_height = compute_field_height(hwnd, c);
-        keep_field_height(hwnd, c);
-        if ((c = g_combos.get(hwnd)) != nullptr) layout_children(hwnd, c);
-        return 0;
-      }
-      return to_list(c, LB_SETITEMHEIGHT, 0, lp);
-    case CB_LIMITTEXT:
-      if (c->edit) SendMessageA(c->edit, EM_LIMITTEXT, wp, 0);
-      return TRUE;
-    case CB_GETEDITSEL:
-      if (!c->edit) return CB_ERR;
-      return SendMessageA(c->edit, EM_GETSEL, wp, lp);
-    case CB_SETEDITSEL:
-      if (!c->edit) return CB_ERR;
-      SendMessageA(c->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lp)))),
-                   static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lp))));
-      return TRUE;
-    case CB_SHOWDROPDOWN:
-      if (wp)
-        open_list(hwnd, c);
-      else
-        close_list(hwnd, c, true);
-      return TRUE;
-    case CB_GETDROPPEDSTATE:
-      return c->dropped ? TRUE : FALSE;
-    case CB_GETDROPPEDCONTROLRECT: {
-      if (!lp) return CB_ERR;
-      RECT rc{0, 0, 0, 0};
-      GetWindowRect(hwnd, &rc);
-      rc.bottom = rc.top + std::max(c->open_height, c->field_height);
-      *reinterpret_cast<RECT*>(lp) = rc;
-      return TRUE;
-    }
-    case CB_SETEXTENDEDUI:
-      c->extended_ui = wp != 0;
-      return CB_OKAY;
-    case CB_GETEXTENDEDUI:
-      return c->extended_ui ? TRUE : FALSE;
-    case CB_GETDROPPEDWIDTH:
-      return std::max(c->dropped_width, window_width(hwnd));
-    case CB_SETDROPPEDWIDTH:
-      c->dropped_width = as_int(wp);
-      return std::max(c->dropped_width, window_width(hwnd));
-    case CB_GETCOMBOBOXINFO:
-      return GetComboBoxInfo(hwnd, reinterpret_cast<PCOMBOBOXINFO>(lp));
     default:
+      if (const std::optional<LRESULT> r = on_interface(hwnd, c, msg, wp, lp)) return *r;
       return DefWindowProcA(hwnd, msg, wp, lp);
   }
 }

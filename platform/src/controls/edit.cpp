@@ -531,6 +531,150 @@ void copy_selection(HWND hwnd, const Edit* e) {
                                         static_cast<size_t>(e->t.sel_end() - e->t.sel_start())));
 }
 
+// The EM_* messages, and WM_UNDO with EM_UNDO; nullopt for any other message.
+std::optional<LRESULT> on_interface(HWND hwnd, Edit* e, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_UNDO:
+    case EM_UNDO:
+      if (read_only(hwnd) || !e->t.undo()) return FALSE;
+      changed(hwnd, e);
+      return TRUE;
+    case EM_CANUNDO:
+      return e->t.can_undo() ? TRUE : FALSE;
+    case EM_EMPTYUNDOBUFFER:
+      e->t.clear_undo();
+      return 0;
+    case EM_GETSEL: {
+      const DWORD s = static_cast<DWORD>(e->t.sel_start());
+      const DWORD t = static_cast<DWORD>(e->t.sel_end());
+      if (wp) *reinterpret_cast<DWORD*>(wp) = s;
+      if (lp) *reinterpret_cast<DWORD*>(lp) = t;
+      return MAKELRESULT(s, t);
+    }
+    case EM_SETSEL:
+      e->t.set_sel(as_int(wp), static_cast<int>(lp));
+      refresh(hwnd, e, false);
+      return 0;
+    case EM_SCROLLCARET:
+      refresh(hwnd, e, true);
+      return TRUE;
+    case EM_REPLACESEL: {
+      const char* s = reinterpret_cast<const char*>(lp);
+      const std::string_view text = s ? s : "";
+      const bool all = e->t.replace_sel(text, wp != 0);
+      if (!all) notify_parent(hwnd, EN_MAXTEXT);
+      changed(hwnd, e);
+      return 0;
+    }
+    case EM_LIMITTEXT:
+      e->t.set_limit(as_int(wp));
+      return 0;
+    case EM_GETLIMITTEXT:
+      return e->t.limit();
+    case EM_SETREADONLY: {
+      LONG style = style_of(hwnd);
+      style = wp ? (style | ES_READONLY) : (style & ~ES_READONLY);
+      SetWindowLongA(hwnd, GWL_STYLE, style);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
+    case EM_GETLINECOUNT:
+      return e->t.line_count();
+    case EM_LINEINDEX: {
+      const int line = as_int(wp) == -1 ? e->t.line_from_char(e->t.caret()) : as_int(wp);
+      return e->t.line_index(line);
+    }
+    case EM_LINEFROMCHAR: {
+      const int pos = as_int(wp) == -1 ? e->t.sel_start() : as_int(wp);
+      return e->t.line_from_char(pos);
+    }
+    case EM_LINELENGTH: {
+      const int pos = as_int(wp);
+      if (pos == -1) return e->t.line_length_at(e->t.caret());
+      if (pos < 0 || pos > e->t.length()) return 0;
+      return e->t.line_length_at(pos);
+    }
+    case EM_GETLINE: {
+      if (!lp) return 0;
+      const int line = as_int(wp);
+      if (line < 0 || line >= e->t.line_count()) return 0;
+      char* buf = reinterpret_cast<char*>(lp);
+      WORD room = 0;
+      std::memcpy(&room, buf, sizeof room);
+      const std::string_view text = e->t.line(line);
+      const size_t n = std::min<size_t>(room, text.size());
+      std::memcpy(buf, text.data(), n);
+      return static_cast<LRESULT>(n);
+    }
+    case EM_GETFIRSTVISIBLELINE:
+      return e->t.multiline() ? e->first_line : 0;
+    case EM_LINESCROLL:
+      if (!e->t.multiline()) return FALSE;
+      {
+        MeasureDc dc(hwnd, e->font);
+        e->first_line = std::clamp(e->first_line + static_cast<int>(lp), 0,
+                                   max_first_line(hwnd, dc.get(), e));
+        update_bars(hwnd, dc.get(), e);
+        place_caret(hwnd, dc.get(), e);
+      }
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return TRUE;
+    case EM_SCROLL: {
+      if (!e->t.multiline()) return FALSE;
+      const int before = e->first_line;
+      scroll_to(hwnd, e, SB_VERT, as_int(wp), 0);
+      return MAKELRESULT(static_cast<WORD>(e->first_line - before), TRUE);
+    }
+    case EM_POSFROMCHAR: {
+      const int pos = as_int(wp);
+      if (pos < 0 || pos > e->t.length()) return -1;
+      MeasureDc dc(hwnd, e->font);
+      const POINT p = pos_to_point(hwnd, dc.get(), e, pos);
+      return MAKELRESULT(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+    }
+    case EM_CHARFROMPOS: {
+      MeasureDc dc(hwnd, e->font);
+      const int pos = point_to_pos(hwnd, dc.get(), e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      return MAKELRESULT(static_cast<WORD>(pos), static_cast<WORD>(e->t.line_from_char(pos)));
+    }
+    case EM_GETRECT:
+      if (lp) {
+        RECT rc = client_rect(hwnd);
+        rc.left += kMargin;
+        rc.right -= kMargin;
+        rc.top += kTop;
+        *reinterpret_cast<RECT*>(lp) = rc;
+      }
+      return 0;
+    case EM_GETMODIFY:
+      return e->modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+      e->modified = wp != 0;
+      return 0;
+    case EM_SETPASSWORDCHAR:
+      if (e->t.multiline()) return 0;
+      e->password = static_cast<char>(wp & 0xFF);
+      SetWindowLongA(hwnd, GWL_STYLE,
+                     e->password ? (style_of(hwnd) | ES_PASSWORD) : (style_of(hwnd) & ~ES_PASSWORD));
+      refresh(hwnd, e, true);
+      return 0;
+    case EM_GETPASSWORDCHAR:
+      return static_cast<unsigned char>(e->password);
+    case EM_SETTABSTOPS: {
+      if (!e->t.multiline()) return FALSE;
+      e->tabs.clear();
+      const int n = as_int(wp);
+      const int* stops = reinterpret_cast<const int*>(lp);
+      if (n > 0 && !stops) return FALSE;
+      for (int i = 0; i < n; ++i) e->tabs.push_back(stops[i]);
+      refresh(hwnd, e, false);
+      return TRUE;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -709,143 +853,8 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!s.empty() || e->t.has_selection()) user_insert(hwnd, e, s);
       return 0;
     }
-    case WM_UNDO:
-    case EM_UNDO:
-      if (read_only(hwnd) || !e->t.undo()) return FALSE;
-      changed(hwnd, e);
-      return TRUE;
-    case EM_CANUNDO:
-      return e->t.can_undo() ? TRUE : FALSE;
-    case EM_EMPTYUNDOBUFFER:
-      e->t.clear_undo();
-      return 0;
-    case EM_GETSEL: {
-      const DWORD s = static_cast<DWORD>(e->t.sel_start());
-      const DWORD t = static_cast<DWORD>(e->t.sel_end());
-      if (wp) *reinterpret_cast<DWORD*>(wp) = s;
-      if (lp) *reinterpret_cast<DWORD*>(lp) = t;
-      return MAKELRESULT(s, t);
-    }
-    case EM_SETSEL:
-      e->t.set_sel(as_int(wp), static_cast<int>(lp));
-      refresh(hwnd, e, false);
-      return 0;
-    case EM_SCROLLCARET:
-      refresh(hwnd, e, true);
-      return TRUE;
-    case EM_REPLACESEL: {
-      const char* s = reinterpret_cast<const char*>(lp);
-      const std::string_view text = s ? s : "";
-      const bool all = e->t.replace_sel(text, wp != 0);
-      if (!all) notify_parent(hwnd, EN_MAXTEXT);
-      changed(hwnd, e);
-      return 0;
-    }
-    case EM_LIMITTEXT:
-      e->t.set_limit(as_int(wp));
-      return 0;
-    case EM_GETLIMITTEXT:
-      return e->t.limit();
-    case EM_SETREADONLY: {
-      LONG style = style_of(hwnd);
-      style = wp ? (style | ES_READONLY) : (style & ~ES_READONLY);
-      SetWindowLongA(hwnd, GWL_STYLE, style);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case EM_GETLINECOUNT:
-      return e->t.line_count();
-    case EM_LINEINDEX: {
-      const int line = as_int(wp) == -1 ? e->t.line_from_char(e->t.caret()) : as_int(wp);
-      return e->t.line_index(line);
-    }
-    case EM_LINEFROMCHAR: {
-      const int pos = as_int(wp) == -1 ? e->t.sel_start() : as_int(wp);
-      return e->t.line_from_char(pos);
-    }
-    case EM_LINELENGTH: {
-      const int pos = as_int(wp);
-      if (pos == -1) return e->t.line_length_at(e->t.caret());
-      if (pos < 0 || pos > e->t.length()) return 0;
-      return e->t.line_length_at(pos);
-    }
-    case EM_GETLINE: {
-      if (!lp) return 0;
-      const int line = as_int(wp);
-      if (line < 0 || line >= e->t.line_count()) return 0;
-      char* buf = reinterpret_cast<char*>(lp);
-      WORD room = 0;
-      std::memcpy(&room, buf, sizeof room);
-      const std::string_view text = e->t.line(line);
-      const size_t n = std::min<size_t>(room, text.size());
-      std::memcpy(buf, text.data(), n);
-      return static_cast<LRESULT>(n);
-    }
-    case EM_GETFIRSTVISIBLELINE:
-      return e->t.multiline() ? e->first_line : 0;
-    case EM_LINESCROLL:
-      if (!e->t.multiline()) return FALSE;
-      {
-        MeasureDc dc(hwnd, e->font);
-        e->first_line = std::clamp(e->first_line + static_cast<int>(lp), 0,
-                                   max_first_line(hwnd, dc.get(), e));
-        update_bars(hwnd, dc.get(), e);
-        place_caret(hwnd, dc.get(), e);
-      }
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return TRUE;
-    case EM_SCROLL: {
-      if (!e->t.multiline()) return FALSE;
-      const int before = e->first_line;
-      scroll_to(hwnd, e, SB_VERT, as_int(wp), 0);
-      return MAKELRESULT(static_cast<WORD>(e->first_line - before), TRUE);
-    }
-    case EM_POSFROMCHAR: {
-      const int pos = as_int(wp);
-      if (pos < 0 || pos > e->t.length()) return -1;
-      MeasureDc dc(hwnd, e->font);
-      const POINT p = pos_to_point(hwnd, dc.get(), e, pos);
-      return MAKELRESULT(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
-    }
-    case EM_CHARFROMPOS: {
-      MeasureDc dc(hwnd, e->font);
-      const int pos = point_to_pos(hwnd, dc.get(), e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-      return MAKELRESULT(static_cast<WORD>(pos), static_cast<WORD>(e->t.line_from_char(pos)));
-    }
-    case EM_GETRECT:
-      if (lp) {
-        RECT rc = client_rect(hwnd);
-        rc.left += kMargin;
-        rc.right -= kMargin;
-        rc.top += kTop;
-        *reinterpret_cast<RECT*>(lp) = rc;
-      }
-      return 0;
-    case EM_GETMODIFY:
-      return e->modified ? TRUE : FALSE;
-    case EM_SETMODIFY:
-      e->modified = wp != 0;
-      return 0;
-    case EM_SETPASSWORDCHAR:
-      if (e->t.multiline()) return 0;
-      e->password = static_cast<char>(wp & 0xFF);
-      SetWindowLongA(hwnd, GWL_STYLE,
-                     e->password ? (style_of(hwnd) | ES_PASSWORD) : (style_of(hwnd) & ~ES_PASSWORD));
-      refresh(hwnd, e, true);
-      return 0;
-    case EM_GETPASSWORDCHAR:
-      return static_cast<unsigned char>(e->password);
-    case EM_SETTABSTOPS: {
-      if (!e->t.multiline()) return FALSE;
-      e->tabs.clear();
-      const int n = as_int(wp);
-      const int* stops = reinterpret_cast<const int*>(lp);
-      if (n > 0 && !stops) return FALSE;
-      for (int i = 0; i < n; ++i) e->tabs.push_back(stops[i]);
-      refresh(hwnd, e, false);
-      return TRUE;
-    }
     default:
+      if (const std::optional<LRESULT> r = on_interface(hwnd, e, msg, wp, lp)) return *r;
       return DefWindowProcA(hwnd, msg, wp, lp);
   }
 }

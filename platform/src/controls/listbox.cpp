@@ -3,6 +3,7 @@
 // selection is silent; user selection notifies the parent (LBS_NOTIFY) or the owning combo.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 #include "common.h"
@@ -234,164 +235,9 @@ void paint(HWND hwnd, ListBox* l, HDC hdc) {
 
 int as_int(WPARAM v) { return static_cast<int>(static_cast<INT_PTR>(v)); }
 
-}  // namespace
-
-void listbox_attach_combo(HWND list, HWND combo) {
-  if (ListBox* l = g_lists.get(list)) l->combo = combo;
-}
-
-LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  ListBox* l = g_lists.get(hwnd);
-  if (!l && msg != WM_NCCREATE) return DefWindowProcA(hwnd, msg, wp, lp);
+// The LB_* messages; nullopt for any other message.
+std::optional<LRESULT> on_interface(HWND hwnd, ListBox* l, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_NCCREATE:
-      g_lists.create(hwnd);
-      return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_NCDESTROY:
-      g_lists.erase(hwnd);
-      return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_CREATE:
-      update_bar(hwnd, l);
-      return 0;
-    case WM_SIZE:
-      set_top(hwnd, l, l->top);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_MOUSEACTIVATE:
-      // An open drop-down list must not take the activation from the combo's window.
-      if (l->combo) return MA_NOACTIVATE;
-      return DefWindowProcA(hwnd, msg, wp, lp);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      paint_client(hwnd, [&](HDC hdc) { paint(hwnd, l, hdc); });
-      return 0;
-    case WM_SETFONT:
-      l->font = reinterpret_cast<HFONT>(wp);
-      set_top(hwnd, l, l->top);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(l->font);
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_SETFOCUS:
-      l->focused = true;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      if (!l->combo && (style_of(hwnd) & LBS_NOTIFY)) notify_parent(hwnd, LBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      l->focused = false;
-      if (l->mouse_down) {
-        l->mouse_down = false;
-        if (GetCapture() == hwnd) ReleaseCapture();
-      }
-      InvalidateRect(hwnd, nullptr, TRUE);
-      if (!l->combo && (style_of(hwnd) & LBS_NOTIFY)) notify_parent(hwnd, LBN_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (!l->combo && GetFocus() != hwnd) SetFocus(hwnd);
-      if (!(l = g_lists.get(hwnd))) return 0;
-      const int i = item_at(hwnd, l, GET_Y_LPARAM(lp));
-      if (i < 0) return 0;
-      mouse_select(hwnd, l, i, wp, true);
-      l->mouse_down = true;
-      l->double_click = msg == WM_LBUTTONDBLCLK;
-      SetCapture(hwnd);
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      const int i = item_at(hwnd, l, GET_Y_LPARAM(lp));
-      if (l->mouse_down && i >= 0) {
-        mouse_select(hwnd, l, i, wp, false);
-      } else if (l->combo && i >= 0 && i != l->cur && !multi(hwnd)) {
-        l->cur = l->caret = i;  // an open drop-down list follows the pointer
-        InvalidateRect(hwnd, nullptr, TRUE);
-      }
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      if (!l->mouse_down) {
-        if (l->combo) {
-          const RECT rc = client_rect(hwnd);
-          const POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-          if (PtInRect(&rc, pt) && item_at(hwnd, l, pt.y) >= 0) {
-            l->cur = l->caret = item_at(hwnd, l, pt.y);
-            user_event(hwnd, l, ListEvent::kChoose);
-          }
-        }
-        return 0;
-      }
-      l->mouse_down = false;
-      const bool dbl = l->double_click;
-      l->double_click = false;
-      if (GetCapture() == hwnd) ReleaseCapture();
-      if (!(l = g_lists.get(hwnd))) return 0;
-      user_event(hwnd, l, ListEvent::kChoose);
-      if (dbl && (l = g_lists.get(hwnd)) != nullptr) user_event(hwnd, l, ListEvent::kDoubleClick);
-      return 0;
-    }
-    case WM_CAPTURECHANGED:
-      l->mouse_down = false;
-      return 0;
-    case WM_KEYDOWN: {
-      const int page = page_items(hwnd, l);
-      const int from = multi(hwnd) ? l->caret : (l->cur < 0 ? -1 : l->cur);
-      switch (wp) {
-        case VK_UP: key_move(hwnd, l, from < 0 ? 0 : from - 1); return 0;
-        case VK_DOWN: key_move(hwnd, l, from + 1); return 0;
-        case VK_PRIOR: key_move(hwnd, l, from - page + 1); return 0;
-        case VK_NEXT: key_move(hwnd, l, from + page - 1); return 0;
-        case VK_HOME: key_move(hwnd, l, 0); return 0;
-        case VK_END: key_move(hwnd, l, count(l) - 1); return 0;
-        case VK_SPACE:
-          if (multi(hwnd) && valid(l, l->caret)) {
-            auto& it = l->items[static_cast<size_t>(l->caret)];
-            it.selected = extended(hwnd) && !(GetKeyState(VK_CONTROL) < 0) ? true : !it.selected;
-            l->anchor = l->caret;
-            InvalidateRect(hwnd, nullptr, TRUE);
-            user_event(hwnd, l, ListEvent::kChoose);
-          }
-          return 0;
-        case VK_RETURN:
-        case VK_ESCAPE:
-          if (l->combo) user_event(hwnd, l, wp == VK_RETURN ? ListEvent::kChoose : ListEvent::kCancel);
-          return 0;
-        default:
-          return DefWindowProcA(hwnd, msg, wp, lp);
-      }
-    }
-    case WM_CHAR: {
-      const auto b = static_cast<unsigned char>(wp & 0xFF);
-      std::string c;
-      if (b < 0x20 || !l->typed.feed(b, &c)) return 0;
-      const int from = multi(hwnd) ? l->caret : l->cur;
-      const int i = find(l, from, c.c_str(), false);
-      if (i >= 0) key_move(hwnd, l, i);
-      return 0;
-    }
-    case WM_VSCROLL: {
-      int top = l->top;
-      const int page = page_items(hwnd, l);
-      switch (LOWORD(wp)) {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= page; break;
-        case SB_PAGEDOWN: top += page; break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: top = static_cast<SHORT>(HIWORD(wp)); break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = count(l); break;
-        default: return 0;
-      }
-      set_top(hwnd, l, top);
-      return 0;
-    }
-    case WM_MOUSEWHEEL:
-      set_top(hwnd, l, l->top - wheel_lines(wp));
-      return 0;
     case LB_ADDSTRING: {
       const char* s = reinterpret_cast<const char*>(lp);
       const int at = (style_of(hwnd) & LBS_SORT) ? sorted_position(l, s) : count(l);
@@ -561,6 +407,170 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return i;
     }
     default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void listbox_attach_combo(HWND list, HWND combo) {
+  if (ListBox* l = g_lists.get(list)) l->combo = combo;
+}
+
+LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  ListBox* l = g_lists.get(hwnd);
+  if (!l && msg != WM_NCCREATE) return DefWindowProcA(hwnd, msg, wp, lp);
+  switch (msg) {
+    case WM_NCCREATE:
+      g_lists.create(hwnd);
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_NCDESTROY:
+      g_lists.erase(hwnd);
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_CREATE:
+      update_bar(hwnd, l);
+      return 0;
+    case WM_SIZE:
+      set_top(hwnd, l, l->top);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_MOUSEACTIVATE:
+      // An open drop-down list must not take the activation from the combo's window.
+      if (l->combo) return MA_NOACTIVATE;
+      return DefWindowProcA(hwnd, msg, wp, lp);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      paint_client(hwnd, [&](HDC hdc) { paint(hwnd, l, hdc); });
+      return 0;
+    case WM_SETFONT:
+      l->font = reinterpret_cast<HFONT>(wp);
+      set_top(hwnd, l, l->top);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(l->font);
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_SETFOCUS:
+      l->focused = true;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (!l->combo && (style_of(hwnd) & LBS_NOTIFY)) notify_parent(hwnd, LBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      l->focused = false;
+      if (l->mouse_down) {
+        l->mouse_down = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
+      }
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (!l->combo && (style_of(hwnd) & LBS_NOTIFY)) notify_parent(hwnd, LBN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (!l->combo && GetFocus() != hwnd) SetFocus(hwnd);
+      if (!(l = g_lists.get(hwnd))) return 0;
+      const int i = item_at(hwnd, l, GET_Y_LPARAM(lp));
+      if (i < 0) return 0;
+      mouse_select(hwnd, l, i, wp, true);
+      l->mouse_down = true;
+      l->double_click = msg == WM_LBUTTONDBLCLK;
+      SetCapture(hwnd);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      const int i = item_at(hwnd, l, GET_Y_LPARAM(lp));
+      if (l->mouse_down && i >= 0) {
+        mouse_select(hwnd, l, i, wp, false);
+      } else if (l->combo && i >= 0 && i != l->cur && !multi(hwnd)) {
+        l->cur = l->caret = i;  // an open drop-down list follows the pointer
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP: {
+      if (!l->mouse_down) {
+        if (l->combo) {
+          const RECT rc = client_rect(hwnd);
+          const POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+          if (PtInRect(&rc, pt) && item_at(hwnd, l, pt.y) >= 0) {
+            l->cur = l->caret = item_at(hwnd, l, pt.y);
+            user_event(hwnd, l, ListEvent::kChoose);
+          }
+        }
+        return 0;
+      }
+      l->mouse_down = false;
+      const bool dbl = l->double_click;
+      l->double_click = false;
+      if (GetCapture() == hwnd) ReleaseCapture();
+      if (!(l = g_lists.get(hwnd))) return 0;
+      user_event(hwnd, l, ListEvent::kChoose);
+      if (dbl && (l = g_lists.get(hwnd)) != nullptr) user_event(hwnd, l, ListEvent::kDoubleClick);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      l->mouse_down = false;
+      return 0;
+    case WM_KEYDOWN: {
+      const int page = page_items(hwnd, l);
+      const int from = multi(hwnd) ? l->caret : (l->cur < 0 ? -1 : l->cur);
+      switch (wp) {
+        case VK_UP: key_move(hwnd, l, from < 0 ? 0 : from - 1); return 0;
+        case VK_DOWN: key_move(hwnd, l, from + 1); return 0;
+        case VK_PRIOR: key_move(hwnd, l, from - page + 1); return 0;
+        case VK_NEXT: key_move(hwnd, l, from + page - 1); return 0;
+        case VK_HOME: key_move(hwnd, l, 0); return 0;
+        case VK_END: key_move(hwnd, l, count(l) - 1); return 0;
+        case VK_SPACE:
+          if (multi(hwnd) && valid(l, l->caret)) {
+            auto& it = l->items[static_cast<size_t>(l->caret)];
+            it.selected = extended(hwnd) && !(GetKeyState(VK_CONTROL) < 0) ? true : !it.selected;
+            l->anchor = l->caret;
+            InvalidateRect(hwnd, nullptr, TRUE);
+            user_event(hwnd, l, ListEvent::kChoose);
+          }
+          return 0;
+        case VK_RETURN:
+        case VK_ESCAPE:
+          if (l->combo) user_event(hwnd, l, wp == VK_RETURN ? ListEvent::kChoose : ListEvent::kCancel);
+          return 0;
+        default:
+          return DefWindowProcA(hwnd, msg, wp, lp);
+      }
+    }
+    case WM_CHAR: {
+      const auto b = static_cast<unsigned char>(wp & 0xFF);
+      std::string c;
+      if (b < 0x20 || !l->typed.feed(b, &c)) return 0;
+      const int from = multi(hwnd) ? l->caret : l->cur;
+      const int i = find(l, from, c.c_str(), false);
+      if (i >= 0) key_move(hwnd, l, i);
+      return 0;
+    }
+    case WM_VSCROLL: {
+      int top = l->top;
+      const int page = page_items(hwnd, l);
+      switch (LOWORD(wp)) {
+        case SB_LINEUP: --top; break;
+        case SB_LINEDOWN: ++top; break;
+        case SB_PAGEUP: top -= page; break;
+        case SB_PAGEDOWN: top += page; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: top = static_cast<SHORT>(HIWORD(wp)); break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = count(l); break;
+        default: return 0;
+      }
+      set_top(hwnd, l, top);
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      set_top(hwnd, l, l->top - wheel_lines(wp));
+      return 0;
+    default:
+      if (const std::optional<LRESULT> r = on_interface(hwnd, l, msg, wp, lp)) return *r;
       return DefWindowProcA(hwnd, msg, wp, lp);
   }
 }

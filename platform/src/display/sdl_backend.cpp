@@ -489,7 +489,7 @@ void present() {
   }
   if (order != S.order) {
     for (auto it = order.rbegin(); it != order.rend(); ++it)
-      if (Shown* s = by_hwnd(*it); s && !s->minimized) sdl->SDL_RaiseWindow(s->win);
+      if (Shown* s = by_hwnd(*it); s && !s->minimized && !sdl_x11_restack(s->win)) sdl->SDL_RaiseWindow(s->win);
     S.order = order;
   }
   HWND a = user::active();

@@ -77,4 +77,12 @@ bool sdl_x11_moveresize(SDL_Window* win, int direction, POINT from) {
   return true;
 }
 
+bool sdl_x11_restack(SDL_Window* win) {
+  SDL_SysWMinfo info;
+  if (!x11_of(win, &info)) return false;
+  xlib_api()->XRaiseWindow(info.info.x11.display, info.info.x11.window);
+  xlib_api()->XFlush(info.info.x11.display);
+  return true;
+}
+
 }  // namespace display

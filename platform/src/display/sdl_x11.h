@@ -15,4 +15,8 @@ int sdl_x11_fd(SDL_Window* win);
 // _NET_WM_MOVERESIZE. False when `win` is not on X11 or no window manager runs.
 bool sdl_x11_moveresize(SDL_Window* win, int direction, POINT from);
 
+// Puts `win` above its siblings without asking the window manager to activate it (SDL's raise
+// sends _NET_ACTIVE_WINDOW, which moves the focus). False when `win` is not on X11.
+bool sdl_x11_restack(SDL_Window* win);
+
 }  // namespace display

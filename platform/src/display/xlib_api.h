@@ -16,7 +16,7 @@ namespace display {
   X(XFree) X(XRootWindow) X(XCreateSimpleWindow) X(XSelectInput) X(XSetSelectionOwner)        \
   X(XGetSelectionOwner) X(XChangeProperty) X(XSendEvent) X(XWindowEvent)                      \
   X(XExtendedMaxRequestSize) X(XMaxRequestSize) X(XSetErrorHandler) X(XGetWindowProperty)   \
-  X(XUngrabPointer) X(XSetIOErrorHandler) ZK_XLIB_DESKTOP_FUNCTIONS(X)
+  X(XUngrabPointer) X(XSetIOErrorHandler) X(XRaiseWindow) ZK_XLIB_DESKTOP_FUNCTIONS(X)
 
 // The desktop services' calls: the pointer, the keyboard layout, the system tray.
 #define ZK_XLIB_DESKTOP_FUNCTIONS(X) X(XDefaultRootWindow) X(XQueryPointer) X(XkbGetState)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Keyboard focus on a real X server without a window manager: after a message box, the error
-# dialog, a dropdown pick by mouse and Escape out of a menu the X input focus is back on the
+# Keyboard focus on a real X server, with and without a window manager: after a message box, the
+# error dialog, a dropdown pick by mouse and Escape out of a menu the X input focus is back on the
 # dialog and keys reach it; a click into another top-level window of the program takes the
 # focus there and a click back returns it. Driven with xdotool; every wait is bounded.
 #   xvfb_focus_test.sh ZOPKUV5
@@ -9,7 +9,6 @@ bin=$1
 data=$(cd "$(dirname "$0")/data" && pwd)
 
 . "$(dirname "$0")/xvfb_lib.sh"
-[ -z "$wm" ] || skip "under a window manager a click does not open a dropdown list yet"
 start_xvfb
 cd "$data" || exit 2
 

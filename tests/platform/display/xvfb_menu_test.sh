@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Menus by keyboard and mouse on a real X server without a window manager: Alt+letter opens a
-# bar menu that stays open, the arrows go into a submenu and along the bar, mnemonics pick
+# Menus by keyboard and mouse on a real X server, with and without a window manager: Alt+letter
+# opens a bar menu that stays open, the arrows go into a submenu and along the bar, mnemonics pick
 # items, hovering the bar switches menus, a press on the desktop closes an open menu and one
 # on the close box closes the menu and the dialog, and so does the keyboard going to another
 # program; the X focus stays on the dialog otherwise. 
@@ -11,7 +11,6 @@ bin=$1
 data=$(cd "$(dirname "$0")/data" && pwd)
 
 . "$(dirname "$0")/xvfb_lib.sh"
-[ -z "$wm" ] || skip "under a window manager Alt+letter does not open the menu yet"
 start_xvfb
 cd "$data" || exit 2
 tab=$'\t'
@@ -85,6 +84,12 @@ if command -v wish >/dev/null 2>&1; then
   oid=$(window_named "Other program") || fail "wish did not show its window"
   sleep 0.5
   base=$(unnamed)  # with wish's own
+  # A window manager gives wish's new window the focus once it maps it: hand it back first.
+  if [ -n "$wm" ]; then
+    until_ok 5 bash -c "[ \"\$(xdotool getwindowfocus -f)\" = $oid ]" || fail "$wm did not focus wish's window"
+  fi
+  xdotool windowfocus "$wid"
+  focused "wish shown"
   xdotool key alt+f
   shows 1 "Alt+F before the focus goes"
   xdotool windowfocus "$oid"

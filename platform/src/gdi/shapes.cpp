@@ -148,6 +148,50 @@ Region filter(const Region& f, const Keep& keep) {
   return out;
 }
 
+// The pixels of `full` inside a pie's sweep (and its centre pixel). Along a row the angle moves
+// one way, so the sweep test can change only where the two bounding rays cross the row: pixels
+// within two of a crossing, and rows within two of the centre, are tested one by one; a run
+// between crossings takes the answer of its first pixel.
+Region pie_area(const Region& full, const Ellipse& el, const Sweep& sw, POINT centre) {
+  auto keep = [&](int x, int y) { return sw.has(el.angle(x, y)) || (x == centre.x && y == centre.y); };
+  const double rays[2] = {sw.start, sw.start + (sw.ccw ? sw.span : -sw.span)};
+  Region out;
+  std::vector<int> xs;
+  std::vector<double> cuts;
+  auto add = [&](int a, int b) {
+    if (!xs.empty() && xs.back() == a) xs.back() = b;
+    else {
+      xs.push_back(a);
+      xs.push_back(b);
+    }
+  };
+  for (const Band& b : full.bands())
+    for (int y = b.y0; y < b.y1; y++) {
+      xs.clear();
+      double Y = -(y - el.cy);
+      bool near_centre = std::fabs(Y) < 2;
+      cuts.clear();
+      for (double t : rays) {
+        double sn = std::sin(t);
+        if (!near_centre && std::fabs(sn) > 1e-12 && (sn > 0) == (Y > 0)) cuts.push_back(el.cx + Y * std::cos(t) / sn);
+      }
+      for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
+        for (int x = b.xs[i]; x < b.xs[i + 1];) {
+          bool close = near_centre;
+          int end = b.xs[i + 1];
+          for (double c : cuts) {
+            if (std::fabs(x - c) <= 2) close = true;
+            else if (c > x) end = (int)std::min<double>(end, std::max<double>(x + 1, std::floor(c - 2)));
+          }
+          if (close) end = x + 1;
+          if (keep(x, y)) add(x, end);
+          x = end;
+        }
+      out.push_row(y, xs);
+    }
+  return out;
+}
+
 enum class Curve { Ellipse, Arc, Pie, Chord };
 
 BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
@@ -181,7 +225,10 @@ BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys,
     return ccw ? cx <= 0 : cx >= 0;
   };
   // An arc paints only its outline: its area is never needed.
-  Region shape = kind == Curve::Arc ? Region{} : kind == Curve::Ellipse || sw.full ? full : filter(full, in_shape);
+  Region shape = kind == Curve::Arc                           ? Region{}
+                 : kind == Curve::Ellipse || sw.full         ? full
+                 : kind == Curve::Pie                        ? pie_area(full, el, sw, {(LONG)std::lround(el.cx), (LONG)std::lround(el.cy)})
+                                                             : filter(full, in_shape);
   Region outline;
   if (!pen.null) {
     if (pen.wide) {

@@ -5,7 +5,7 @@
 #   tools/screenshots.sh [ZOPKUV5]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${1:-$root/build/bin/zopkuv5}
+bin=$(realpath "${1:-$root/build/bin/zopkuv5}")
 out=$root/docs/images
 for tool in Xvfb xdotool import; do
   command -v "$tool" >/dev/null || { echo "screenshots: $tool is not installed (tools/setup.sh)" >&2; exit 1; }
@@ -30,7 +30,7 @@ shot() {
   (cd "$(dirname "$script")" && exec "$bin" "$(basename "$script")" "$@") >/dev/null 2>&1 &
   ppid=$!
   local wid=
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do  # up to 30 s: a loaded machine starts slowly
     wid=$(xdotool search --name "^$title\$" 2>/dev/null | head -n1) && [ -n "$wid" ] && break
     sleep 0.1
   done

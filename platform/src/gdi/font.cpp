@@ -235,7 +235,8 @@ class FtFont : public RealFont {
     Glyph& g = grey_.add(cp);
     g.advance = advance;
     FT_UInt idx = FT_Get_Char_Index(face_, cp);
-    if (FT_Load_Glyph(face_, idx, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return g;
+    // Hinted as the one-bit glyph is, so that the shape sits where its advance expects it.
+    if (FT_Load_Glyph(face_, idx, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return g;
     FT_GlyphSlot slot = face_->glyph;
     if (bold_) FT_Outline_Embolden(&slot->outline, 64);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;

@@ -1,4 +1,8 @@
 #!/usr/bin/env python3
+""":"
+# Run by a shell (bash tools/check_layers.py): hand over to python3.
+exec python3 "$0" "$@"
+":"""
 """Checks that every include of the library folders follows the layer table.
 
 A file may include headers of its own layer and of the layers its row allows; of a layer that

@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "display/mapping.h"
 #include "display/window_drag.h"
+#include "kernel/codepage.h"
 #include "user/input.h"
 #include "user/window.h"
 
@@ -93,9 +94,9 @@ TEST(DisplayMapping, ChangedAreasBecomePresentRectangles) {
 TEST(DisplayMapping, TextCrossesBetweenWindows1252AndUtf8) {
   const std::string cp = "A\xE7\xE3o \x80 \x93x\x94";  // "Ação € “x”"
   const std::string utf8 = "A\xC3\xA7\xC3\xA3o \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D";
-  EXPECT_EQ(display::utf8_of_cp1252(cp), utf8);
+  EXPECT_EQ(codepage::utf8_of_1252(cp), utf8);
   EXPECT_EQ(display::cp1252_of_utf8(utf8), cp);
-  EXPECT_EQ(display::utf8_of_cp1252("\x81"), "?");               // no character there
+  EXPECT_EQ(codepage::utf8_of_1252("\x81"), "?");               // no character there
   EXPECT_EQ(display::cp1252_of_utf8("\xE6\x97\xA5!"), "?!");      // not in the code page
   EXPECT_EQ(display::cp1252_of_utf8("a\xC3"), "a?");              // cut short
   EXPECT_EQ(display::cp1252_of_utf8("\xFF\x80z"), "??z");         // not UTF-8 at all

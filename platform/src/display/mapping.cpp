@@ -124,7 +124,6 @@ std::vector<SDL_Rect> present_rects(const std::vector<RECT>& dirty, int surface_
   return out;
 }
 
-std::string utf8_of_cp1252(const std::string& text) { return codepage::utf8_of_1252(text); }
 
 std::string cp1252_of_utf8(const std::string& text) { return codepage::cp1252_of_utf8(text); }
 

@@ -22,7 +22,6 @@ UINT vk_of_scancode(SDL_Scancode scancode, bool numlock);
 std::vector<SDL_Rect> present_rects(const std::vector<RECT>& dirty, int surface_w, int surface_h,
                                     int window_w, int window_h, size_t max_rects = 16);
 
-std::string utf8_of_cp1252(const std::string& text);
 // Characters without a Windows-1252 form become '?'; malformed bytes too.
 std::string cp1252_of_utf8(const std::string& text);
 

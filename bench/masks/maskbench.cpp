@@ -4,6 +4,9 @@
 //                                surface through the driver's key path: whole texts typed from
 //                                empty, and the cost of one key at a given text length, with the
 //                                mask and on the same field without one
+//   maskbench key MASK LEN COUNT COUNT keys typed into one field holding LEN characters under
+//                                MASK (integer, real, date, words, or bare for none): the run
+//                                that callgrind counts per key (--toggle-collect=*typeMeasured*)
 //   maskbench cases              the engine rows as "name<TAB>ours<TAB>peer<TAB>text<TAB>count"
 //                                (the peer form is the pattern for Python's re and Tcl's regexp)
 //   maskbench engine             compile and match times of the pattern engine on those rows
@@ -193,6 +196,38 @@ struct Surface {
   std::size_t length() const { return static_cast<std::size_t>(GetWindowTextLengthA(window)); }
 };
 
+// Keys typed into the field once it is set up; its own function so that a profiler can count
+// only these (callgrind --toggle-collect=*typeMeasured*).
+__attribute__((noinline)) void typeMeasured(Surface& s, const std::string& keys) { s.type(keys); }
+
+// One field holding length characters under the named mask (or "bare"), then count keys typed
+// into it: the run for instruction counts per key.
+int keyRun(const std::string& name, std::size_t length, std::size_t count) {
+  const std::vector<Mask> all = masks();
+  const Mask* mask = nullptr;
+  for (const Mask& m : all)
+    if (name == m.name) mask = &m;
+  if (!mask && name != "bare") {
+    std::fprintf(stderr, "maskbench: no mask %s\n", name.c_str());
+    return 2;
+  }
+  const Mask& shape = mask ? *mask : all[0];
+  Surface s;
+  s.open(mask);
+  const std::string text = shownText(shape, length);
+  s.prefill(text);
+  std::string more = keysFor(shape, count + 2).substr(std::strcmp(shape.name, "real") == 0 ? 2 : 0);
+  more.resize(count);
+  typeMeasured(s, more);
+  if (s.length() < text.size() + more.size()) {
+    std::fprintf(stderr, "maskbench: %s refused keys after %zu characters\n", name.c_str(),
+                 text.size());
+    return 1;
+  }
+  std::printf("%s: %zu keys typed after %zu characters\n", name.c_str(), more.size(), text.size());
+  return 0;
+}
+
 int keysBench(const std::vector<std::size_t>& lengths) {
   Surface s;
   std::printf("%-8s %6s %12s %10s %10s %10s %10s %10s %10s\n", "mask", "length", "typed keys/s",
@@ -342,8 +377,10 @@ int main(int argc, char** argv) {
     if (lengths.empty()) lengths = {40, 400, 4000};
     return keysBench(lengths);
   }
+  if (mode == "key" && argc == 5)
+    return keyRun(argv[2], std::strtoul(argv[3], nullptr, 10), std::strtoul(argv[4], nullptr, 10));
   if (mode == "cases") return casesList();
   if (mode == "engine") return engineBench();
-  std::fprintf(stderr, "usage: maskbench keys [LENGTH...] | cases | engine\n");
+  std::fprintf(stderr, "usage: maskbench keys [LENGTH...] | key MASK LENGTH COUNT | cases | engine\n");
   return 2;
 }

@@ -29,6 +29,9 @@ struct PlatEditState {
   bool can_undo = false;
 };
 bool plat_test_edit_state(HWND hwnd, PlatEditState* out);
+// While on, every EDIT measures each text from scratch and paints its lines whole instead of
+// keeping what it measured and painting only what can be seen: the reference for comparing.
+void plat_test_edit_full_measure(bool on);
 
 struct PlatListState {
   std::vector<std::string> items;

@@ -10,6 +10,7 @@
 
 #include "clipboard.h"
 #include "common.h"
+#include "edit_measure.h"
 #include "edit_text.h"
 #include "kernel/codepage.h"
 #include "list_link.h"
@@ -23,6 +24,7 @@ constexpr int kTop = 1;     // pixels above the first line
 
 struct Edit {
   EditText t;
+  mutable EditMeasure m;  // what is known of the text's widths; measuring fills it in
   HFONT font = nullptr;
   bool focused = false;
   bool mouse_down = false;
@@ -81,25 +83,25 @@ int text_width(HDC hdc, std::string_view s) {
   return sz.cx;
 }
 
-int line_height(HDC hdc) {
-  TEXTMETRICA tm{};
-  if (!hdc || !GetTextMetricsA(hdc, &tm) || tm.tmHeight <= 0) return 16;
-  return tm.tmHeight;
+int line_height(HDC hdc, const Edit* e) {
+  if (!hdc) return 16;
+  const TEXTMETRICA& tm = e->m.metrics(hdc);
+  return tm.tmHeight > 0 ? tm.tmHeight : 16;
 }
 
 int tab_pixels(HDC hdc, const Edit* e, int x) {
-  TEXTMETRICA tm{};
-  int avg = 4;
-  if (hdc && GetTextMetricsA(hdc, &tm) && tm.tmAveCharWidth > 0) avg = tm.tmAveCharWidth;
-  // Tab stops are in dialog units: a quarter of the average character width each.
-  if (e->tabs.size() > 1) {
-    for (int stop : e->tabs) {
-      const int px = stop * avg / 4;
-      if (px > x) return px;
-    }
-  }
-  const int interval = std::max(1, (e->tabs.size() == 1 ? e->tabs[0] : 32) * avg / 4);
-  return (x / interval + 1) * interval;
+  const int avg = hdc && e->m.metrics(hdc).tmAveCharWidth > 0 ? e->m.metrics(hdc).tmAveCharWidth : 4;
+  return tab_stop(e->tabs, avg, x);
+}
+
+EditLook look_of(const Edit* e) { return EditLook{e->password, &e->tabs}; }
+
+// Byte offset in the text of a line view taken from it, -1 for any other view.
+int offset_in_text(const Edit* e, std::string_view line) {
+  const auto base = reinterpret_cast<uintptr_t>(e->t.text().data());
+  const auto at = reinterpret_cast<uintptr_t>(line.data());
+  if (at < base || at - base > e->t.text().size()) return -1;
+  return static_cast<int>(at - base);
 }
 
 // What the edit shows for `line`: the text, or the password character for each character.
@@ -111,8 +113,8 @@ std::string shown(const Edit* e, std::string_view line) {
 }
 
 // X offset of character boundary `col` from the start of the shown line (tabs expanded in
-// multi-line edits).
-int col_x(HDC hdc, const Edit* e, std::string_view line, int col) {
+// multi-line edits), measured from scratch.
+int measure_col(HDC hdc, const Edit* e, std::string_view line, int col) {
   const codepage::ShownAs as(e->t.utf8());
   const std::string s = shown(e, line.substr(0, static_cast<size_t>(col)));
   if (!e->t.multiline()) return text_width(hdc, s);
@@ -128,9 +130,20 @@ int col_x(HDC hdc, const Edit* e, std::string_view line, int col) {
   return x;
 }
 
-int visible_lines(HWND hwnd, HDC hdc) {
+// The same from what the edit keeps measured of its text (`line` is a view into the text).
+int col_x(HDC hdc, const Edit* e, std::string_view line, int col) {
+  const int start = hdc && !edit_full_measure() ? offset_in_text(e, line) : -1;
+  if (start >= 0) {
+    if (col < 0 || col > static_cast<int>(line.size())) col = static_cast<int>(line.size());  // as substr cuts it
+    const int x = e->m.x_at(hdc, e->t, look_of(e), start + col);
+    if (x >= 0) return x;
+  }
+  return measure_col(hdc, e, line, col);
+}
+
+int visible_lines(HWND hwnd, HDC hdc, const Edit* e) {
   const RECT rc = client_rect(hwnd);
-  return std::max(1, static_cast<int>((rc.bottom - kTop) / line_height(hdc)));
+  return std::max(1, static_cast<int>((rc.bottom - kTop) / line_height(hdc, e)));
 }
 
 int avail_width(HWND hwnd) {
@@ -154,7 +167,7 @@ POINT pos_to_point(HWND hwnd, HDC hdc, const Edit* e, int pos) {
   const int col = pos - e->t.line_index(line);
   const int lw = col_x(hdc, e, text, static_cast<int>(text.size()));
   const int x = kMargin + align_shift(hwnd, lw) + col_x(hdc, e, text, col) - e->x_offset;
-  const int y = kTop + (line - e->first_line) * line_height(hdc);
+  const int y = kTop + (line - e->first_line) * line_height(hdc, e);
   return POINT{x, y};
 }
 
@@ -162,7 +175,7 @@ POINT pos_to_point(HWND hwnd, HDC hdc, const Edit* e, int pos) {
 int point_to_pos(HWND hwnd, HDC hdc, const Edit* e, int x, int y) {
   int line = 0;
   if (e->t.multiline()) {
-    const int lh = line_height(hdc);
+    const int lh = line_height(hdc, e);
     const int rel = y - kTop;
     line = e->first_line + (rel < 0 ? -1 : rel / lh);
     line = std::clamp(line, 0, e->t.line_count() - 1);
@@ -207,7 +220,7 @@ void update_bars(HWND hwnd, HDC hdc, const Edit* e) {
   if (has(hwnd, WS_VSCROLL)) {
     SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
     si.nMax = e->t.line_count() - 1;
-    si.nPage = static_cast<UINT>(visible_lines(hwnd, hdc));
+    si.nPage = static_cast<UINT>(visible_lines(hwnd, hdc, e));
     si.nPos = e->first_line;
     SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
   }
@@ -227,7 +240,7 @@ void place_caret(HWND hwnd, HDC hdc, const Edit* e) {
 }
 
 int max_first_line(HWND hwnd, HDC hdc, const Edit* e) {
-  return std::max(0, e->t.line_count() - visible_lines(hwnd, hdc));
+  return std::max(0, e->t.line_count() - visible_lines(hwnd, hdc, e));
 }
 
 // Scrolls so that the caret is visible, then updates bars and the caret position.
@@ -235,7 +248,7 @@ void scroll_caret(HWND hwnd, Edit* e, HDC hdc) {
   const int avail = avail_width(hwnd);
   const int line = e->t.line_from_char(e->t.caret());
   if (e->t.multiline()) {
-    const int vis = visible_lines(hwnd, hdc);
+    const int vis = visible_lines(hwnd, hdc, e);
     if (line < e->first_line) e->first_line = line;
     if (line >= e->first_line + vis) e->first_line = line - vis + 1;
     e->first_line = std::clamp(e->first_line, 0, max_first_line(hwnd, hdc, e));
@@ -357,7 +370,7 @@ int vertical_target(HWND hwnd, Edit* e, int lines) {
   MeasureDc dc(hwnd, e->font);
   const POINT p = pos_to_point(hwnd, dc.get(), e, e->t.caret());
   const int line = std::clamp(e->t.line_from_char(e->t.caret()) + lines, 0, e->t.line_count() - 1);
-  const int lh = line_height(dc.get());
+  const int lh = line_height(dc.get(), e);
   return point_to_pos(hwnd, dc.get(), e, p.x, kTop + (line - e->first_line) * lh);
 }
 
@@ -404,7 +417,7 @@ bool on_keydown(HWND hwnd, Edit* e, WPARAM vk) {
       if (!multi) return true;
       {
         MeasureDc dc(hwnd, e->font);
-        const int vis = visible_lines(hwnd, dc.get());
+        const int vis = visible_lines(hwnd, dc.get(), e);
         const int target = vertical_target(hwnd, e, vk == VK_PRIOR ? -vis : vis);
         e->first_line = std::clamp(e->first_line + (vk == VK_PRIOR ? -vis : vis), 0,
                                    max_first_line(hwnd, dc.get(), e));
@@ -456,19 +469,35 @@ void paint(HWND hwnd, Edit* e, HDC hdc) {
   if (!IsWindowEnabled(hwnd)) SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
   const COLORREF text_color = GetTextColor(hdc);
   SetBkMode(hdc, TRANSPARENT);
-  const int lh = line_height(hdc);
+  const int lh = line_height(hdc, e);
   const bool show_sel = e->t.has_selection() && (e->focused || has(hwnd, ES_NOHIDESEL));
   const int sel_s = e->t.sel_start();
   const int sel_e = e->t.sel_end();
   const int last = e->t.multiline() ? e->t.line_count() : 1;
+  // Only the characters whose glyphs may reach into the client area are drawn: those within
+  // `reach` of it (a glyph's ink lies within the font's widest box of its pen position). A
+  // rotated font draws whole lines.
+  LOGFONTA lf{};
+  const bool whole = edit_full_measure() ||
+                     (GetObjectA(font_or_system(e->font), sizeof lf, &lf) && lf.lfEscapement != 0);
+  const TEXTMETRICA& tm = e->m.metrics(hdc);
+  const int reach = 2 * std::max(0, static_cast<int>(tm.tmMaxCharWidth)) + std::max(lh, 0);
   for (int line = e->first_line; line < last; ++line) {
     const int y = kTop + (line - e->first_line) * lh;
     if (y >= rc.bottom) break;
     const std::string_view text = e->t.line(line);
     const int n = static_cast<int>(text.size());
     const int x0 = kMargin + align_shift(hwnd, col_x(hdc, e, text, n)) - e->x_offset;
+    int from = 0;
+    int to = n;
+    if (const int base = offset_in_text(e, text); !whole && base >= 0) {
+      const EditLook look = look_of(e);
+      const int lo = e->m.first_above(hdc, e->t, look, base, base + n, rc.left - reach - x0) - base;
+      from = lo > 0 ? static_cast<int>(codepage::char_before(text, static_cast<size_t>(lo), e->t.utf8())) : 0;
+      to = std::max(from, e->m.first_above(hdc, e->t, look, base, base + n, rc.right + reach - x0 - 1) - base);
+    }
     SetTextColor(hdc, text_color);
-    paint_run(hdc, e, x0, y, text, 0, n);
+    paint_run(hdc, e, x0, y, text, from, to);
     if (!show_sel) continue;
     const int base = e->t.line_index(line);
     const int a = std::clamp(sel_s - base, 0, n);
@@ -477,7 +506,7 @@ void paint(HWND hwnd, Edit* e, HDC hdc) {
     RECT hi{x0 + col_x(hdc, e, text, a), y, x0 + col_x(hdc, e, text, b), y + lh};
     FillRect(hdc, &hi, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    paint_run(hdc, e, x0, y, text, a, b);
+    if (std::max(a, from) < std::min(b, to)) paint_run(hdc, e, x0, y, text, std::max(a, from), std::min(b, to));
   }
   SelectObject(hdc, old_font);
 }
@@ -486,7 +515,7 @@ void scroll_to(HWND hwnd, Edit* e, int bar, int code, int thumb) {
   MeasureDc dc(hwnd, e->font);
   if (bar == SB_VERT) {
     if (!e->t.multiline()) return;
-    const int vis = visible_lines(hwnd, dc.get());
+    const int vis = visible_lines(hwnd, dc.get(), e);
     int first = e->first_line;
     switch (code) {
       case SB_LINEUP: --first; break;
@@ -654,6 +683,7 @@ std::optional<LRESULT> on_interface(HWND hwnd, Edit* e, UINT msg, WPARAM wp, LPA
     case EM_SETPASSWORDCHAR:
       if (e->t.multiline()) return 0;
       e->password = static_cast<char>(wp & 0xFF);
+      e->m.reset();
       SetWindowLongA(hwnd, GWL_STYLE,
                      e->password ? (style_of(hwnd) | ES_PASSWORD) : (style_of(hwnd) & ~ES_PASSWORD));
       refresh(hwnd, e, true);
@@ -663,6 +693,7 @@ std::optional<LRESULT> on_interface(HWND hwnd, Edit* e, UINT msg, WPARAM wp, LPA
     case EM_SETTABSTOPS: {
       if (!e->t.multiline()) return FALSE;
       e->tabs.clear();
+      e->m.reset();
       const int n = as_int(wp);
       const int* stops = reinterpret_cast<const int*>(lp);
       if (n > 0 && !stops) return FALSE;
@@ -728,6 +759,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return e->t.length();
     case WM_SETFONT:
       e->font = reinterpret_cast<HFONT>(wp);
+      e->m.reset();
       refresh(hwnd, e, true);
       return 0;
     case WM_GETFONT:
@@ -747,7 +779,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS: {
       e->focused = true;
       MeasureDc dc(hwnd, e->font);
-      CreateCaret(hwnd, nullptr, 1, line_height(dc.get()));
+      CreateCaret(hwnd, nullptr, 1, line_height(dc.get(), e));
       place_caret(hwnd, dc.get(), e);
       ShowCaret(hwnd);
       InvalidateRect(hwnd, nullptr, FALSE);
@@ -879,6 +911,7 @@ HWND edit_focus_successor() { return g_focus_successor; }
 
 void edit_reset() {
   g_edits.clear();
+  edit_set_full_measure(false);
   g_focus_successor = nullptr;
 }
 

@@ -19,8 +19,16 @@ bool EditText::utf8() const {
   return utf8_ == 1;
 }
 
+void EditText::touch(int pos) {
+  static uint64_t last = 0;
+  revision_before_ = revision_;
+  revision_ = ++last;
+  changed_at_ = pos;
+}
+
 void EditText::set_text(std::string_view s) {
   text_.assign(s);
+  touch(0);
   utf8_ = -1;
   anchor_ = caret_ = 0;
   undo_valid_ = false;
@@ -79,6 +87,7 @@ bool EditText::replace_sel(std::string_view s, bool undoable) {
   };
   const int still = utf8_ == 1 && boundary(start) && boundary(end) && codepage::valid_utf8(ins) ? 1 : -1;
   text_.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), ins);
+  touch(start);
   utf8_ = still;
   anchor_ = caret_ = start + static_cast<int>(ins.size());
   return ins.size() == s.size();
@@ -103,6 +112,7 @@ bool EditText::undo() {
   const auto pos = static_cast<size_t>(undo_pos_);
   std::string inserted = text_.substr(pos, static_cast<size_t>(undo_inserted_));
   text_.replace(pos, static_cast<size_t>(undo_inserted_), undo_removed_);
+  touch(undo_pos_);
   utf8_ = -1;
   undo_inserted_ = static_cast<int>(undo_removed_.size());
   undo_removed_ = std::move(inserted);

@@ -3,6 +3,7 @@
 // the EM_LINE* messages answer. No window, no drawing: the EDIT procedure owns one of these.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,13 @@ class EditText {
   bool can_undo() const { return undo_valid_; }
   void clear_undo() { undo_valid_ = false; }
 
+  // Every change of the text gets a revision no text ever had before (a copy keeps its own), so
+  // what was measured of one revision can tell whether it still holds: when revision() is one
+  // change past the one measured, only bytes from changed_at() on are new.
+  uint64_t revision() const { return revision_; }
+  uint64_t revision_before() const { return revision_before_; }
+  int changed_at() const { return changed_at_; }
+
   // EM_LIMITTEXT: 0 restores the largest limit.
   void set_limit(int n);
   int limit() const { return limit_; }
@@ -70,8 +78,13 @@ class EditText {
   int clamp(int pos) const;
   // Records what replacing [pos, pos + removed) with `inserted` characters undoes.
   void save_undo(int pos, int removed, int inserted);
+  // Records a change of the bytes from `pos` on.
+  void touch(int pos);
 
   std::string text_;
+  uint64_t revision_ = 0;
+  uint64_t revision_before_ = 0;
+  int changed_at_ = 0;
   mutable int utf8_ = -1;  // utf8(), -1 until asked after a change
   bool multiline_;
   int anchor_ = 0;

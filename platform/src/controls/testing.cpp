@@ -3,6 +3,7 @@
 #include <win32/testing_controls.h>
 
 #include "clipboard.h"
+#include "edit_measure.h"
 #include "procs.h"
 #include "scrollbar.h"
 
@@ -10,6 +11,7 @@ using namespace controls;
 
 bool plat_test_button_state(HWND hwnd, PlatButtonState* out) { return button_model(hwnd, out); }
 bool plat_test_edit_state(HWND hwnd, PlatEditState* out) { return edit_model(hwnd, out); }
+void plat_test_edit_full_measure(bool on) { edit_set_full_measure(on); }
 bool plat_test_tooltip_state(HWND tooltip, PlatTooltipState* out) { return tooltip_model(tooltip, out); }
 
 bool plat_test_list_state(HWND hwnd, PlatListState* out) {

@@ -2,6 +2,9 @@
 // hooks that test each key against the pattern, the integer and real-number limits, the checks.
 #include "zopmaskfield.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,10 +172,20 @@ int setFloat(Zhandle* element, int autofill, float min, float max, int line, int
   return 1;
 }
 
-// The number a text reads as, as "%d" and "%f" read it: 0 when nothing reads.
+// The number a text reads as, as "%d" and "%f" read it: 0 when nothing reads. An integer
+// saturates at the ends of int, so the digits after the eleventh significant one change
+// nothing and are not read: a key typed into a long number does not walk all of it.
 int readInt(const char* text) {
-  int n = 0;
-  return zopReadInt(text, &n) ? n : 0;
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return 0;
+  while (*p == '0') ++p;
+  long long v = 0;
+  for (int n = 0; n < 11 && std::isdigit(static_cast<unsigned char>(*p)); ++n, ++p) v = v * 10 + (*p - '0');
+  if (negative) v = -v;
+  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 float readFloat(const char* text) {
   char* end = nullptr;

@@ -2,6 +2,7 @@
 // callback the mask takes over, limits, autofill, the checks, and attributes set by hand.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "zop.h"
@@ -106,6 +107,24 @@ TEST_F(MaskField, SignedIntegerMask) {
   int n = 99;
   EXPECT_EQ(ZopMaskGetInt(t, &n), 1);
   EXPECT_EQ(n, -3);
+}
+
+TEST_F(MaskField, IntegersReadAsTheToolkitReadsThemAndSaturate) {
+  Zhandle* t = ZopText(nullptr);
+  ASSERT_EQ(ZopMaskSetInt(t, 0, INT_MIN, INT_MAX), 1);
+  const std::string longest(4000, '7');
+  const char* texts[] = {"0", "-0", "+12", "2147483647", "2147483648", "-2147483648", "-2147483649",
+                         "00000000000002147483647", "-00000000000002147483648", "9999999999",
+                         "10000000000", "-99999999999", longest.c_str()};
+  for (const char* text : texts) {
+    ZopStoreAttribute(t, "VALUE", text);
+    int expected = 0;
+    ASSERT_TRUE(zopReadInt(text, &expected));
+    int n = 1;
+    EXPECT_EQ(ZopMaskGetInt(t, &n), 1) << text;
+    EXPECT_EQ(n, expected) << text;
+  }
+  EXPECT_EQ(zopIntOf(longest.c_str()), INT_MAX);
 }
 
 TEST_F(MaskField, RealNumberMask) {

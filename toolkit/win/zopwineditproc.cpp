@@ -169,8 +169,7 @@ int zopwinEditCallback(Zhandle* e, Zcallback function, WNDPROC saved, HWND windo
   if (!(message == WM_CHAR && wParam == 13 && is(e, N.text)))
     CallWindowProcA(saved, window, message, wParam, lParam);
   const std::string after = copyOf(ZopGetAttribute(e, "VALUE"));
-  const std::string oldText = copyOf(old);
-  zopAttribStore(e, "VALUE", oldText.c_str());
+  zopAttribStore(e, "VALUE", old ? old : "");
   storeOrRemove(e, "CARET", caretCopy, hadCaret);
   storeOrRemove(e, "SELECTION", selectionCopy, hadSelection);
   zopAttribSet(e, "IGNORE_DRIVER_ZOPWIN", "YES");

@@ -32,14 +32,29 @@ bool editsText(const Zhandle* e) { return is(e, N.text) || is(e, N.multiline) ||
 
 bool ignoresDriver(Zhandle* e) { return ZopGetAttribute(e, "IGNORE_DRIVER_ZOPWIN") != nullptr; }
 
+// Removes the carriage returns of text[0, n) in place, a run between two of them at a time;
+// returns the length left.
+size_t dropCarriageReturns(char* text, size_t n) {
+  char* const end = text + n;
+  char* out = static_cast<char*>(std::memchr(text, '\r', n));
+  if (!out) return n;
+  for (char* in = out; in < end;) {
+    ++in;  // past this carriage return
+    char* next = static_cast<char*>(std::memchr(in, '\r', static_cast<size_t>(end - in)));
+    if (!next) next = end;
+    std::memmove(out, in, static_cast<size_t>(next - in));
+    out += next - in;
+    in = next;
+  }
+  return static_cast<size_t>(out - text);
+}
+
 // The text in the shared buffer, carriage returns removed.
 char* toBuffer(const std::string& text) {
   char* buffer = zopwinGetBuffer(static_cast<int>(text.size()));
   if (!buffer) return nullptr;
-  size_t o = 0;
-  for (char c : text)
-    if (c != '\r') buffer[o++] = c;
-  buffer[o] = '\0';
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[dropCarriageReturns(buffer, text.size())] = '\0';
   return buffer;
 }
 
@@ -133,9 +148,17 @@ char* getDrawSize(Zhandle* e) {
   return printBuffer("%dx%d", r.right - r.left, r.bottom - r.top);
 }
 
+// Read straight into the shared buffer: a key typed into a long text copies it once.
 char* getTextValue(Zhandle* e, HWND window) {
   if (ignoresDriver(e)) return nullptr;
-  return toBuffer(windowText(window));
+  const int length = GetWindowTextLengthA(window);
+  if (length <= 0) return toBuffer(std::string());
+  char* buffer = zopwinGetBuffer(length);
+  if (!buffer) return nullptr;
+  const int got = GetWindowTextA(window, buffer, length + 1);
+  const size_t n = got > 0 ? static_cast<size_t>(got) : 0;
+  buffer[dropCarriageReturns(buffer, n)] = '\0';
+  return buffer;
 }
 
 char* getListValue(Zhandle* e, HWND window) {

@@ -114,6 +114,9 @@ TEST_F(NativeTest, ControlClassesAndStyles) {
   ASSERT_TRUE(plat_test_edit_state(hwnd(multi), &edit));
   EXPECT_EQ(edit.text, "a\r\nb\r\nc");
   EXPECT_TRUE(edit.multiline);
+  EXPECT_STREQ(ZopGetAttribute(multi, "VALUE"), "a\nb\nc");  // carriage returns are dropped
+  SetWindowTextA(hwnd(multi), "\r\rx\r\n\ry\r");
+  EXPECT_STREQ(ZopGetAttribute(multi, "VALUE"), "x\ny");
   EXPECT_FALSE(style(hidden) & WS_VISIBLE);
   EXPECT_FALSE(IsWindowEnabled(hwnd(hidden)));
   EXPECT_TRUE(IsWindowEnabled(hwnd(button)));

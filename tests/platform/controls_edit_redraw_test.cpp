@@ -142,7 +142,22 @@ TEST_F(EditRedrawTest, AlignedPasswordAndLargeFontFields) {
 TEST_F(EditRedrawTest, Utf8CharactersAndAPositionInsideOne) {
   plat_test_set_codepage(CP_UTF8);
   const std::string text = repeat("gr\xC3\xBC\xC3\x9F \xE2\x82\xAC 5 ", 10);
+  std::vector<Step> mid;
+  // Changes that begin inside a character: the same text again with its last "ü" made "ö",
+  // and the bytes from inside one character to inside the next replaced by themselves.
+  mid.push_back([](HWND e) {
+    std::string t = edit_state(e).text;
+    t[t.rfind("\xC3\xBC") + 1] = '\xB6';
+    SendMessageA(e, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+  });
+  mid.push_back([](HWND e) {
+    const std::string t = edit_state(e).text;
+    const size_t at = t.find("\xC3\x9F") + 1;
+    SendMessageA(e, EM_SETSEL, at, at + 4);
+    SendMessageA(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(t.substr(at, 4).c_str()));
+  });
   std::vector<Step> steps = editing();
+  steps.insert(steps.begin(), mid.begin(), mid.end());
   steps.push_back([](HWND e) { chars(e, "\xC3\xA9\xE2\x82\xAC"); });
   steps.push_back([](HWND e) { SendMessageA(e, EM_SETSEL, 3, 3); });  // inside the first "ü"
   steps.push_back([](HWND e) { SendMessageA(e, EM_SETSEL, 2, 9); });

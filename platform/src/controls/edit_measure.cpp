@@ -83,6 +83,11 @@ void EditMeasure::follow(const EditText& t, bool utf8) {
   if (utf8_ == mode && revision_ == t.revision_before()) {
     const auto keep = static_cast<size_t>(std::max(0, t.changed_at())) + 1;
     if (xs_.size() > keep) xs_.resize(keep);
+    // Measuring goes on from the start of a character: a change may begin inside one.
+    const std::string& s = t.text();
+    while (utf8 && xs_.size() > 1 && xs_.size() - 1 < s.size() &&
+           (static_cast<unsigned char>(s[xs_.size() - 1]) & 0xC0) == 0x80)
+      xs_.pop_back();
   } else {
     xs_.clear();
   }
@@ -99,12 +104,18 @@ int EditMeasure::x_at(HDC hdc, const EditText& t, const EditLook& look, int pos)
     return -1;
   if (!hdc) return xs_.size() > static_cast<size_t>(pos) ? xs_[static_cast<size_t>(pos)] : -1;
   if (xs_.empty()) xs_.push_back(0);
-  xs_.reserve(s.size() + 1);
   const bool multi = t.multiline();
   while (xs_.size() <= static_cast<size_t>(pos)) {
     const size_t k = xs_.size() - 1;
     const int x = xs_[k];
     const char c = s[k];
+    const auto b = static_cast<unsigned char>(c);
+    // The common case first: a one-byte character measured before.
+    if (have_widths_ && !look.password && (!utf8 || b < 0x80) && !(multi && (c == '\t' || c == '\n')) &&
+        narrow_[b] >= 0) {
+      xs_.push_back(x + narrow_[b]);
+      continue;
+    }
     if (multi && c == '\n' && k > 0 && s[k - 1] == '\r') {
       xs_.push_back(0);  // a line starts after CR LF
       continue;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "kernel/codepage.h"
 
@@ -26,9 +27,22 @@ void EditText::touch(int pos) {
   changed_at_ = pos;
 }
 
+// Length of the common start of two texts, compared a block at a time.
+static size_t common_prefix(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  constexpr size_t kBlock = 64;
+  size_t i = 0;
+  while (i + kBlock <= n && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
 void EditText::set_text(std::string_view s) {
+  // A text set again with the same start (a completed or corrected value) keeps what was
+  // measured of that start.
+  const size_t same = common_prefix(text_, s);
   text_.assign(s);
-  touch(0);
+  touch(static_cast<int>(same));
   utf8_ = -1;
   anchor_ = caret_ = 0;
   undo_valid_ = false;

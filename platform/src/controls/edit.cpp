@@ -90,8 +90,8 @@ int line_height(HDC hdc, const Edit* e) {
 }
 
 int tab_pixels(HDC hdc, const Edit* e, int x) {
-  const int avg = hdc && e->m.metrics(hdc).tmAveCharWidth > 0 ? e->m.metrics(hdc).tmAveCharWidth : 4;
-  return tab_stop(e->tabs, avg, x);
+  const int avg = hdc ? e->m.metrics(hdc).tmAveCharWidth : 0;
+  return tab_stop(e->tabs, avg > 0 ? avg : 4, x);
 }
 
 EditLook look_of(const Edit* e) { return EditLook{e->password, &e->tabs}; }
@@ -134,7 +134,8 @@ int measure_col(HDC hdc, const Edit* e, std::string_view line, int col) {
 int col_x(HDC hdc, const Edit* e, std::string_view line, int col) {
   const int start = hdc && !edit_full_measure() ? offset_in_text(e, line) : -1;
   if (start >= 0) {
-    if (col < 0 || col > static_cast<int>(line.size())) col = static_cast<int>(line.size());  // as substr cuts it
+    // A column past the line's end (or negative) stands for the whole line, as substr cuts it.
+    if (col < 0 || col > static_cast<int>(line.size())) col = static_cast<int>(line.size());
     const int x = e->m.x_at(hdc, e->t, look_of(e), start + col);
     if (x >= 0) return x;
   }
@@ -493,8 +494,9 @@ void paint(HWND hwnd, Edit* e, HDC hdc) {
     if (const int base = offset_in_text(e, text); !whole && base >= 0) {
       const EditLook look = look_of(e);
       const int lo = e->m.first_above(hdc, e->t, look, base, base + n, rc.left - reach - x0) - base;
-      from = lo > 0 ? static_cast<int>(codepage::char_before(text, static_cast<size_t>(lo), e->t.utf8())) : 0;
-      to = std::max(from, e->m.first_above(hdc, e->t, look, base, base + n, rc.right + reach - x0 - 1) - base);
+      if (lo > 0) from = static_cast<int>(codepage::char_before(text, static_cast<size_t>(lo), e->t.utf8()));
+      const int hi = e->m.first_above(hdc, e->t, look, base, base + n, rc.right + reach - x0 - 1) - base;
+      to = std::max(from, hi);
     }
     SetTextColor(hdc, text_color);
     paint_run(hdc, e, x0, y, text, from, to);
@@ -506,7 +508,9 @@ void paint(HWND hwnd, Edit* e, HDC hdc) {
     RECT hi{x0 + col_x(hdc, e, text, a), y, x0 + col_x(hdc, e, text, b), y + lh};
     FillRect(hdc, &hi, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    if (std::max(a, from) < std::min(b, to)) paint_run(hdc, e, x0, y, text, std::max(a, from), std::min(b, to));
+    const int sa = std::max(a, from);
+    const int sb = std::min(b, to);
+    if (sa < sb) paint_run(hdc, e, x0, y, text, sa, sb);
   }
   SelectObject(hdc, old_font);
 }

@@ -15,6 +15,11 @@ namespace {
 
 bool g_full_measure = false;
 
+// Whether byte i of a UTF-8 text continues a character begun before it.
+bool inside_char(const std::string& s, size_t i) {
+  return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+}
+
 }  // namespace
 
 void edit_set_full_measure(bool on) { g_full_measure = on; }
@@ -84,10 +89,7 @@ void EditMeasure::follow(const EditText& t, bool utf8) {
     const auto keep = static_cast<size_t>(std::max(0, t.changed_at())) + 1;
     if (xs_.size() > keep) xs_.resize(keep);
     // Measuring goes on from the start of a character: a change may begin inside one.
-    const std::string& s = t.text();
-    while (utf8 && xs_.size() > 1 && xs_.size() - 1 < s.size() &&
-           (static_cast<unsigned char>(s[xs_.size() - 1]) & 0xC0) == 0x80)
-      xs_.pop_back();
+    while (utf8 && xs_.size() > 1 && inside_char(t.text(), xs_.size() - 1)) xs_.pop_back();
   } else {
     xs_.clear();
   }
@@ -100,8 +102,7 @@ int EditMeasure::x_at(HDC hdc, const EditText& t, const EditLook& look, int pos)
   follow(t, utf8);
   const std::string& s = t.text();
   pos = std::clamp(pos, 0, t.length());
-  if (utf8 && pos < t.length() && (static_cast<unsigned char>(s[static_cast<size_t>(pos)]) & 0xC0) == 0x80)
-    return -1;
+  if (utf8 && inside_char(s, static_cast<size_t>(pos))) return -1;
   if (!hdc) return xs_.size() > static_cast<size_t>(pos) ? xs_[static_cast<size_t>(pos)] : -1;
   if (xs_.empty()) xs_.push_back(0);
   const bool multi = t.multiline();
@@ -111,8 +112,8 @@ int EditMeasure::x_at(HDC hdc, const EditText& t, const EditLook& look, int pos)
     const char c = s[k];
     const auto b = static_cast<unsigned char>(c);
     // The common case first: a one-byte character measured before.
-    if (have_widths_ && !look.password && (!utf8 || b < 0x80) && !(multi && (c == '\t' || c == '\n')) &&
-        narrow_[b] >= 0) {
+    const bool plain = !look.password && (!utf8 || b < 0x80) && !(multi && (c == '\t' || c == '\n'));
+    if (plain && have_widths_ && narrow_[b] >= 0) {
       xs_.push_back(x + narrow_[b]);
       continue;
     }
@@ -126,7 +127,8 @@ int EditMeasure::x_at(HDC hdc, const EditText& t, const EditLook& look, int pos)
     if (look.password)
       next = x + char_width(hdc, std::string_view(&look.password, 1));
     else if (multi && c == '\t')
-      next = tab_stop(*look.tabs, metrics(hdc).tmAveCharWidth > 0 ? metrics(hdc).tmAveCharWidth : 4, x);
+      next = tab_stop(*look.tabs, metrics(hdc).tmAveCharWidth > 0 ? metrics(hdc).tmAveCharWidth : 4,
+                      x);
     else
       next = x + char_width(hdc, std::string_view(s).substr(k, n));
     for (size_t j = 1; j < n; ++j) xs_.push_back(x);
@@ -135,7 +137,8 @@ int EditMeasure::x_at(HDC hdc, const EditText& t, const EditLook& look, int pos)
   return xs_[static_cast<size_t>(pos)];
 }
 
-int EditMeasure::first_above(HDC hdc, const EditText& t, const EditLook& look, int from, int to, int x) {
+int EditMeasure::first_above(HDC hdc, const EditText& t, const EditLook& look, int from, int to,
+                             int x) {
   from = std::clamp(from, 0, t.length());
   to = std::clamp(to, from, t.length());
   if (x_at(hdc, t, look, to) < 0 || xs_.size() <= static_cast<size_t>(to)) return to;

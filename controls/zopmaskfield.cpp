@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +174,60 @@ int setFloat(Zhandle* element, int autofill, float min, float max, int line, int
   return 1;
 }
 
+// strtof's value of a long plain decimal ([space][sign]digits[.digits] with more than kLong
+// digits, then no exponent) from its first kKept significant digits: the text lies between them
+// and them raised by one in the last, and when both read as the same float so does the text,
+// since strtof rounds correctly. False (nothing read) for any other text, a shorter one, or one
+// that close to halfway between two floats.
+bool readLongDecimal(const char* text, float* out) {
+  constexpr std::size_t kKept = 40;
+  constexpr std::size_t kLong = 256;  // shorter texts are quicker read whole
+  constexpr char kDigits[] = "0123456789";
+  const char* point = std::localeconv()->decimal_point;
+  if (!point || std::strcmp(point, ".") != 0) return false;  // strtof reads another point
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  std::string sign;
+  if (*p == '+' || *p == '-') sign = *p++;
+  const char* whole = p;
+  const std::size_t wholeDigits = std::strspn(whole, kDigits);
+  p += wholeDigits;
+  const bool pointed = *p == '.';
+  const char* fraction = pointed ? ++p : p;
+  const std::size_t fractionDigits = pointed ? std::strspn(fraction, kDigits) : 0;
+  p += fractionDigits;
+  if (wholeDigits + fractionDigits <= kLong || *p == 'e' || *p == 'E') return false;
+  // The first kKept significant digits, and the power of ten of the first.
+  std::size_t zeros = std::strspn(whole, "0");
+  const char* first = whole + zeros;
+  if (zeros >= wholeDigits) {
+    zeros = wholeDigits + std::strspn(fraction, "0");
+    first = fraction + (zeros - wholeDigits);
+  }
+  if (wholeDigits + fractionDigits - zeros <= kKept) return false;  // short enough for strtof
+  std::string kept;
+  for (const char* d = first; kept.size() < kKept; ++d)
+    if (*d != '.') kept += *d;
+  const long exponent = static_cast<long>(wholeDigits) - static_cast<long>(zeros);
+  std::string raised = kept;
+  std::size_t i = raised.size();
+  while (i > 0 && raised[i - 1] == '9') raised[--i] = '0';
+  long raisedExponent = exponent;
+  if (i == 0) {
+    raised.insert(raised.begin(), '1');
+    ++raisedExponent;
+  } else {
+    ++raised[i - 1];
+  }
+  const std::string low = sign + "0." + kept + "e" + std::to_string(exponent);
+  const std::string high = sign + "0." + raised + "e" + std::to_string(raisedExponent);
+  const float a = std::strtof(low.c_str(), nullptr);
+  const float b = std::strtof(high.c_str(), nullptr);
+  if (!(a == b) || std::signbit(a) != std::signbit(b)) return false;
+  *out = a;
+  return true;
+}
+
 // The number a text reads as, as "%d" and "%f" read it: 0 when nothing reads. An integer
 // saturates at the ends of int, so the digits after the eleventh significant one change
 // nothing and are not read: a key typed into a long number does not walk all of it.
@@ -188,6 +244,7 @@ int readInt(const char* text) {
   return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 float readFloat(const char* text) {
+  if (float f = 0; readLongDecimal(text, &f)) return f;
   char* end = nullptr;
   float f = std::strtof(text, &end);
   return end == text ? 0.0f : f;

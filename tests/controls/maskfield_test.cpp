@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "zop.h"
 #include "zopattrib.h"
@@ -125,6 +129,50 @@ TEST_F(MaskField, IntegersReadAsTheToolkitReadsThemAndSaturate) {
     EXPECT_EQ(n, expected) << text;
   }
   EXPECT_EQ(zopIntOf(longest.c_str()), INT_MAX);
+}
+
+// Long decimals, a few near halfway between two floats, read as strtof reads the whole text.
+TEST_F(MaskField, LongRealsReadAsStrtofReadsThem) {
+  Zhandle* t = ZopText(nullptr);
+  ASSERT_EQ(ZopMaskSetFloat(t, 0, -3.4e38f, 3.4e38f), 1);
+  std::mt19937 random(7);
+  auto digits = [&](std::size_t n) {
+    std::string d;
+    for (std::size_t i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
+    return d;
+  };
+  std::vector<std::string> texts = {"3." + std::string(3000, '0'), "-0." + std::string(3000, '0'),
+                                    std::string(2000, '0') + "1.5" + digits(2000),
+                                    "." + std::string(50, '0') + digits(60)};
+  for (int k = 0; k < 150; ++k) {
+    std::string text = random() % 2 ? "-" : "";
+    text += digits(random() % 39) + "." + digits(random() % 3000);
+    texts.push_back(text);
+  }
+  // Exactly halfway, just above and just below: the halfway point of a float and the next one
+  // is a double, printed exactly.
+  for (int k = 0; k < 60; ++k) {
+    const float f = std::ldexp(1.0f + static_cast<float>(random() % (1 << 23)) / (1 << 23),
+                               static_cast<int>(random() % 41) - 20);
+    const double half = (static_cast<double>(f) + std::nextafter(f, 1e30f)) / 2;
+    char exact[400];
+    std::snprintf(exact, sizeof exact, "%.200f", half);
+    std::string e = exact;
+    e.erase(e.find_last_not_of('0') + 1);
+    texts.push_back(e + std::string(3000, '0'));
+    texts.push_back(e + std::string(3000, '0') + "1");
+    std::string below = e;
+    --below.back();
+    texts.push_back(below + std::string(3000, '9'));
+  }
+  for (const std::string& text : texts) {
+    ZopStoreAttribute(t, "VALUE", text.c_str());
+    const float expected = std::strtof(text.c_str(), nullptr);
+    float f = -1;
+    ASSERT_EQ(ZopMaskGetFloat(t, &f), 1) << text.substr(0, 60);
+    EXPECT_EQ(f, expected) << text.substr(0, 60);
+    EXPECT_EQ(std::signbit(f), std::signbit(expected)) << text.substr(0, 60);
+  }
 }
 
 TEST_F(MaskField, RealNumberMask) {

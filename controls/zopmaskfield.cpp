@@ -239,7 +239,8 @@ int readInt(const char* text) {
   if (!std::isdigit(static_cast<unsigned char>(*p))) return 0;
   while (*p == '0') ++p;
   long long v = 0;
-  for (int n = 0; n < 11 && std::isdigit(static_cast<unsigned char>(*p)); ++n, ++p) v = v * 10 + (*p - '0');
+  for (int n = 0; n < 11 && std::isdigit(static_cast<unsigned char>(*p)); ++n, ++p)
+    v = v * 10 + (*p - '0');
   if (negative) v = -v;
   return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }

@@ -40,6 +40,28 @@ inline kuv_TaggedValue *runnative(kuv_State *L, kuv_TaggedValue *func) {
   return L->top - n;
 }
 
+// The value of key in t or along its chain of `__index` tables: &kuv_nilobject when absent,
+// nullptr when the general index rule must decide.
+inline const kuv_TaggedValue *getany(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  const kuv_TaggedValue *v = kuvtab_getfast(t, key);
+  return kuv_isnil(v) ? kuvmeta_rawchain(L, t, key) : v;
+}
+
+// The same for a string constant key (constants are interned), with the first step of the
+// chain here (the general rule decides at a function on the way or a long chain).
+inline const kuv_TaggedValue *getname(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  const kuv_TaggedValue *v = kuvtab_getname(t, kuv_strval(key));
+  if (!kuv_isnil(v)) return v;
+  kuv_TableObj *mt = t->metatable;
+  if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;
+  const kuv_TaggedValue *tm = kuvtab_getname(mt, L->shared->events[KUV_TM_INDEX]);
+  if (!kuv_istable(tm)) return kuvmeta_rawchain(L, t, key);
+  t = kuv_tabval(tm);
+  v = kuvtab_getname(t, kuv_strval(key));
+  if (!kuv_isnil(v)) return v;
+  return kuvmeta_rawchain(L, t, key);
+}
+
 }  // namespace
 
 // Each instruction's body ends by fetching and dispatching the next one itself (threaded
@@ -145,7 +167,7 @@ op_READUPVAL:
 op_READGLOBAL: {
   const kuv_TaggedValue *key = k + kuv_getbx(i);
   if (kuv_istable(&cl->env)) {
-    const kuv_TaggedValue *v = kuvtab_getstr(kuv_tabval(&cl->env), kuv_strval(key));
+    const kuv_TaggedValue *v = kuvtab_getname(kuv_tabval(&cl->env), kuv_strval(key));
     if (!kuv_isnil(v)) {
       *ra = *v;
       NEXT();
@@ -158,16 +180,24 @@ op_READGLOBAL: {
 }
 op_INDEX: {
   kuv_TaggedValue *rb = base + kuv_getb(i);
-  const kuv_TaggedValue *rc = RKC();
+  const kuv_TaggedValue *rc;
+  int c = kuv_getc(i);
   if (kuv_istable(rb)) {
     kuv_TableObj *t = kuv_tabval(rb);
-    const kuv_TaggedValue *v = kuvtab_getfast(t, rc);
-    if (kuv_isnil(v)) v = kuvmeta_rawchain(L, t, rc);
+    const kuv_TaggedValue *v;
+    if (!kuv_isk(c)) {
+      rc = base + c;
+      v = getany(L, t, rc);
+    } else {
+      rc = k + (c - KUV_RK_CONST);
+      v = kuv_isstring(rc) ? getname(L, t, rc) : getany(L, t, rc);
+    }
     if (v) {
       *ra = *v;
       NEXT();
     }
   }
+  rc = RKC();
   SAVEPC();
   kuvmeta_index(L, rb, rc, ra);
   RELOAD();
@@ -182,11 +212,13 @@ op_WRITEUPVAL:
   *cl->cells()[kuv_getb(i)]->v = *ra;
   NEXT();
 op_STOREINDEX: {
-  const kuv_TaggedValue *rb = RKB();
+  int b = kuv_getb(i);
+  const kuv_TaggedValue *rb = kuv_isk(b) ? k + (b - KUV_RK_CONST) : base + b;
   const kuv_TaggedValue *rc = RKC();
   if (kuv_istable(ra)) {
     kuv_TableObj *t = kuv_tabval(ra);
-    kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(kuvtab_getfast(t, rb));
+    kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(
+        kuv_isstring(rb) && kuv_isk(b) ? kuvtab_getname(t, kuv_strval(rb)) : kuvtab_getfast(t, rb));
     if (!kuv_isnil(slot)) {
       *slot = *rc;
       NEXT();
@@ -224,8 +256,13 @@ op_METHODPREP: {
   }
   ra[1] = *rb;
   if (kuv_istable(rb)) {
-    const kuv_TaggedValue *v = kuvtab_getstr(kuv_tabval(rb), kuv_strval(rc));
-    if (kuv_isnil(v)) v = kuvmeta_rawchain(L, kuv_tabval(rb), rc);
+    const kuv_TaggedValue *v;
+    if (kuv_isk(kuv_getc(i))) {
+      v = getname(L, kuv_tabval(rb), rc);
+    } else {
+      v = kuvtab_getstr(kuv_tabval(rb), kuv_strval(rc));
+      if (kuv_isnil(v)) v = kuvmeta_rawchain(L, kuv_tabval(rb), rc);
+    }
     if (v) {
       *ra = *v;
       NEXT();

@@ -89,7 +89,6 @@ kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
   const void *const *disp;
   const kuv_Instruction *pc;
   kuv_CallRecord *ci;
-  kuv_ScriptClosure *cl;
   const kuv_TaggedValue *k;
   kuv_TaggedValue *base;
   kuv_Instruction i;
@@ -117,6 +116,8 @@ kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
     if (skip) pc++;                                    \
     else if (TRAP() == dispatch) pc += kuv_getsbx(*pc) + 1; \
   } while (0)
+  // The running closure, read from its slot below the frame where wanted (one register less).
+#define CL() kuv_asscript(kuv_clval(base - 1))
 #define RKB() (kuv_isk(kuv_getb(i)) ? k + (kuv_getb(i) - KUV_RK_CONST) : base + kuv_getb(i))
 #define RKC() (kuv_isk(kuv_getc(i)) ? k + (kuv_getc(i) - KUV_RK_CONST) : base + kuv_getc(i))
 
@@ -126,8 +127,7 @@ reentry:
   ci = L->ci;
   ci->state = KUV_CI_ACTIVE;
   pc = ci->savedpc;
-  cl = kuv_asscript(kuv_clval(L->base - 1));
-  k = cl->proto->consts;
+  k = kuv_asscript(kuv_clval(L->base - 1))->proto->consts;
   base = L->base;
   TRAP();
   NEXT();
@@ -162,10 +162,11 @@ op_NILRANGE:
   for (kuv_TaggedValue *rb = base + kuv_getb(i); rb >= ra; rb--) kuv_setnil(rb);
   NEXT();
 op_READUPVAL:
-  *ra = *cl->cells()[kuv_getb(i)]->v;
+  *ra = *CL()->cells()[kuv_getb(i)]->v;
   NEXT();
 op_READGLOBAL: {
   const kuv_TaggedValue *key = k + kuv_getbx(i);
+  kuv_ScriptClosure *cl = CL();
   if (kuv_istable(&cl->env)) {
     const kuv_TaggedValue *v = kuvtab_getname(kuv_tabval(&cl->env), kuv_strval(key));
     if (!kuv_isnil(v)) {
@@ -205,11 +206,11 @@ op_INDEX: {
 }
 op_WRITEGLOBAL:
   SAVEPC();
-  kuvmeta_store(L, &cl->env, k + kuv_getbx(i), ra);
+  kuvmeta_store(L, &CL()->env, k + kuv_getbx(i), ra);
   RELOAD();
   NEXT();
 op_WRITEUPVAL:
-  *cl->cells()[kuv_getb(i)]->v = *ra;
+  *CL()->cells()[kuv_getb(i)]->v = *ra;
   NEXT();
 op_STOREINDEX: {
   int b = kuv_getb(i);
@@ -394,7 +395,6 @@ op_INVOKE:
       ci->state = KUV_CI_ACTIVE;
       for (kuv_TaggedValue *s = L->top; s < top; s++) kuv_setnil(s);
       L->top = top;
-      cl = ncl;
       k = p->consts;
       pc = p->code;
       TRAP();
@@ -466,8 +466,7 @@ op_LEAVE: {
     L->top = ci->top;
     ci->state = KUV_CI_ACTIVE;
     pc = ci->savedpc;
-    cl = kuv_asscript(kuv_clval(base - 1));
-    k = cl->proto->consts;
+    k = kuv_asscript(kuv_clval(base - 1))->proto->consts;
     TRAP();
     NEXT();
   }
@@ -558,6 +557,7 @@ op_CLOSECELLS:
   NEXT();
 op_MAKECLOSURE: {
   SAVEPC();
+  kuv_ScriptClosure *cl = CL();
   kuv_FuncProto *p = cl->proto->protos[kuv_getbx(i)];
   int nup = p->nupvals;
   kuv_ScriptClosure *ncl = kuvfunc_newscript(L, nup, &cl->env);
@@ -571,6 +571,7 @@ op_MAKECLOSURE: {
   RELOAD();
   NEXT();
 }
+#undef CL
 #undef RKB
 #undef RKC
 #undef TESTJUMP

@@ -83,6 +83,23 @@ int log2ceilplus(int n) {  // floor(log2 n) + 1, 0 for n == 0
 }
 
 void rehash(kuv_State *L, kuv_TableObj *t) {
+  int hs = t->loghash == 0 ? 1 : kuv_hashsize(t);
+  if (t->arraysize == 0) {
+    // No array part and no number keys (records, objects): the count alone decides, a hash
+    // part for every key and still no array.
+    int total = 0;
+    bool numbers = false;
+    for (int i = 0; i < hs && !numbers; i++) {
+      const kuv_HashNode *nd = &t->hash[i];
+      if (kuv_isnil(&nd->val)) continue;
+      total++;
+      numbers = nd->key.tag == KUV_TYPE_NUMBER;
+    }
+    if (!numbers) {
+      kuvtab_resize(L, t, 0, log2ceilplus(total));
+      return;
+    }
+  }
   int nums[KUV_MAX_HASH_LOG + 1] = {};
   int total = 0, candidates = 0;
   // Array part, slice by slice: slice s holds the indices (2^(s-1), 2^s].
@@ -96,7 +113,6 @@ void rehash(kuv_State *L, kuv_TableObj *t) {
     candidates += n;
     lo = hi;
   }
-  int hs = t->loghash == 0 ? 1 : kuv_hashsize(t);
   for (int i = 0; i < hs; i++) {
     kuv_HashNode *nd = &t->hash[i];
     if (kuv_isnil(&nd->val)) continue;

@@ -111,9 +111,9 @@ kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
   } while (0)
   // A test is always followed by a JUMP: when the test does not skip it, it is taken here
   // directly, unless line or count hooks must see it as an instruction of its own.
-#define TESTJUMP(skip)                                 \
-  do {                                                 \
-    if (skip) pc++;                                    \
+#define TESTJUMP(skip)                                      \
+  do {                                                      \
+    if (skip) pc++;                                         \
     else if (TRAP() == dispatch) pc += kuv_getsbx(*pc) + 1; \
   } while (0)
   // The running closure, read from its slot below the frame where wanted (one register less).

@@ -8,7 +8,13 @@
 # version heads the output. Usage:
 #   bench/run.sh [NAME...]      (KUVRUN, ZOPKUV5 and PYTHON select the programs; default
 #                                build/bin and /usr/bin/python3)
+#   bench/run.sh -i [NAME...]   instruction counts instead (callgrind, whole process, which the
+#                                machine's load does not move): kuv, python3 and their ratio
 set -u
+if [ "${1:-}" = -i ]; then
+  shift
+  exec bash "$(dirname "$0")/instructions.sh" "$@"
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 kuvrun=${KUVRUN:-$here/../build/bin/kuvrun}
 zopkuv5=${ZOPKUV5:-$here/../build/bin/zopkuv5}

@@ -199,7 +199,8 @@ struct kuv_HashNode {
 
 struct kuv_TableObj : kuv_Object {
   uint8_t nometa;   // bit e: metamethod event e known absent
-  uint8_t loghash;  // log2 of the hash-part size
+  uint8_t loghash;    // log2 of the hash-part size
+  uint32_t hashmask;  // the hash-part size less one: a key's main position is its hash AND this
   kuv_TableObj *metatable;
   kuv_TaggedValue *array;
   kuv_HashNode *hash;

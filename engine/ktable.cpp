@@ -56,7 +56,7 @@ const kuv_TaggedValue *getany(kuv_TableObj *t, const kuv_TaggedValue *key) {
 
 const kuv_TaggedValue *kuvtab_getloose(kuv_TableObj *t, kuv_StringObj *key) {
   uint32_t h = kuvstr_hashof(key);
-  kuv_HashNode *nd = &t->hash[h & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
+  kuv_HashNode *nd = &t->hash[h & t->hashmask];
   do {
     if (nd->key.tag == KUV_TYPE_STRING) {
       const kuv_StringObj *k = kuv_strval(&nd->key);
@@ -83,6 +83,23 @@ int log2ceilplus(int n) {  // floor(log2 n) + 1, 0 for n == 0
 }
 
 void rehash(kuv_State *L, kuv_TableObj *t) {
+  int hs = t->loghash == 0 ? 1 : kuv_hashsize(t);
+  if (t->arraysize == 0) {
+    // No array part and no number keys (records, objects): the count alone decides, a hash
+    // part for every key and still no array.
+    int total = 0;
+    bool numbers = false;
+    for (int i = 0; i < hs && !numbers; i++) {
+      const kuv_HashNode *nd = &t->hash[i];
+      if (kuv_isnil(&nd->val)) continue;
+      total++;
+      numbers = nd->key.tag == KUV_TYPE_NUMBER;
+    }
+    if (!numbers) {
+      kuvtab_resize(L, t, 0, log2ceilplus(total));
+      return;
+    }
+  }
   int nums[KUV_MAX_HASH_LOG + 1] = {};
   int total = 0, candidates = 0;
   // Array part, slice by slice: slice s holds the indices (2^(s-1), 2^s].
@@ -96,7 +113,6 @@ void rehash(kuv_State *L, kuv_TableObj *t) {
     candidates += n;
     lo = hi;
   }
-  int hs = t->loghash == 0 ? 1 : kuv_hashsize(t);
   for (int i = 0; i < hs; i++) {
     kuv_HashNode *nd = &t->hash[i];
     if (kuv_isnil(&nd->val)) continue;
@@ -126,7 +142,7 @@ void rehash(kuv_State *L, kuv_TableObj *t) {
 // Main position, with the common string case inline.
 inline kuv_HashNode *mainposition(const kuv_TableObj *t, const kuv_TaggedValue *key) {
   if (key->tag == KUV_TYPE_STRING)
-    return &t->hash[kuv_strval(key)->hash & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
+    return &t->hash[kuv_strval(key)->hash & t->hashmask];
   return kuvtab_mainposition(t, key);
 }
 
@@ -172,6 +188,7 @@ void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {
   if (loghash == 0) {
     t->hash = emptynode(L);
     t->loghash = 0;
+    t->hashmask = 0;
     t->lastfree = t->hash;
     return;
   }
@@ -183,6 +200,7 @@ void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {
     t->hash[i].next = nullptr;
   }
   t->loghash = static_cast<uint8_t>(loghash);
+  t->hashmask = static_cast<uint32_t>(size - 1);
   t->lastfree = &t->hash[size - 1];
 }
 
@@ -225,9 +243,9 @@ kuv_HashNode *kuvtab_mainposition(const kuv_TableObj *t, const kuv_TaggedValue *
     case KUV_TYPE_NUMBER:
       return modnode(t, numhash(key->v.num));
     case KUV_TYPE_STRING:
-      return &t->hash[kuvstr_hashof(kuv_strval(key)) & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
+      return &t->hash[kuvstr_hashof(kuv_strval(key)) & t->hashmask];
     case KUV_TYPE_BOOLEAN:
-      return &t->hash[static_cast<unsigned>(key->v.b) & static_cast<unsigned>(kuv_hashsize(t) - 1)];
+      return &t->hash[static_cast<unsigned>(key->v.b) & t->hashmask];
     case KUV_TYPE_POINTER:
       return modnode(t, reinterpret_cast<uintptr_t>(key->v.ptr));
     default:
@@ -243,6 +261,7 @@ kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
   t->array = nullptr;
   t->arraysize = 0;
   t->loghash = 0;
+  t->hashmask = 0;
   t->hash = emptynode(L);
   t->lastfree = t->hash;
   t->graylink = nullptr;

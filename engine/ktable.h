@@ -21,14 +21,18 @@ inline const kuv_TaggedValue *kuvtab_getint(kuv_TableObj *t, int key) {
 }
 // By a loose string key: matched by the bytes (keys in tables are interned).
 const kuv_TaggedValue *kuvtab_getloose(kuv_TableObj *t, kuv_StringObj *key);
-inline const kuv_TaggedValue *kuvtab_getstr(kuv_TableObj *t, kuv_StringObj *key) {
-  if (!kuvstr_isinterned(key)) return kuvtab_getloose(t, key);
-  kuv_HashNode *nd = &t->hash[key->hash & static_cast<uint32_t>(kuv_hashsize(t) - 1)];
+// By an interned string (a constant, an event name): one walk of its chain.
+inline const kuv_TaggedValue *kuvtab_getname(kuv_TableObj *t, kuv_StringObj *key) {
+  kuv_HashNode *nd = &t->hash[key->hash & t->hashmask];
   do {
-    if (nd->key.tag == KUV_TYPE_STRING && nd->key.v.obj == key) return &nd->val;
+    if (nd->key.v.obj == key && nd->key.tag == KUV_TYPE_STRING) return &nd->val;
     nd = nd->next;
   } while (nd);
   return &kuv_nilobject;
+}
+inline const kuv_TaggedValue *kuvtab_getstr(kuv_TableObj *t, kuv_StringObj *key) {
+  if (!kuvstr_isinterned(key)) return kuvtab_getloose(t, key);
+  return kuvtab_getname(t, key);
 }
 
 // The machine's lookup: interned strings and array indices inline, the rest through Get.

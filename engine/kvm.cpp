@@ -40,48 +40,84 @@ inline kuv_TaggedValue *runnative(kuv_State *L, kuv_TaggedValue *func) {
   return L->top - n;
 }
 
+// The value of key in t or along its chain of `__index` tables: &kuv_nilobject when absent,
+// nullptr when the general index rule must decide.
+inline const kuv_TaggedValue *getany(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  const kuv_TaggedValue *v = kuvtab_getfast(t, key);
+  return kuv_isnil(v) ? kuvmeta_rawchain(L, t, key) : v;
+}
+
+// The same for a string constant key (constants are interned), with the first step of the
+// chain here (the general rule decides at a function on the way or a long chain).
+inline const kuv_TaggedValue *getname(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  const kuv_TaggedValue *v = kuvtab_getname(t, kuv_strval(key));
+  if (!kuv_isnil(v)) return v;
+  kuv_TableObj *mt = t->metatable;
+  if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;
+  const kuv_TaggedValue *tm = kuvtab_getname(mt, L->shared->events[KUV_TM_INDEX]);
+  if (!kuv_istable(tm)) return kuvmeta_rawchain(L, t, key);
+  t = kuv_tabval(tm);
+  v = kuvtab_getname(t, kuv_strval(key));
+  if (!kuv_isnil(v)) return v;
+  return kuvmeta_rawchain(L, t, key);
+}
+
 }  // namespace
 
 // Each instruction's body ends by fetching and dispatching the next one itself (threaded
 // code). ci is kept equal to L->ci: anything that may run a script or native function (a
 // metamethod, a finaliser) can move the call records, so both base and ci are reloaded
 // after it (RELOAD).
+//
+// The frame's position (ci->livepc) is stored only before a call out of the loop (SAVEPC:
+// anything that may raise an error, run code or collect), not at each fetch. Line and count
+// hooks are one trap: while one is set, disp is a table whose every entry leads to the hook,
+// which stores the position, runs the hook and dispatches the instruction itself. disp is
+// chosen again wherever a hook can start: after every call out, at jumps and at calls and
+// returns within the loop (a hook set from a signal handler is seen at the next of these).
 kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
   static const void *const dispatch[KUV_NUM_OPCODES] = {
 #define KUV_OP_LABEL(name, mode) &&op_##name,
       KUV_OPCODE_LIST(KUV_OP_LABEL)
 #undef KUV_OP_LABEL
   };
+  static const void *const hookdispatch[KUV_NUM_OPCODES] = {
+#define KUV_OP_HOOK(name, mode) &&hook,
+      KUV_OPCODE_LIST(KUV_OP_HOOK)
+#undef KUV_OP_HOOK
+  };
+  const void *const *disp;
   const kuv_Instruction *pc;
   kuv_CallRecord *ci;
-  kuv_ScriptClosure *cl;
   const kuv_TaggedValue *k;
   kuv_TaggedValue *base;
   kuv_Instruction i;
   kuv_TaggedValue *ra;
 
+#define TRAP() (disp = (L->hookmask & (KUV_ON_LINE | KUV_ON_COUNT)) ? hookdispatch : dispatch)
 #define RELOAD()    \
   do {              \
     base = L->base; \
     ci = L->ci;     \
+    TRAP();         \
   } while (0)
   // What the debug interface and error positions read; pc itself stays in a register.
-#define NEXT()                                                                      \
-  do {                                                                              \
-    i = *pc++;                                                                      \
-    ci->livepc = pc;                                                                \
-    if (__builtin_expect(L->hookmask & (KUV_ON_LINE | KUV_ON_COUNT), 0)) goto hook; \
-    ra = base + kuv_geta(i);                                                        \
-    goto *dispatch[kuv_getop(i)];                                                   \
+#define SAVEPC() (ci->livepc = pc)
+#define NEXT()                     \
+  do {                             \
+    i = *pc++;                     \
+    ra = base + kuv_geta(i);       \
+    goto *disp[kuv_getop(i)];      \
   } while (0)
   // A test is always followed by a JUMP: when the test does not skip it, it is taken here
   // directly, unless line or count hooks must see it as an instruction of its own.
-#define TESTJUMP(skip)                                                  \
-  do {                                                                  \
-    if (skip) pc++;                                                     \
-    else if (!(L->hookmask & (KUV_ON_LINE | KUV_ON_COUNT)))             \
-      pc += kuv_getsbx(*pc) + 1;                                        \
+#define TESTJUMP(skip)                                      \
+  do {                                                      \
+    if (skip) pc++;                                         \
+    else if (TRAP() == dispatch) pc += kuv_getsbx(*pc) + 1; \
   } while (0)
+  // The running closure, read from its slot below the frame where wanted (one register less).
+#define CL() kuv_asscript(kuv_clval(base - 1))
 #define RKB() (kuv_isk(kuv_getb(i)) ? k + (kuv_getb(i) - KUV_RK_CONST) : base + kuv_getb(i))
 #define RKC() (kuv_isk(kuv_getc(i)) ? k + (kuv_getc(i) - KUV_RK_CONST) : base + kuv_getc(i))
 
@@ -91,12 +127,13 @@ reentry:
   ci = L->ci;
   ci->state = KUV_CI_ACTIVE;
   pc = ci->savedpc;
-  cl = kuv_asscript(kuv_clval(L->base - 1));
-  k = cl->proto->consts;
+  k = kuv_asscript(kuv_clval(L->base - 1))->proto->consts;
   base = L->base;
+  TRAP();
   NEXT();
 
 hook:
+  SAVEPC();
   if (--L->hookcounter == 0 || (L->hookmask & KUV_ON_LINE)) {
     kuvdbg_instructionhook(L, pc);
     ci = L->ci;
@@ -106,6 +143,7 @@ hook:
       return nullptr;
     }
     base = L->base;
+    TRAP();
   }
   ra = base + kuv_geta(i);
   goto *dispatch[kuv_getop(i)];
@@ -124,56 +162,71 @@ op_NILRANGE:
   for (kuv_TaggedValue *rb = base + kuv_getb(i); rb >= ra; rb--) kuv_setnil(rb);
   NEXT();
 op_READUPVAL:
-  *ra = *cl->cells()[kuv_getb(i)]->v;
+  *ra = *CL()->cells()[kuv_getb(i)]->v;
   NEXT();
 op_READGLOBAL: {
   const kuv_TaggedValue *key = k + kuv_getbx(i);
+  kuv_ScriptClosure *cl = CL();
   if (kuv_istable(&cl->env)) {
-    const kuv_TaggedValue *v = kuvtab_getstr(kuv_tabval(&cl->env), kuv_strval(key));
+    const kuv_TaggedValue *v = kuvtab_getname(kuv_tabval(&cl->env), kuv_strval(key));
     if (!kuv_isnil(v)) {
       *ra = *v;
       NEXT();
     }
   }
+  SAVEPC();
   kuvmeta_index(L, &cl->env, key, ra);
   RELOAD();
   NEXT();
 }
 op_INDEX: {
   kuv_TaggedValue *rb = base + kuv_getb(i);
-  const kuv_TaggedValue *rc = RKC();
+  const kuv_TaggedValue *rc;
+  int c = kuv_getc(i);
   if (kuv_istable(rb)) {
     kuv_TableObj *t = kuv_tabval(rb);
-    const kuv_TaggedValue *v = kuvtab_getfast(t, rc);
-    if (kuv_isnil(v)) v = kuvmeta_rawchain(L, t, rc);
+    const kuv_TaggedValue *v;
+    if (!kuv_isk(c)) {
+      rc = base + c;
+      v = getany(L, t, rc);
+    } else {
+      rc = k + (c - KUV_RK_CONST);
+      v = kuv_isstring(rc) ? getname(L, t, rc) : getany(L, t, rc);
+    }
     if (v) {
       *ra = *v;
       NEXT();
     }
   }
+  rc = RKC();
+  SAVEPC();
   kuvmeta_index(L, rb, rc, ra);
   RELOAD();
   NEXT();
 }
 op_WRITEGLOBAL:
-  kuvmeta_store(L, &cl->env, k + kuv_getbx(i), ra);
+  SAVEPC();
+  kuvmeta_store(L, &CL()->env, k + kuv_getbx(i), ra);
   RELOAD();
   NEXT();
 op_WRITEUPVAL:
-  *cl->cells()[kuv_getb(i)]->v = *ra;
+  *CL()->cells()[kuv_getb(i)]->v = *ra;
   NEXT();
 op_STOREINDEX: {
-  const kuv_TaggedValue *rb = RKB();
+  int b = kuv_getb(i);
+  const kuv_TaggedValue *rb = kuv_isk(b) ? k + (b - KUV_RK_CONST) : base + b;
   const kuv_TaggedValue *rc = RKC();
   if (kuv_istable(ra)) {
     kuv_TableObj *t = kuv_tabval(ra);
-    kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(kuvtab_getfast(t, rb));
+    kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(
+        kuv_isstring(rb) && kuv_isk(b) ? kuvtab_getname(t, kuv_strval(rb)) : kuvtab_getfast(t, rb));
     if (!kuv_isnil(slot)) {
       *slot = *rc;
       NEXT();
     }
     if (t->metatable->nometa & (1u << KUV_TM_NEWINDEX)) {  // no "__newindex" to ask
       if (slot == &kuv_nilobject) {  // a new key
+        SAVEPC();
         kuv_TaggedValue v = *rc;
         *kuvtab_insert(L, t, rb) = v;
       } else {  // a key whose value is nil, as the general raw set stores it
@@ -183,11 +236,13 @@ op_STOREINDEX: {
       NEXT();
     }
   }
+  SAVEPC();
   kuvmeta_store(L, ra, rb, rc);
   RELOAD();
   NEXT();
 }
 op_MAKETABLE:
+  SAVEPC();
   if ((kuv_getb(i) >> 3) > KUV_MAX_HASH_LOG) kuvdbg_runerror(L, "table overflow");
   kuv_setobjt(ra, kuvtab_new(L, kuv_fb2int(kuv_getb(i)), kuv_getc(i)));
   kuvgc_check(L);
@@ -196,16 +251,25 @@ op_MAKETABLE:
 op_METHODPREP: {
   kuv_TaggedValue *rb = base + kuv_getb(i);
   const kuv_TaggedValue *rc = RKC();
-  if (!kuv_isstring(rc)) kuvdbg_runerror(L, "method name is not a string");
+  if (!kuv_isstring(rc)) {
+    SAVEPC();
+    kuvdbg_runerror(L, "method name is not a string");
+  }
   ra[1] = *rb;
   if (kuv_istable(rb)) {
-    const kuv_TaggedValue *v = kuvtab_getstr(kuv_tabval(rb), kuv_strval(rc));
-    if (kuv_isnil(v)) v = kuvmeta_rawchain(L, kuv_tabval(rb), rc);
+    const kuv_TaggedValue *v;
+    if (kuv_isk(kuv_getc(i))) {
+      v = getname(L, kuv_tabval(rb), rc);
+    } else {
+      v = kuvtab_getstr(kuv_tabval(rb), kuv_strval(rc));
+      if (kuv_isnil(v)) v = kuvmeta_rawchain(L, kuv_tabval(rb), rc);
+    }
     if (v) {
       *ra = *v;
       NEXT();
     }
   }
+  SAVEPC();
   kuvmeta_index(L, ra + 1, rc, ra);
   RELOAD();
   NEXT();
@@ -218,6 +282,7 @@ op_METHODPREP: {
       kuv_Num x = rb->v.num, y = rc->v.num;     \
       kuv_setnum(ra, expr);                     \
     } else {                                    \
+      SAVEPC();                                 \
       kuvmeta_arith(L, ra, rb, rc, event);      \
       RELOAD();                                 \
     }                                           \
@@ -229,6 +294,7 @@ op_METHODPREP: {
   ARITH(DIVIDE, KUV_TM_DIV, x / y)
 #undef ARITH
 op_POWER:
+  SAVEPC();
   kuvmeta_arith(L, ra, RKB(), RKC(), KUV_TM_POW);
   RELOAD();
   NEXT();
@@ -237,6 +303,7 @@ op_NEGATE: {
   if (kuv_isnumber(rb)) {
     kuv_setnum(ra, -rb->v.num);
   } else {
+    SAVEPC();
     kuvmeta_negate(L, ra, rb);
     RELOAD();
   }
@@ -247,6 +314,7 @@ op_LOGICNOT:
   NEXT();
 op_JOIN: {
   int b = kuv_getb(i), c = kuv_getc(i);
+  SAVEPC();
   kuvmeta_concat(L, c - b + 1, c);
   base = L->base;
   base[kuv_geta(i)] = base[b];
@@ -256,6 +324,7 @@ op_JOIN: {
 }
 op_JUMP:
   pc += kuv_getsbx(i);
+  TRAP();
   NEXT();
 op_TESTEQUAL: {
   const kuv_TaggedValue *rb = RKB();
@@ -265,6 +334,7 @@ op_TESTEQUAL: {
   else if (kuv_isnumber(rb)) res = rb->v.num == rc->v.num;
   else if (rb->tag != KUV_TYPE_TABLE && rb->tag != KUV_TYPE_USERDATA) res = kuv_rawequal(rb, rc);
   else {
+    SAVEPC();
     res = kuvmeta_equal(L, rb, rc);
     RELOAD();
   }
@@ -279,6 +349,7 @@ op_TESTEQUAL: {
     if (kuv_isnumber(rb) && kuv_isnumber(rc)) { \
       res = rb->v.num cmp rc->v.num;            \
     } else {                                    \
+      SAVEPC();                                 \
       res = slow(L, rb, rc);                    \
       RELOAD();                                 \
     }                                           \
@@ -307,6 +378,7 @@ op_INVOKE:
       int b = kuv_getb(i);
       if (b != 0) L->top = ra + b;
       if (L->stacklimit - L->top <= p->maxstack) {
+        SAVEPC();
         ptrdiff_t r = kuv_savestack(L, ra);
         kuvstate_growstack(L, p->maxstack);
         ra = kuv_restorestack(L, r);
@@ -323,15 +395,16 @@ op_INVOKE:
       ci->state = KUV_CI_ACTIVE;
       for (kuv_TaggedValue *s = L->top; s < top; s++) kuv_setnil(s);
       L->top = top;
-      cl = ncl;
       k = p->consts;
       pc = p->code;
+      TRAP();
       NEXT();
     }
   }
   goto call;
 op_TAILINVOKE:
 call : {
+  SAVEPC();
   int b = kuv_getb(i);
   int wanted = kuv_getc(i) - 1;
   if (b != 0) L->top = ra + b;
@@ -355,6 +428,7 @@ call : {
     ci = L->ci;
     if (wanted >= 0) L->top = ci->top;
     base = L->base;
+    TRAP();
     NEXT();
   }
   kuv_CallRecord *callee = L->ci;
@@ -392,8 +466,8 @@ op_LEAVE: {
     L->top = ci->top;
     ci->state = KUV_CI_ACTIVE;
     pc = ci->savedpc;
-    cl = kuv_asscript(kuv_clval(base - 1));
-    k = cl->proto->consts;
+    k = kuv_asscript(kuv_clval(base - 1))->proto->consts;
+    TRAP();
     NEXT();
   }
   ci->state = KUV_CI_SAVEDPC;
@@ -405,15 +479,25 @@ op_LEAVE: {
   goto reentry;
 }
 op_NUMSTEP: {
-  if (!kuv_isnumber(ra)) kuvdbg_runerror(L, "`for' initial value must be a number");
-  if (!tonumberslot(ra + 1)) kuvdbg_runerror(L, "`for' limit must be a number");
-  if (!tonumberslot(ra + 2)) kuvdbg_runerror(L, "`for' step must be a number");
+  if (!kuv_isnumber(ra)) {
+    SAVEPC();
+    kuvdbg_runerror(L, "`for' initial value must be a number");
+  }
+  if (!tonumberslot(ra + 1)) {
+    SAVEPC();
+    kuvdbg_runerror(L, "`for' limit must be a number");
+  }
+  if (!tonumberslot(ra + 2)) {
+    SAVEPC();
+    kuvdbg_runerror(L, "`for' step must be a number");
+  }
   kuv_Num step = ra[2].v.num;
   kuv_Num idx = ra->v.num + step;
   kuv_Num limit = ra[1].v.num;
   if (step > 0 ? idx <= limit : idx >= limit) {
     pc += kuv_getsbx(i);
     kuv_setnum(ra, idx);
+    TRAP();
   }
   NEXT();
 }
@@ -424,6 +508,7 @@ op_ITERSTEP: {
   cb[1] = ra[1];
   cb[2] = ra[2];
   L->top = cb + 3;
+  SAVEPC();
   if (kuv_isfunction(cb) && kuv_clval(cb)->isnative && ci + 1 != L->ciend &&
       !(L->hookmask & (KUV_ON_CALL | KUV_ON_RETURN)) && L->nnative + 1 < KUV_MAX_NATIVE_CALLS) {
     // A native iterator (next, a gfind step): the call kuvdo_call makes, without its layers.
@@ -434,9 +519,8 @@ op_ITERSTEP: {
   } else {
     kuvdo_call(L, cb, c + 1);
   }
-  ci = L->ci;
+  RELOAD();
   L->top = ci->top;
-  base = L->base;
   ra = base + kuv_geta(i);
   cb = ra + c + 3;
   for (int j = 0; j <= c; j++) ra[2 + j] = cb[j];
@@ -445,6 +529,7 @@ op_ITERSTEP: {
 }
 op_ITERPREP:
   if (kuv_istable(ra)) {
+    SAVEPC();
     ra[1] = ra[0];
     ra[0] = *kuvtab_getstr(kuv_tabval(&L->globals), kuvstr_internz(L, "next"));
   }
@@ -452,6 +537,7 @@ op_ITERPREP:
   NEXT();
 op_LISTFILL:
 op_LISTFILLOPEN: {
+  SAVEPC();
   if (!kuv_istable(ra)) kuvdbg_runerror(L, "list fill of a %s value", kuv_typenames[ra->tag]);
   int bx = kuv_getbx(i);
   int n;
@@ -470,6 +556,8 @@ op_CLOSECELLS:
   kuvfunc_closeupvals(L, ra);
   NEXT();
 op_MAKECLOSURE: {
+  SAVEPC();
+  kuv_ScriptClosure *cl = CL();
   kuv_FuncProto *p = cl->proto->protos[kuv_getbx(i)];
   int nup = p->nupvals;
   kuv_ScriptClosure *ncl = kuvfunc_newscript(L, nup, &cl->env);
@@ -483,9 +571,12 @@ op_MAKECLOSURE: {
   RELOAD();
   NEXT();
 }
+#undef CL
 #undef RKB
 #undef RKC
 #undef TESTJUMP
 #undef NEXT
+#undef SAVEPC
+#undef TRAP
 #undef RELOAD
 }

@@ -1,5 +1,6 @@
 // Tests of interned strings and tables: hashing, interning, array and hash parts, rehash,
 // traversal and the raw-set errors.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,51 @@ TEST_F(Tables, AppendingGrowsAsTheRehashRuleSays) {
         EXPECT_EQ(kuvtab_getint(t, key)->v.num, key * 10) << c.what;
       }
     }
+    kuv_pop(L, 1);
+  }
+}
+
+// Tables of names only (records, objects) grow their hash part as the rehash rule counts:
+// removed keys are not counted, and a number key among them brings the whole rule back.
+TEST_F(Tables, RecordsGrowAsTheRehashRuleSays) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> keys;  // stored in order; "-k" stores nil at k, "#n" the number n
+    int arraysize, loghash;
+    std::vector<std::string> order;  // what a traversal gives
+  };
+  const Case cases[] = {
+      {"three names", {"a", "b", "c"}, 0, 2, {"a", "c", "b"}},
+      {"five names", {"a", "b", "c", "d", "e"}, 0, 3, {"a", "c", "b", "e", "d"}},
+      {"a removed name", {"a", "b", "-a", "c"}, 0, 2, {"c", "b"}},
+      {"names beside a number", {"a", "b", "#1"}, 0, 2, {"a", "1", "b"}},
+      {"names beside a fraction", {"a", "b", "#2.5"}, 0, 2, {"a", "2.5", "b"}},
+  };
+  for (const Case &c : cases) {
+    kuv_TableObj *t = newtable(L);
+    for (const std::string &key : c.keys) {
+      kuv_TaggedValue k;
+      if (key[0] == '#') kuv_setnum(&k, std::stod(key.substr(1)));
+      else kuv_setobjt(&k, kuvstr_internz(L, key.c_str() + (key[0] == '-')));
+      kuv_TaggedValue *v = kuvtab_set(L, t, &k);
+      if (key[0] == '-') kuv_setnil(v);
+      else kuv_setnum(v, 1);
+    }
+    EXPECT_EQ(t->arraysize, c.arraysize) << c.what;
+    EXPECT_EQ(t->loghash, c.loghash) << c.what;
+    kuv_TaggedValue kv[2];
+    kuv_setnil(&kv[0]);
+    std::vector<std::string> order;
+    while (kuvtab_next(L, t, kv)) {
+      if (kuv_isnumber(&kv[0])) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", kv[0].v.num);
+        order.push_back(buf);
+      } else {
+        order.push_back(kuv_svalue(&kv[0]));
+      }
+    }
+    EXPECT_EQ(order, c.order) << c.what;
     kuv_pop(L, 1);
   }
 }

@@ -98,7 +98,7 @@ TEST_F(FolderTest, AMissingFolderACancelAndNoAnswerGiveNull) {
 TEST_F(FolderTest, APathTooLongForAFileSystemPathGivesNoPath) {
   std::string deep = dir;
   while (deep.size() < MAX_PATH + 10) {
-    deep += "/" + std::string(40, 'd');
+    deep.append(1, '/').append(40, 'd');
     ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
   }
   plat_test_choose_folder(deep);

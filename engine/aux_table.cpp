@@ -27,6 +27,18 @@ int kuvL_getn(kuv_State *L, int idx) {
   return kuv_sequencelength(L, idx);
 }
 
+int kuvL_getnrecord(kuv_State *L, int idx, kuvL_SizeRef *ref) {
+  kuv_Num size;
+  ref->where = kuv_findsize(L, idx, SIZES_KEY, 0, &size, &ref->rec);
+  if (ref->where) return kuvL_numtoint(size);
+  return kuv_sequencelength(L, idx);
+}
+
+void kuvL_replacen(kuv_State *L, int idx, const kuvL_SizeRef *ref, int n) {
+  if (ref->where) kuv_replacesize(&ref->rec, n);
+  else kuvL_storen(L, idx, n);
+}
+
 void kuvL_storen(kuv_State *L, int idx, int n) {
   idx = kuvL_absindex(L, idx);
   kuv_Num size;

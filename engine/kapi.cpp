@@ -314,27 +314,37 @@ void kuv_rawfetchint(kuv_State *L, int idx, int n) {
   push(L, kuvtab_getint(kuv_tabval(t), n));
 }
 
-int kuv_recordedsize(kuv_State *L, int idx, int key, int fieldonly, kuv_Num *size) {
+int kuv_findsize(kuv_State *L, int idx, int key, int fieldonly, kuv_Num *size,
+                 kuv_SizeRecord *rec) {
   kuv_TaggedValue *o = slot(L, idx);
   kuv_TableObj *t = kuv_tabval(o);
-  kuv_TaggedValue tmp;
   kuv_StringObj *&field = L->shared->strings.sizefield;
   if (field == nullptr) field = kuvstr_intern(L, "n", 1);
-  const kuv_TaggedValue *n = kuvmeta_tonumber(kuvtab_getstr(t, field), &tmp);
+  // A number stands for itself; only a string needs the conversion.
+  const kuv_TaggedValue *v = kuvtab_getstr(t, field);
+  kuv_TaggedValue tmp;
+  const kuv_TaggedValue *n = kuv_isnumber(v) ? v : kuvmeta_tonumber(v, &tmp);
+  int where = 0;
   if (n && n->v.num >= 0) {
-    *size = n->v.num;
-    return 1;
+    where = 1;
+  } else if (!fieldonly) {
+    const kuv_TaggedValue *sizes = kuvtab_getint(kuv_registry(L), key);
+    if (!kuv_istable(sizes)) return 0;
+    v = kuvtab_get(kuv_tabval(sizes), o);
+    n = kuv_isnumber(v) ? v : kuvmeta_tonumber(v, &tmp);
+    if (n && n->v.num >= 0) where = 2;
   }
-  if (fieldonly) return 0;
-  const kuv_TaggedValue *sizes = kuvtab_getint(kuv_registry(L), key);
-  if (!kuv_istable(sizes)) return 0;
-  n = kuvmeta_tonumber(kuvtab_get(kuv_tabval(sizes), o), &tmp);
-  if (n && n->v.num >= 0) {
-    *size = n->v.num;
-    return 2;
-  }
-  return 0;
+  if (where == 0) return 0;
+  *size = n->v.num;
+  if (rec) rec->slot = const_cast<kuv_TaggedValue *>(v);  // a present key: its own slot
+  return where;
 }
+
+int kuv_recordedsize(kuv_State *L, int idx, int key, int fieldonly, kuv_Num *size) {
+  return kuv_findsize(L, idx, key, fieldonly, size, nullptr);
+}
+
+void kuv_replacesize(const kuv_SizeRecord *rec, kuv_Num size) { kuv_setnum(rec->slot, size); }
 
 int kuv_recordsize(kuv_State *L, int idx, int key, kuv_Num size) {
   const kuv_TaggedValue *sizes = kuvtab_getint(kuv_registry(L), key);

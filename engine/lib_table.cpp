@@ -12,6 +12,7 @@
 #include "kuvlib.h"
 #include "libnumeric.h"
 #include "libscratch.h"
+#include "libsequence.h"
 
 namespace {
 
@@ -115,7 +116,8 @@ inline void moveelement(kuv_State *L, int from, int to) {
 
 int tab_insert(kuv_State *L) {
   checktable(L, 1);
-  int size = kuvL_getn(L, 1);
+  kuvL_SizeRef ref;
+  int size = kuvL_getnrecord(L, 1, &ref);
   int n = size < 0x7fffffff ? size + 1 : size;
   int pos;
   if (kuv_topindex(L) == 2) {
@@ -127,7 +129,7 @@ int tab_insert(kuv_State *L) {
     if (pos > n) n = pos;
     kuv_settopindex(L, 3);  // the value is argument 3; further arguments are ignored
   }
-  kuvL_storen(L, 1, n);
+  kuvL_replacen(L, 1, &ref, n);
   for (int k = n - 1; k >= pos; k--) moveelement(L, k, k + 1);
   *kuvtab_setint(L, kuv_tabval(L->base), pos) = L->top[-1];
   return 0;
@@ -136,10 +138,11 @@ int tab_insert(kuv_State *L) {
 // A position outside 1..n changes nothing and returns nothing, so no element is lost.
 int tab_remove(kuv_State *L) {
   checktable(L, 1);
-  int n = kuvL_getn(L, 1);
+  kuvL_SizeRef ref;
+  int n = kuvL_getnrecord(L, 1, &ref);
   int pos = kuvL_opt_int(L, 2, n);
   if (n <= 0 || pos < 1 || pos > n) return 0;
-  kuvL_storen(L, 1, n - 1);
+  kuvL_replacen(L, 1, &ref, n - 1);
   kuv_rawfetchint(L, 1, pos);
   for (int k = pos; k < n; k++) moveelement(L, k + 1, k);
   kuv_setnil(kuvtab_setint(L, kuv_tabval(L->base), n));

@@ -10,6 +10,7 @@
 #include "kparse.h"
 #include "kstring.h"
 #include "ktable.h"
+#include "libargs.h"
 #include "libscratch.h"
 #include "libsequence.h"
 
@@ -215,6 +216,28 @@ const char *kuv_tostring(kuv_State *L, int idx) {
   bool converted = kuvmeta_tostring(L, o);
   kuvgc_check(L);
   return converted ? kuv_svalue(value(L, idx)) : nullptr;
+}
+
+const char *kuv_tobytes(kuv_State *L, int idx, size_t *len) {
+  kuv_TaggedValue *o = value(L, idx);
+  if (o == nullptr) return nullptr;
+  if (!kuv_isstring(o)) {
+    if (!kuvmeta_tostring(L, o)) return nullptr;
+    kuvgc_check(L);
+    o = value(L, idx);
+  }
+  kuv_StringObj *s = kuv_strval(o);
+  if (len) *len = s->len;
+  return kuvstr_cstring(L, s);
+}
+
+int kuv_readnumber(kuv_State *L, int idx, kuv_Num *out) {
+  const kuv_TaggedValue *o = value(L, idx);
+  if (o == nullptr) return 0;
+  kuv_TaggedValue tmp;
+  if (!kuv_isnumber(o) && (o = kuvmeta_tonumber(o, &tmp)) == nullptr) return 0;
+  *out = o->v.num;
+  return 1;
 }
 
 size_t kuv_stringlength(kuv_State *L, int idx) {

@@ -32,6 +32,32 @@ size_t element(kuv_State *L, int i, const char **bytes, char *numtext) {
   return static_cast<size_t>(kuv_numbertotext(numtext, v->v.num));
 }
 
+// concat of elements first..last, all in the array part of the table at slot 1, when every
+// one is a string: measured, then copied straight from the array; false (nothing pushed)
+// when one is not a string.
+bool concatstrings(kuv_State *L, int first, int last, const char *sep, size_t lsep) {
+  const kuv_TaggedValue *a = kuv_tabval(L->base)->array;
+  size_t total = 0;
+  for (long long i = first; i <= last; i++) {
+    const kuv_TaggedValue *v = &a[i - 1];
+    if (!kuv_isstring(v)) return false;
+    size_t add = kuv_strval(v)->len + (i < last ? lsep : 0);
+    total = (total + add < total) ? static_cast<size_t>(-1) : total + add;
+  }
+  char *p = kuv_pushblankstring(L, total);
+  a = kuv_tabval(L->base)->array;  // the same elements: nothing ran since they were measured
+  for (long long i = first; i <= last; i++) {
+    const kuv_StringObj *ts = kuv_strval(&a[i - 1]);
+    std::memcpy(p, ts->chars(), ts->len);
+    p += ts->len;
+    if (i < last) {
+      std::memcpy(p, sep, lsep);
+      p += lsep;
+    }
+  }
+  return true;
+}
+
 // Measures the result first, then copies every element once into a string of that size.
 int tab_concat(kuv_State *L) {
   size_t lsep;
@@ -44,6 +70,8 @@ int tab_concat(kuv_State *L) {
     kuv_pushbytes(L, "", 0);
     return 1;
   }
+  if (first >= 1 && last <= kuv_tabval(L->base)->arraysize && concatstrings(L, first, last, sep, lsep))
+    return 1;
   const char *bytes;
   char numtext[KUV_NUMBERTEXT_SIZE];
   size_t total = 0;

@@ -343,10 +343,11 @@ int kuv_findsize(kuv_State *L, int idx, int key, int fieldonly, kuv_Num *size,
   kuv_TableObj *t = kuv_tabval(o);
   kuv_StringObj *&field = L->shared->strings.sizefield;
   if (field == nullptr) field = kuvstr_intern(L, "n", 1);
-  // A number stands for itself; only a string needs the conversion.
+  // A number stands for itself, nil for no size; only a string needs the conversion.
   const kuv_TaggedValue *v = kuvtab_getstr(t, field);
   kuv_TaggedValue tmp;
-  const kuv_TaggedValue *n = kuv_isnumber(v) ? v : kuvmeta_tonumber(v, &tmp);
+  const kuv_TaggedValue *n =
+      kuv_isnumber(v) ? v : kuv_isnil(v) ? nullptr : kuvmeta_tonumber(v, &tmp);
   int where = 0;
   if (n && n->v.num >= 0) {
     where = 1;

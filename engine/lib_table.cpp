@@ -16,7 +16,10 @@
 
 namespace {
 
-void checktable(kuv_State *L, int n) { kuvL_check_valuetype(L, n, KUV_TYPE_TABLE); }
+void checktable(kuv_State *L, int n) {
+  if (L->base + (n - 1) < L->top && kuv_istable(L->base + (n - 1))) return;
+  kuvL_check_valuetype(L, n, KUV_TYPE_TABLE);
+}
 
 // Element i of the table at slot 1 (raw) as concat writes it: its length, and its bytes
 // when it is a string (NULL for a number, whose text goes to numtext); raises for other

@@ -142,7 +142,10 @@ void pushonecapture(kuv_MatchState *ms, int i, const char *s, const char *e) {
 
 int pushcaptures(kuv_MatchState *ms, const char *s, const char *e, bool wholeifnone) {
   int n = (ms->level == 0 && wholeifnone) ? 1 : ms->level;
-  kuvL_check_stackroom(ms->L, n, "too many captures");
+  kuv_State *L = ms->L;
+  // The frame's room is checked only when its own slots may not hold the captures.
+  if (L->ci->top < L->top + n || (L->top - L->base) + n > KUV_MAX_FRAME)
+    kuvL_check_stackroom(L, n, "too many captures");
   for (int i = 0; i < n; i++) pushonecapture(ms, i, s, e);
   return n;
 }

@@ -400,12 +400,10 @@ void kuvmeta_concat(kuv_State *L, int total, int last) {
     } else if (kuv_isstring(top - 1) && kuv_strval(top - 1)->len == 0) {
       kuvmeta_tostring(L, top - 2);
     } else {
+      // Each piece is shorter than a block, so the sum cannot wrap before it is checked.
       size_t tl = piecelength(top - 1);
-      for (n = 1; n < total && isstrnum(top - n - 1); n++) {
-        size_t l = piecelength(top - n - 1);
-        if (l > KUV_MAX_BLOCK - tl) kuvdbg_runerror(L, "string size overflow");
-        tl += l;
-      }
+      for (n = 1; n < total && isstrnum(top - n - 1); n++) tl += piecelength(top - n - 1);
+      if (tl > KUV_MAX_BLOCK) kuvdbg_runerror(L, "string size overflow");
       // The pieces go straight into the new string; a number's text is followed by a zero,
       // which the next piece or the string's own terminator takes. A long result that starts
       // with a loose string extends that string's buffer, so a string grown by repeated

@@ -337,6 +337,26 @@ void kuv_rawfetchint(kuv_State *L, int idx, int n) {
   push(L, kuvtab_getint(kuv_tabval(t), n));
 }
 
+namespace {
+
+// sizes[o] (raw) for the table o. The node read last is kept while it is one of this size
+// table's nodes and holds o as its key; no table is freed before the collector empties it.
+const kuv_TaggedValue *sizeentry(kuv_State *L, kuv_TableObj *sizes, const kuv_TaggedValue *o) {
+  kuv_HashNode *&last = L->shared->strings.sizenode;
+  auto at = reinterpret_cast<uintptr_t>(last);
+  auto first = reinterpret_cast<uintptr_t>(sizes->hash);
+  if (at >= first && at < first + sizeof(kuv_HashNode) * kuv_hashsize(sizes) &&
+      last->key.tag == KUV_TYPE_TABLE && last->key.v.obj == o->v.obj)
+    return &last->val;
+  const kuv_TaggedValue *v = kuvtab_get(sizes, o);
+  auto found = reinterpret_cast<uintptr_t>(v) - offsetof(kuv_HashNode, val);
+  if (found >= first && found < first + sizeof(kuv_HashNode) * kuv_hashsize(sizes))
+    last = reinterpret_cast<kuv_HashNode *>(found);
+  return v;
+}
+
+}  // namespace
+
 int kuv_findsize(kuv_State *L, int idx, int key, int fieldonly, kuv_Num *size,
                  kuv_SizeRecord *rec) {
   kuv_TaggedValue *o = slot(L, idx);
@@ -354,7 +374,7 @@ int kuv_findsize(kuv_State *L, int idx, int key, int fieldonly, kuv_Num *size,
   } else if (!fieldonly) {
     const kuv_TaggedValue *sizes = kuvtab_getint(kuv_registry(L), key);
     if (!kuv_istable(sizes)) return 0;
-    v = kuvtab_get(kuv_tabval(sizes), o);
+    v = sizeentry(L, kuv_tabval(sizes), o);
     n = kuv_isnumber(v) ? v : kuvmeta_tonumber(v, &tmp);
     if (n && n->v.num >= 0) where = 2;
   }

@@ -132,32 +132,15 @@ kuv_TaggedValue *kuvdo_returnhooks(kuv_State *L, kuv_TaggedValue *firstresult) {
 }
 
 void kuvdo_call(kuv_State *L, kuv_TaggedValue *func, int wanted) {
+  if (wanted == 1 && kuvdo_callscript1(L, func)) return;
   if (++L->nnative >= KUV_MAX_NATIVE_CALLS) {
     if (L->nnative == KUV_MAX_NATIVE_CALLS) kuvdbg_runerror(L, "C stack overflow");
     else if (L->nnative > KUV_MAX_NATIVE_CALLS + 24)
       kuvdo_throw(L, KUV_STATUS_HANDLER);
   }
-  kuv_TaggedValue *first;
-  if (kuv_isscriptfunc(func) && !kuv_asscript(kuv_clval(func))->proto->vararg &&
-      L->ci + 1 != L->ciend) {
-    // A script function with fixed parameters: its frame directly, then the machine.
-    kuvdo_enterscript(L, kuv_savestack(L, func), kuv_asscript(kuv_clval(func))->proto);
-    first = kuvvm_execute(L, true);
-  } else {
-    first = kuvdo_precall(L, func);
-    if (first == nullptr) first = kuvvm_execute(L, true);
-  }
-  if (wanted == 1 && !(L->hookmask & KUV_ON_RETURN)) {
-    // One result, the usual case of metamethods and order functions.
-    kuv_TaggedValue *res = L->base - 1;
-    L->ci--;
-    L->base = L->ci->base;
-    if (first < L->top) *res = *first;
-    else kuv_setnil(res);
-    L->top = res + 1;
-  } else {
-    kuvdo_postcall(L, wanted, first);
-  }
+  kuv_TaggedValue *first = kuvdo_precall(L, func);
+  if (first == nullptr) first = kuvvm_execute(L, true);
+  kuvdo_postcall(L, wanted, first);
   L->nnative--;
   kuvgc_check(L);
 }

@@ -211,7 +211,7 @@ bool sortlt(kuv_State *L, int a, int b) {
     f[1] = f[a];
     f[2] = f[b];
     L->top = f + 3;
-    kuvdo_call(L, f, 1);
+    if (!kuvdo_callscript1(L, f)) kuvdo_call(L, f, 1);
     bool res = !kuv_isfalse(L->top - 1);
     L->top--;
     return res;

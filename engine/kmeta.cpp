@@ -12,6 +12,7 @@
 #include <locale.h>
 #include <string>
 
+#include "kcopy.h"
 #include "kdebug.h"
 #include "kdo.h"
 #include "kmem.h"
@@ -361,26 +362,9 @@ inline size_t piecelength(const kuv_TaggedValue *o) {
   return kuvmeta_num2str(n, buf);
 }
 
-// Copies n bytes; the short pieces of a join inline, as two overlapping loads and stores.
-template <class Word>
-inline void copyends(char *to, const char *from, size_t n) {
-  Word x, y;
-  std::memcpy(&x, from, sizeof x);
-  std::memcpy(&y, from + n - sizeof y, sizeof y);
-  std::memcpy(to, &x, sizeof x);
-  std::memcpy(to + n - sizeof y, &y, sizeof y);
-}
-inline void copybytes(char *to, const char *from, size_t n) {
-  if (n > 16) std::memcpy(to, from, n);
-  else if (n >= 8) copyends<uint64_t>(to, from, n);
-  else if (n >= 4) copyends<uint32_t>(to, from, n);
-  else if (n >= 2) copyends<uint16_t>(to, from, n);
-  else if (n == 1) *to = *from;
-}
-
 inline size_t copypiece(char *to, const kuv_TaggedValue *o) {
   if (kuv_isnumber(o)) return kuvmeta_num2str(o->v.num, to);
-  copybytes(to, kuv_svalue(o), kuv_strval(o)->len);
+  kuv_copybytes(to, kuv_svalue(o), kuv_strval(o)->len);
   return kuv_strval(o)->len;
 }
 

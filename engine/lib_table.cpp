@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kcopy.h"
 #include "kdo.h"
 #include "kmeta.h"
 #include "ktable.h"
@@ -51,10 +52,10 @@ bool concatstrings(kuv_State *L, int first, int last, const char *sep, size_t ls
   a = kuv_tabval(L->base)->array;  // the same elements: nothing ran since they were measured
   for (long long i = first; i <= last; i++) {
     const kuv_StringObj *ts = kuv_strval(&a[i - 1]);
-    std::memcpy(p, ts->chars(), ts->len);
+    kuv_copybytes(p, ts->chars(), ts->len);
     p += ts->len;
     if (i < last) {
-      std::memcpy(p, sep, lsep);
+      kuv_copybytes(p, sep, lsep);
       p += lsep;
     }
   }

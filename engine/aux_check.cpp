@@ -78,13 +78,6 @@ kuv_Num kuvL_opt_number(kuv_State *L, int n, kuv_Num def) {
   return kuvL_check_number(L, n);
 }
 
-int kuvL_numtoint(kuv_Num x) {
-  if (std::isnan(x)) return 0;
-  if (x >= static_cast<kuv_Num>(INT_MAX)) return INT_MAX;
-  if (x <= static_cast<kuv_Num>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(x);
-}
-
 void kuvL_check_stackroom(kuv_State *L, int n, const char *msg) {
   if (!kuv_growstack(L, n)) kuvL_raisef(L, "stack overflow (%s)", msg);
 }

@@ -152,7 +152,7 @@ int tab_insert(kuv_State *L) {
   int size = kuvL_getnrecord(L, 1, &ref);
   int n = size < 0x7fffffff ? size + 1 : size;
   int pos;
-  if (kuv_topindex(L) == 2) {
+  if (L->top - L->base == 2) {
     pos = n;
   } else {
     pos = kuvL_check_int(L, 2);

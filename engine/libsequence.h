@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kuv.h"
+#include "kuvaux.h"
 
 // Where the size of the table at idx is recorded: 1 when its field "n" is a number (or a
 // numeric string) of at least 0, else, unless fieldonly, 2 when the table at registry[key]
@@ -29,6 +30,9 @@ int kuv_recordsize(kuv_State *L, int idx, int key, kuv_Num size);
 // The count of the keys 1, 2, 3, ... of the table at idx (raw) before the first nil.
 int kuv_sequencelength(kuv_State *L, int idx);
 
+// The registry key of the table-size table.
+inline constexpr int KUV_SIZES_KEY = 2;
+
 // kuvL_getn for table.insert and table.remove, which store the new size right after: ref
 // keeps where the size was found, and kuvL_replacen stores n there as kuvL_storen would
 // (kuvL_storen itself when no size was recorded). Nothing may add a key to the table or
@@ -37,5 +41,13 @@ struct kuvL_SizeRef {
   int where;
   kuv_SizeRecord rec;
 };
-int kuvL_getnrecord(kuv_State *L, int idx, kuvL_SizeRef *ref);
-void kuvL_replacen(kuv_State *L, int idx, const kuvL_SizeRef *ref, int n);
+inline int kuvL_getnrecord(kuv_State *L, int idx, kuvL_SizeRef *ref) {
+  kuv_Num size;
+  ref->where = kuv_findsize(L, idx, KUV_SIZES_KEY, 0, &size, &ref->rec);
+  if (ref->where) return kuvL_numtoint(size);
+  return kuv_sequencelength(L, idx);
+}
+inline void kuvL_replacen(kuv_State *L, int idx, const kuvL_SizeRef *ref, int n) {
+  if (ref->where) kuv_replacesize(&ref->rec, n);
+  else kuvL_storen(L, idx, n);
+}

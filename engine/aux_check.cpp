@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kuvaux.h"
+#include "libargs.h"
 
 void kuvL_location(kuv_State *L, int level) {
   kuv_DebugInfo ar{};
@@ -53,9 +54,8 @@ void kuvL_check_present(kuv_State *L, int n) {
 }
 
 const char *kuvL_check_string(kuv_State *L, int n, size_t *len) {
-  const char *s = kuv_tostring(L, n);
+  const char *s = kuv_tobytes(L, n, len);
   if (!s) typemismatch(L, n, kuv_nameoftype(L, KUV_TYPE_STRING));
-  if (len) *len = kuv_stringlength(L, n);
   return s;
 }
 
@@ -68,21 +68,14 @@ const char *kuvL_opt_text(kuv_State *L, int n, const char *def, size_t *len) {
 }
 
 kuv_Num kuvL_check_number(kuv_State *L, int n) {
-  kuv_Num d = kuv_tonumber(L, n);
-  if (d == 0 && !kuv_isnumeric(L, n)) typemismatch(L, n, kuv_nameoftype(L, KUV_TYPE_NUMBER));
+  kuv_Num d;
+  if (!kuv_readnumber(L, n, &d)) typemismatch(L, n, kuv_nameoftype(L, KUV_TYPE_NUMBER));
   return d;
 }
 
 kuv_Num kuvL_opt_number(kuv_State *L, int n, kuv_Num def) {
   if (kuv_typeat(L, n) <= KUV_TYPE_NIL) return def;
   return kuvL_check_number(L, n);
-}
-
-int kuvL_numtoint(kuv_Num x) {
-  if (std::isnan(x)) return 0;
-  if (x >= static_cast<kuv_Num>(INT_MAX)) return INT_MAX;
-  if (x <= static_cast<kuv_Num>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(x);
 }
 
 void kuvL_check_stackroom(kuv_State *L, int n, const char *msg) {

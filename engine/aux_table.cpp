@@ -2,12 +2,9 @@
 #include "kuvaux.h"
 #include "libsequence.h"
 
-// Registry key of the table-size table.
-static constexpr int SIZES_KEY = 2;
-
 // Pushes the table-size table, creating it when asked; pushes nil when absent and not created.
 static void pushsizes(kuv_State *L, bool create) {
-  kuv_rawfetchint(L, KUV_REGISTRY_SLOT, SIZES_KEY);
+  kuv_rawfetchint(L, KUV_REGISTRY_SLOT, KUV_SIZES_KEY);
   if (kuv_typeat(L, -1) == KUV_TYPE_TABLE || !create) return;
   kuv_pop(L, 1);
   kuv_pushemptytable(L);
@@ -17,26 +14,26 @@ static void pushsizes(kuv_State *L, bool create) {
   kuv_pushcopy(L, -1);
   kuv_assignmetatable(L, kuv_topindex(L) - 1);  // its own metatable: weak keys
   kuv_pushcopy(L, -1);
-  kuv_rawstoreint(L, KUV_REGISTRY_SLOT, SIZES_KEY);
+  kuv_rawstoreint(L, KUV_REGISTRY_SLOT, KUV_SIZES_KEY);
 }
 
 int kuvL_getn(kuv_State *L, int idx) {
   idx = kuvL_absindex(L, idx);
   kuv_Num size;
-  if (kuv_recordedsize(L, idx, SIZES_KEY, 0, &size)) return kuvL_numtoint(size);
+  if (kuv_recordedsize(L, idx, KUV_SIZES_KEY, 0, &size)) return kuvL_numtoint(size);
   return kuv_sequencelength(L, idx);
 }
 
 void kuvL_storen(kuv_State *L, int idx, int n) {
   idx = kuvL_absindex(L, idx);
   kuv_Num size;
-  if (kuv_recordedsize(L, idx, SIZES_KEY, 1, &size)) {
+  if (kuv_recordedsize(L, idx, KUV_SIZES_KEY, 1, &size)) {
     kuv_pushbytes(L, "n", 1);
     kuv_pushnumber(L, n);
     kuv_rawstore(L, idx);
     return;
   }
-  if (kuv_recordsize(L, idx, SIZES_KEY, n)) return;
+  if (kuv_recordsize(L, idx, KUV_SIZES_KEY, n)) return;
   pushsizes(L, true);
   kuv_pushcopy(L, idx);
   kuv_pushnumber(L, n);

@@ -10,6 +10,7 @@
 #include "kparse.h"
 #include "kstring.h"
 #include "ktable.h"
+#include "libargs.h"
 #include "libscratch.h"
 #include "libsequence.h"
 
@@ -217,6 +218,28 @@ const char *kuv_tostring(kuv_State *L, int idx) {
   return converted ? kuv_svalue(value(L, idx)) : nullptr;
 }
 
+const char *kuv_tobytes(kuv_State *L, int idx, size_t *len) {
+  kuv_TaggedValue *o = value(L, idx);
+  if (o == nullptr) return nullptr;
+  if (!kuv_isstring(o)) {
+    if (!kuvmeta_tostring(L, o)) return nullptr;
+    kuvgc_check(L);
+    o = value(L, idx);
+  }
+  kuv_StringObj *s = kuv_strval(o);
+  if (len) *len = s->len;
+  return kuvstr_cstring(L, s);
+}
+
+int kuv_readnumber(kuv_State *L, int idx, kuv_Num *out) {
+  const kuv_TaggedValue *o = value(L, idx);
+  if (o == nullptr) return 0;
+  kuv_TaggedValue tmp;
+  if (!kuv_isnumber(o) && (o = kuvmeta_tonumber(o, &tmp)) == nullptr) return 0;
+  *out = o->v.num;
+  return 1;
+}
+
 size_t kuv_stringlength(kuv_State *L, int idx) {
   kuv_TaggedValue *o = value(L, idx);
   if (o == nullptr) return 0;
@@ -314,27 +337,58 @@ void kuv_rawfetchint(kuv_State *L, int idx, int n) {
   push(L, kuvtab_getint(kuv_tabval(t), n));
 }
 
-int kuv_recordedsize(kuv_State *L, int idx, int key, int fieldonly, kuv_Num *size) {
+namespace {
+
+// sizes[o] (raw) for the table o. The node read last is kept while it is one of this size
+// table's nodes and holds o as its key; no table is freed before the collector empties it.
+const kuv_TaggedValue *sizeentry(kuv_State *L, kuv_TableObj *sizes, const kuv_TaggedValue *o) {
+  kuv_HashNode *&last = L->shared->strings.sizenode;
+  auto at = reinterpret_cast<uintptr_t>(last);
+  auto first = reinterpret_cast<uintptr_t>(sizes->hash);
+  if (at >= first && at < first + sizeof(kuv_HashNode) * kuv_hashsize(sizes) &&
+      last->key.tag == KUV_TYPE_TABLE && last->key.v.obj == o->v.obj)
+    return &last->val;
+  const kuv_TaggedValue *v = kuvtab_get(sizes, o);
+  auto found = reinterpret_cast<uintptr_t>(v) - offsetof(kuv_HashNode, val);
+  if (found >= first && found < first + sizeof(kuv_HashNode) * kuv_hashsize(sizes))
+    last = reinterpret_cast<kuv_HashNode *>(found);
+  return v;
+}
+
+}  // namespace
+
+int kuv_findsize(kuv_State *L, int idx, int key, int fieldonly, kuv_Num *size,
+                 kuv_SizeRecord *rec) {
   kuv_TaggedValue *o = slot(L, idx);
   kuv_TableObj *t = kuv_tabval(o);
-  kuv_TaggedValue tmp;
   kuv_StringObj *&field = L->shared->strings.sizefield;
   if (field == nullptr) field = kuvstr_intern(L, "n", 1);
-  const kuv_TaggedValue *n = kuvmeta_tonumber(kuvtab_getstr(t, field), &tmp);
+  // A number stands for itself, nil for no size; only a string needs the conversion.
+  const kuv_TaggedValue *v = kuvtab_getstr(t, field);
+  kuv_TaggedValue tmp;
+  const kuv_TaggedValue *n =
+      kuv_isnumber(v) ? v : kuv_isnil(v) ? nullptr : kuvmeta_tonumber(v, &tmp);
+  int where = 0;
   if (n && n->v.num >= 0) {
-    *size = n->v.num;
-    return 1;
+    where = 1;
+  } else if (!fieldonly) {
+    const kuv_TaggedValue *sizes = kuvtab_getint(kuv_registry(L), key);
+    if (!kuv_istable(sizes)) return 0;
+    v = sizeentry(L, kuv_tabval(sizes), o);
+    n = kuv_isnumber(v) ? v : kuvmeta_tonumber(v, &tmp);
+    if (n && n->v.num >= 0) where = 2;
   }
-  if (fieldonly) return 0;
-  const kuv_TaggedValue *sizes = kuvtab_getint(kuv_registry(L), key);
-  if (!kuv_istable(sizes)) return 0;
-  n = kuvmeta_tonumber(kuvtab_get(kuv_tabval(sizes), o), &tmp);
-  if (n && n->v.num >= 0) {
-    *size = n->v.num;
-    return 2;
-  }
-  return 0;
+  if (where == 0) return 0;
+  *size = n->v.num;
+  if (rec) rec->slot = const_cast<kuv_TaggedValue *>(v);  // a present key: its own slot
+  return where;
 }
+
+int kuv_recordedsize(kuv_State *L, int idx, int key, int fieldonly, kuv_Num *size) {
+  return kuv_findsize(L, idx, key, fieldonly, size, nullptr);
+}
+
+void kuv_replacesize(const kuv_SizeRecord *rec, kuv_Num size) { kuv_setnum(rec->slot, size); }
 
 int kuv_recordsize(kuv_State *L, int idx, int key, kuv_Num size) {
   const kuv_TaggedValue *sizes = kuvtab_getint(kuv_registry(L), key);

@@ -132,6 +132,7 @@ kuv_TaggedValue *kuvdo_returnhooks(kuv_State *L, kuv_TaggedValue *firstresult) {
 }
 
 void kuvdo_call(kuv_State *L, kuv_TaggedValue *func, int wanted) {
+  if (wanted == 1 && kuvdo_callscript1(L, func)) return;
   if (++L->nnative >= KUV_MAX_NATIVE_CALLS) {
     if (L->nnative == KUV_MAX_NATIVE_CALLS) kuvdbg_runerror(L, "C stack overflow");
     else if (L->nnative > KUV_MAX_NATIVE_CALLS + 24)

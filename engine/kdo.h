@@ -2,7 +2,9 @@
 #ifndef KUV_KDO_H
 #define KUV_KDO_H
 
+#include "kgc.h"
 #include "kstate.h"
+#include "kvm.h"
 
 // Unwinds to the innermost protected run with the status; without one, panics and exits.
 [[noreturn]] void kuvdo_throw(kuv_State *L, int status);
@@ -53,6 +55,32 @@ inline void kuvdo_postcall(kuv_State *L, int wanted, kuv_TaggedValue *firstresul
   L->top = res;
 }
 void kuvdo_call(kuv_State *L, kuv_TaggedValue *func, int wanted);
+
+// kuvdo_call(L, func, 1) made inline for a script function with fixed parameters, when a call
+// record is left and the native depth allows another call: true with the first result (nil
+// when none) in func's slot and top just above it; false, nothing done, for anything else.
+inline bool kuvdo_callscript1(kuv_State *L, kuv_TaggedValue *func) {
+  if (!kuv_isscriptfunc(func) || L->ci + 1 == L->ciend || L->nnative + 1 >= KUV_MAX_NATIVE_CALLS)
+    return false;
+  const kuv_FuncProto *p = kuv_asscript(kuv_clval(func))->proto;
+  if (p->vararg) return false;
+  L->nnative++;
+  kuvdo_enterscript(L, kuv_savestack(L, func), p);
+  kuv_TaggedValue *first = kuvvm_execute(L, true);
+  if (L->hookmask & KUV_ON_RETURN) {  // set by the function itself, perhaps
+    kuvdo_postcall(L, 1, first);
+  } else {
+    kuv_TaggedValue *res = L->base - 1;
+    L->ci--;
+    L->base = L->ci->base;
+    if (first < L->top) *res = *first;
+    else kuv_setnil(res);
+    L->top = res + 1;
+  }
+  L->nnative--;
+  kuvgc_check(L);
+  return true;
+}
 int kuvdo_protectedcall(kuv_State *L, kuv_ProtectedFn fn, void *data, ptrdiff_t restore,
                         ptrdiff_t handler);
 

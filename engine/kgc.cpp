@@ -345,6 +345,7 @@ void kuvgc_sweepall(kuv_State *L, int limit) {
   kuv_SharedState *g = L->shared;
   for (auto &s : g->strings.recent) s = nullptr;
   g->strings.sizefield = nullptr;
+  g->strings.sizenode = nullptr;
   sweeplist(L, &g->userdata, limit);
   if (limit == 0) {
     sweeplist(L, &g->objects, 0);

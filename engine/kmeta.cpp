@@ -12,6 +12,7 @@
 #include <locale.h>
 #include <string>
 
+#include "kcopy.h"
 #include "kdebug.h"
 #include "kdo.h"
 #include "kmem.h"
@@ -361,26 +362,9 @@ inline size_t piecelength(const kuv_TaggedValue *o) {
   return kuvmeta_num2str(n, buf);
 }
 
-// Copies n bytes; the short pieces of a join inline, as two overlapping loads and stores.
-template <class Word>
-inline void copyends(char *to, const char *from, size_t n) {
-  Word x, y;
-  std::memcpy(&x, from, sizeof x);
-  std::memcpy(&y, from + n - sizeof y, sizeof y);
-  std::memcpy(to, &x, sizeof x);
-  std::memcpy(to + n - sizeof y, &y, sizeof y);
-}
-inline void copybytes(char *to, const char *from, size_t n) {
-  if (n > 16) std::memcpy(to, from, n);
-  else if (n >= 8) copyends<uint64_t>(to, from, n);
-  else if (n >= 4) copyends<uint32_t>(to, from, n);
-  else if (n >= 2) copyends<uint16_t>(to, from, n);
-  else if (n == 1) *to = *from;
-}
-
 inline size_t copypiece(char *to, const kuv_TaggedValue *o) {
   if (kuv_isnumber(o)) return kuvmeta_num2str(o->v.num, to);
-  copybytes(to, kuv_svalue(o), kuv_strval(o)->len);
+  kuv_copybytes(to, kuv_svalue(o), kuv_strval(o)->len);
   return kuv_strval(o)->len;
 }
 
@@ -400,12 +384,10 @@ void kuvmeta_concat(kuv_State *L, int total, int last) {
     } else if (kuv_isstring(top - 1) && kuv_strval(top - 1)->len == 0) {
       kuvmeta_tostring(L, top - 2);
     } else {
+      // Each piece is shorter than a block, so the sum cannot wrap before it is checked.
       size_t tl = piecelength(top - 1);
-      for (n = 1; n < total && isstrnum(top - n - 1); n++) {
-        size_t l = piecelength(top - n - 1);
-        if (l > KUV_MAX_BLOCK - tl) kuvdbg_runerror(L, "string size overflow");
-        tl += l;
-      }
+      for (n = 1; n < total && isstrnum(top - n - 1); n++) tl += piecelength(top - n - 1);
+      if (tl > KUV_MAX_BLOCK) kuvdbg_runerror(L, "string size overflow");
       // The pieces go straight into the new string; a number's text is followed by a zero,
       // which the next piece or the string's own terminator takes. A long result that starts
       // with a loose string extends that string's buffer, so a string grown by repeated

@@ -86,6 +86,7 @@ void openbody(kuv_State *L, void *) {
   g->strings.count = g->strings.nbuckets = 0;
   for (auto &s : g->strings.recent) s = nullptr;
   g->strings.sizefield = nullptr;
+  g->strings.sizenode = nullptr;
   g->objects = g->userdata = g->duelist = nullptr;
   kuvbuf_init(&g->buffer);
   g->threshold = 0;

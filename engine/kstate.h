@@ -99,6 +99,7 @@ struct kuv_StringTable {
   size_t nbuckets;
   kuv_StringObj *recent[KUV_RECENT_STRINGS];
   kuv_StringObj *sizefield;  // the interned "n" of table sizes once looked up; emptied with recent
+  kuv_HashNode *sizenode;    // the size table's node last read for a size; emptied with recent
 };
 
 struct kuv_SharedState {

@@ -29,18 +29,55 @@ void kuvstr_resize(kuv_State *L, size_t nbuckets) {
 
 namespace {
 
-[[gnu::always_inline]] inline kuv_StringObj *lookup(const kuv_StringTable &tb, const char *s, size_t len,
-                                                     uint32_t h) {
+// The interned string of length len and hash h whose bytes same(ts) accepts.
+template <class Same>
+[[gnu::always_inline]] inline kuv_StringObj *find(const kuv_StringTable &tb, size_t len, uint32_t h,
+                                                   Same same) {
   const kuv_StringRef tag = kuvstr_reftag(h);
   for (kuv_StringRef r = tb.buckets[h & (tb.nbuckets - 1)]; r;) {
     kuv_StringObj *ts = kuvstr_deref(r);
     if ((r & ~(KUV_REF_LAST | KUV_REF_ADDRESS)) == tag && ts->hash == h && ts->len == len &&
-        std::memcmp(s, ts->plainchars(), len) == 0)
+        same(ts))
       return ts;
     if (r & KUV_REF_LAST) break;
     r = kuvstr_nextref(ts);
   }
   return nullptr;
+}
+
+[[gnu::always_inline]] inline kuv_StringObj *lookup(const kuv_StringTable &tb, const char *s, size_t len,
+                                                     uint32_t h) {
+  return find(tb, len, h, [&](const kuv_StringObj *ts) {
+    return std::memcmp(s, ts->plainchars(), len) == 0;
+  });
+}
+
+// The bytes of a string of at most 8 bytes as one word, zero-extended (as a memcpy of len
+// bytes into a zeroed word would give), without a call for the variable length.
+inline uint64_t shortword(const char *s, size_t len) {
+  if (len >= 4) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, s, 4);
+    std::memcpy(&hi, s + len - 4, 4);
+    return lo | static_cast<uint64_t>(hi) << ((len - 4) * 8);
+  }
+  uint64_t x = 0;
+  if (len > 0) x = static_cast<unsigned char>(s[0]);
+  if (len > 1) x |= static_cast<uint64_t>(static_cast<unsigned char>(s[1])) << 8;
+  if (len > 2) x |= static_cast<uint64_t>(static_cast<unsigned char>(s[2])) << 16;
+  return x;
+}
+
+// A string of at most 16 bytes as two words: the first eight bytes and, past eight, the
+// last eight. Two strings of one length are equal when their words are.
+inline void shortwords(const char *s, size_t len, uint64_t *a, uint64_t *b) {
+  if (len > 8) {
+    std::memcpy(a, s, 8);
+    std::memcpy(b, s + len - 8, 8);
+  } else {
+    *a = shortword(s, len);
+    *b = 0;
+  }
 }
 
 // Puts ts, whose hash is set, at the front of its chain.
@@ -149,20 +186,23 @@ kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
   if (len > KUV_RECENT_MAXLEN) return kuvstr_new(L, s, len);
   // A cheap index from every byte (the first and the last eight cover a short string).
   static_assert(KUV_RECENT_MAXLEN <= 16, "two words cover the string");
-  uint64_t a = 0, b = 0;
-  if (len > 8) {
-    std::memcpy(&a, s, 8);
-    std::memcpy(&b, s + len - 8, 8);
-  } else {
-    std::memcpy(&a, s, len);
-  }
+  uint64_t a, b;
+  shortwords(s, len, &a, &b);
   uint64_t h = (a ^ (b * 0xC2B2AE3D27D4EB4Fu) ^ len) * 0x9E3779B97F4A7C15u;
   kuv_StringObj *&slot = L->shared->strings.recent[(h >> 40) & (KUV_RECENT_STRINGS - 1)];
-  if (slot && slot->len == len && std::memcmp(slot->plainchars(), s, len) == 0) return slot;
+  if (slot && slot->len == len) {
+    uint64_t sa, sb;
+    shortwords(slot->plainchars(), len, &sa, &sb);
+    if (sa == a && sb == b) return slot;
+  }
   // A text that is already a table key (or a constant) is that interned string: no new
   // object, and lookups with it compare addresses.
   uint32_t hash = kuvstr_hash(s, len);
-  kuv_StringObj *ts = lookup(L->shared->strings, s, len, hash);
+  kuv_StringObj *ts = find(L->shared->strings, len, hash, [&](const kuv_StringObj *t) {
+    uint64_t ta, tb;
+    shortwords(t->plainchars(), len, &ta, &tb);
+    return ta == a && tb == b;
+  });
   if (ts == nullptr) {
     ts = kuvstr_new(L, s, len);
     ts->hash = hash;

@@ -3,6 +3,8 @@
 // chunk loading from files and memory blocks. A thin layer over the embedding API.
 #pragma once
 
+#include <climits>
+#include <cmath>
 #include <cstddef>
 
 #include "kuv.h"
@@ -49,7 +51,12 @@ int kuvL_absindex(kuv_State *L, int idx);
 
 // Converts a number to int by truncation, saturating at the int range (NaN gives 0), so that
 // callers never convert an out-of-range double directly.
-int kuvL_numtoint(kuv_Num x);
+inline int kuvL_numtoint(kuv_Num x) {
+  if (std::isnan(x)) return 0;
+  if (x >= static_cast<kuv_Num>(INT_MAX)) return INT_MAX;
+  if (x <= static_cast<kuv_Num>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(x);
+}
 
 // kuvL_check_number / kuvL_opt_number truncated to an int through kuvL_numtoint.
 inline int kuvL_check_int(kuv_State *L, int n) { return kuvL_numtoint(kuvL_check_number(L, n)); }

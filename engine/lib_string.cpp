@@ -142,7 +142,10 @@ void pushonecapture(kuv_MatchState *ms, int i, const char *s, const char *e) {
 
 int pushcaptures(kuv_MatchState *ms, const char *s, const char *e, bool wholeifnone) {
   int n = (ms->level == 0 && wholeifnone) ? 1 : ms->level;
-  kuvL_check_stackroom(ms->L, n, "too many captures");
+  kuv_State *L = ms->L;
+  // The frame's room is checked only when its own slots may not hold the captures.
+  if (L->ci->top < L->top + n || (L->top - L->base) + n > KUV_MAX_FRAME)
+    kuvL_check_stackroom(L, n, "too many captures");
   for (int i = 0; i < n; i++) pushonecapture(ms, i, s, e);
   return n;
 }
@@ -308,7 +311,7 @@ int str_gsub(kuv_State *L) {
 
 constexpr size_t MAX_ITEM = 512;
 constexpr size_t MAX_FORMAT = 20;  // '%', flags, width, precision and the letter
-constexpr char FLAGS[] = "-+ #0";
+constexpr bool isflag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
 
 // The builder's pieces lie above the arguments, so an argument past the last one given is
 // reported missing here instead of being read from a piece.
@@ -341,7 +344,7 @@ void addquoted(kuv_State *L, kuvL_StrBuf *b, int arg) {
 // position. form has room for MAX_FORMAT + 1 bytes.
 const char *scanformat(kuv_State *L, const char *strfrmt, char *form, bool *hasprecision) {
   const char *p = strfrmt;
-  while (*p != '\0' && std::strchr(FLAGS, *p) != nullptr) p++;
+  while (isflag(*p)) p++;
   if (std::isdigit(static_cast<unsigned char>(*p))) p++;
   if (std::isdigit(static_cast<unsigned char>(*p))) p++;
   *hasprecision = false;
@@ -378,6 +381,13 @@ void addformatted(kuvL_StrBuf *b, const char *item, int n) {
   kuvL_bufaddbytes(b, item, len);
 }
 
+// Room for a directive's text written straight at the builder's position: what the area
+// has left, no more than an item may hold (addformatted's limit).
+size_t arearoom(const kuvL_StrBuf *b) {
+  size_t room = KUVL_BUFFERSIZE - static_cast<size_t>(b->pos - b->area);
+  return room < MAX_ITEM - 1 ? room : MAX_ITEM - 1;
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 int str_format(kuv_State *L) {
@@ -409,7 +419,12 @@ int str_format(kuv_State *L) {
       case 'c': case 'd': case 'i': {
         checkgiven(L, arg, nargs, "number");
         uint32_t bits = low32(kuvL_check_number(L, arg));
-        int n = conv == 'c' ? -1 : kuv_formatinteger(buff, sizeof buff, form, bits);
+        int n = conv == 'c' ? -1 : kuv_formatinteger(b.pos, arearoom(&b), form, bits);
+        if (n >= 0) {
+          b.pos += n;
+          break;
+        }
+        if (conv != 'c') n = kuv_formatinteger(buff, sizeof buff, form, bits);
         if (n < 0) n = std::snprintf(buff, sizeof buff, form, static_cast<int>(static_cast<int32_t>(bits)));
         addformatted(&b, buff, n);
         break;
@@ -417,7 +432,12 @@ int str_format(kuv_State *L) {
       case 'o': case 'u': case 'x': case 'X': {
         checkgiven(L, arg, nargs, "number");
         uint32_t bits = low32(kuvL_check_number(L, arg));
-        int n = kuv_formatinteger(buff, sizeof buff, form, bits);
+        int n = kuv_formatinteger(b.pos, arearoom(&b), form, bits);
+        if (n >= 0) {
+          b.pos += n;
+          break;
+        }
+        n = kuv_formatinteger(buff, sizeof buff, form, bits);
         if (n < 0) n = std::snprintf(buff, sizeof buff, form, static_cast<unsigned>(bits));
         addformatted(&b, buff, n);
         break;
@@ -425,7 +445,12 @@ int str_format(kuv_State *L) {
       case 'e': case 'E': case 'f': case 'g': case 'G': {
         checkgiven(L, arg, nargs, "number");
         double v = kuvL_check_number(L, arg);
-        int n = conv == 'f' ? kuv_formatfixed(buff, sizeof buff, form, v) : -1;
+        int n = conv == 'f' ? kuv_formatfixed(b.pos, arearoom(&b), form, v) : -1;
+        if (n >= 0) {
+          b.pos += n;
+          break;
+        }
+        if (conv == 'f') n = kuv_formatfixed(buff, sizeof buff, form, v);
         if (n < 0) {
           kuv_CNumericScope cnum;
           n = std::snprintf(buff, sizeof buff, form, v);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kcopy.h"
 #include "kdo.h"
 #include "kmeta.h"
 #include "ktable.h"
@@ -12,10 +13,14 @@
 #include "kuvlib.h"
 #include "libnumeric.h"
 #include "libscratch.h"
+#include "libsequence.h"
 
 namespace {
 
-void checktable(kuv_State *L, int n) { kuvL_check_valuetype(L, n, KUV_TYPE_TABLE); }
+void checktable(kuv_State *L, int n) {
+  if (L->base + (n - 1) < L->top && kuv_istable(L->base + (n - 1))) return;
+  kuvL_check_valuetype(L, n, KUV_TYPE_TABLE);
+}
 
 // Element i of the table at slot 1 (raw) as concat writes it: its length, and its bytes
 // when it is a string (NULL for a number, whose text goes to numtext); raises for other
@@ -31,6 +36,32 @@ size_t element(kuv_State *L, int i, const char **bytes, char *numtext) {
   return static_cast<size_t>(kuv_numbertotext(numtext, v->v.num));
 }
 
+// concat of elements first..last, all in the array part of the table at slot 1, when every
+// one is a string: measured, then copied straight from the array; false (nothing pushed)
+// when one is not a string.
+bool concatstrings(kuv_State *L, int first, int last, const char *sep, size_t lsep) {
+  const kuv_TaggedValue *a = kuv_tabval(L->base)->array;
+  size_t total = 0;
+  for (long long i = first; i <= last; i++) {
+    const kuv_TaggedValue *v = &a[i - 1];
+    if (!kuv_isstring(v)) return false;
+    size_t add = kuv_strval(v)->len + (i < last ? lsep : 0);
+    total = (total + add < total) ? static_cast<size_t>(-1) : total + add;
+  }
+  char *p = kuv_pushblankstring(L, total);
+  a = kuv_tabval(L->base)->array;  // the same elements: nothing ran since they were measured
+  for (long long i = first; i <= last; i++) {
+    const kuv_StringObj *ts = kuv_strval(&a[i - 1]);
+    kuv_copybytes(p, ts->chars(), ts->len);
+    p += ts->len;
+    if (i < last) {
+      kuv_copybytes(p, sep, lsep);
+      p += lsep;
+    }
+  }
+  return true;
+}
+
 // Measures the result first, then copies every element once into a string of that size.
 int tab_concat(kuv_State *L) {
   size_t lsep;
@@ -43,6 +74,8 @@ int tab_concat(kuv_State *L) {
     kuv_pushbytes(L, "", 0);
     return 1;
   }
+  if (first >= 1 && last <= kuv_tabval(L->base)->arraysize && concatstrings(L, first, last, sep, lsep))
+    return 1;
   const char *bytes;
   char numtext[KUV_NUMBERTEXT_SIZE];
   size_t total = 0;
@@ -115,10 +148,11 @@ inline void moveelement(kuv_State *L, int from, int to) {
 
 int tab_insert(kuv_State *L) {
   checktable(L, 1);
-  int size = kuvL_getn(L, 1);
+  kuvL_SizeRef ref;
+  int size = kuvL_getnrecord(L, 1, &ref);
   int n = size < 0x7fffffff ? size + 1 : size;
   int pos;
-  if (kuv_topindex(L) == 2) {
+  if (L->top - L->base == 2) {
     pos = n;
   } else {
     pos = kuvL_check_int(L, 2);
@@ -127,7 +161,7 @@ int tab_insert(kuv_State *L) {
     if (pos > n) n = pos;
     kuv_settopindex(L, 3);  // the value is argument 3; further arguments are ignored
   }
-  kuvL_storen(L, 1, n);
+  kuvL_replacen(L, 1, &ref, n);
   for (int k = n - 1; k >= pos; k--) moveelement(L, k, k + 1);
   *kuvtab_setint(L, kuv_tabval(L->base), pos) = L->top[-1];
   return 0;
@@ -136,10 +170,11 @@ int tab_insert(kuv_State *L) {
 // A position outside 1..n changes nothing and returns nothing, so no element is lost.
 int tab_remove(kuv_State *L) {
   checktable(L, 1);
-  int n = kuvL_getn(L, 1);
+  kuvL_SizeRef ref;
+  int n = kuvL_getnrecord(L, 1, &ref);
   int pos = kuvL_opt_int(L, 2, n);
   if (n <= 0 || pos < 1 || pos > n) return 0;
-  kuvL_storen(L, 1, n - 1);
+  kuvL_replacen(L, 1, &ref, n - 1);
   kuv_rawfetchint(L, 1, pos);
   for (int k = pos; k < n; k++) moveelement(L, k + 1, k);
   kuv_setnil(kuvtab_setint(L, kuv_tabval(L->base), n));
@@ -177,7 +212,7 @@ bool sortlt(kuv_State *L, int a, int b) {
     f[1] = f[a];
     f[2] = f[b];
     L->top = f + 3;
-    kuvdo_call(L, f, 1);
+    if (!kuvdo_callscript1(L, f)) kuvdo_call(L, f, 1);
     bool res = !kuv_isfalse(L->top - 1);
     L->top--;
     return res;

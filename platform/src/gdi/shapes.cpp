@@ -81,6 +81,108 @@ void paint_shape(DC& dc, const Region& interior, const Region& outline, const Pe
   if (!pen.null) fill_region(dc, outline, solid_paint(pen.color), pen.rop2);
 }
 
+// Rows of spans in increasing y, stored flat: row i is y[i] with spans xs[at[i], at[i + 1]).
+struct SpanRows {
+  std::vector<int> y;
+  std::vector<size_t> at{0};
+  std::vector<int> xs;
+  SpanRows() = default;
+  // Listed pixels (duplicates allowed), grouped by row with a counting pass, runs joined.
+  explicit SpanRows(const std::vector<POINT>& px) {
+    if (px.empty()) return;
+    int top = px[0].y, bottom = px[0].y;
+    for (POINT p : px) {
+      top = std::min<int>(top, p.y);
+      bottom = std::max<int>(bottom, p.y);
+    }
+    std::vector<size_t> start((size_t)(bottom - top) + 2, 0);
+    for (POINT p : px) start[(size_t)(p.y - top) + 1]++;
+    for (size_t i = 1; i < start.size(); i++) start[i] += start[i - 1];
+    std::vector<int> col(px.size());
+    std::vector<size_t> fill(start.begin(), start.end() - 1);
+    for (POINT p : px) col[fill[(size_t)(p.y - top)]++] = p.x;
+    for (size_t r = 0; r + 1 < start.size(); r++) {
+      if (start[r] == start[r + 1]) continue;
+      auto b = col.begin() + (long)start[r], e = col.begin() + (long)start[r + 1];
+      std::sort(b, e);
+      y.push_back(top + (int)r);
+      for (auto it = b; it != e; ++it) {
+        if (xs.size() > at.back() && xs.back() >= *it) xs.back() = std::max(xs.back(), *it + 1);
+        else {
+          xs.push_back(*it);
+          xs.push_back(*it + 1);
+        }
+      }
+      at.push_back(xs.size());
+    }
+  }
+  explicit SpanRows(const Region& r) {
+    for (const Band& b : r.bands())
+      for (int row = b.y0; row < b.y1; row++) {
+        y.push_back(row);
+        xs.insert(xs.end(), b.xs.begin(), b.xs.end());
+        at.push_back(xs.size());
+      }
+  }
+};
+
+// Paints a polygon row by row, as paint_shape does: the fill's spans without the outline's take
+// the brush, the outline's the pen, each through the clip.
+void paint_rows(DC& dc, PolygonRows& fill, const SpanRows& outline, const PenPaint& pen) {
+  const DC::Target* t = dc.target();
+  if (!t) return;
+  BrushPaint bp = brush_paint(dc, *dc.st.brush);
+  const int rop2 = dc.st.rop2;
+  const BrushPaint pp = solid_paint(pen.color);
+  const auto& bands = t->clip.bands();
+  size_t band = 0;
+  std::vector<int> inner, clipped;
+  // spans of row y within the clip, into `clipped`
+  auto clip = [&](int y, const int* xs, size_t n) -> bool {
+    clipped.clear();
+    if (y < t->box.top || y >= t->box.bottom || n == 0) return false;
+    if (t->simple) {
+      for (size_t i = 0; i + 1 < n; i += 2) {
+        int a = std::max<int>(xs[i], t->box.left), b = std::min<int>(xs[i + 1], t->box.right);
+        if (a < b) clipped.insert(clipped.end(), {a, b});
+      }
+    } else {
+      while (band < bands.size() && bands[band].y1 <= y) band++;
+      if (band == bands.size() || bands[band].y0 > y) return false;
+      merge_spans(xs, n, bands[band].xs.data(), bands[band].xs.size(), RGN_AND, clipped);
+    }
+    return !clipped.empty();
+  };
+  size_t o = 0;
+  int fy = 0;
+  const std::vector<int>* fxs = nullptr;
+  bool more = fill.next(&fy, &fxs);
+  while (more || o < outline.y.size()) {
+    int y = more && (o == outline.y.size() || fy <= outline.y[o]) ? fy : outline.y[o];
+    const int* line = nullptr;
+    size_t nl = 0;
+    if (o < outline.y.size() && outline.y[o] == y) {
+      line = outline.xs.data() + outline.at[o];
+      nl = outline.at[o + 1] - outline.at[o];
+      o++;
+    }
+    if (more && fy == y) {
+      if (bp.kind != BrushPaint::None) {
+        const int* area = fxs->data();
+        size_t na = fxs->size();
+        if (nl) {
+          merge_spans(area, na, line, nl, RGN_DIFF, inner);
+          area = inner.data();
+          na = inner.size();
+        }
+        if (clip(y, area, na)) fill_spans(*t, y, clipped.data(), clipped.size(), bp, rop2);
+      }
+      more = fill.next(&fy, &fxs);
+    }
+    if (nl && clip(y, line, nl)) fill_spans(*t, y, clipped.data(), clipped.size(), pp, pen.rop2);
+  }
+}
+
 struct Ellipse {
   double cx, cy, rx, ry;
   double angle(double x, double y) const {
@@ -345,24 +447,23 @@ BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys) {
   std::vector<POINT> dev = to_device(*dc, pts, total);
   RECT lim;
   if (!raster_limit(*dc, &lim)) return TRUE;
-  Region fill = Region::polygon(dev.data(), counts, polys, dc->st.poly_fill, lim);
   PenPaint pen = pen_paint(*dc);
-  Region outline;
+  SpanRows outline;
   if (!pen.null) {
     size_t at = 0;
+    Region wide;
+    std::vector<POINT> px;
     for (int i = 0; i < polys; i++) {
       std::vector<POINT> ring(dev.begin() + (long)at, dev.begin() + (long)at + counts[i]);
       at += (size_t)counts[i];
-      if (pen.wide) {
-        outline = outline | wide_coverage(pen, ring, true, lim);
-      } else {
-        std::vector<POINT> px;
+      if (pen.wide) wide = wide | wide_coverage(pen, ring, true, lim);
+      else
         for (size_t k = 0; k < ring.size(); k++) line_pixels(ring[k], ring[(k + 1) % ring.size()], px, lim);
-        outline = outline | pixels_region(px);
-      }
     }
+    outline = pen.wide ? SpanRows(wide) : SpanRows(px);
   }
-  paint_shape(*dc, fill, outline, pen);
+  PolygonRows fill(dev.data(), counts, polys, dc->st.poly_fill, lim);
+  paint_rows(*dc, fill, outline, pen);
   return TRUE;
 }
 

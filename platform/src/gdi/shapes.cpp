@@ -294,6 +294,40 @@ Region pie_area(const Region& full, const Ellipse& el, const Sweep& sw, POINT ce
   return out;
 }
 
+// The pixels of `full` on the arc's side of the chord from ps to pe. Along a row the side test
+// moves one way, so each span keeps one end of itself, found by bisection.
+Region chord_area(const Region& full, POINT ps, POINT pe, bool ccw) {
+  auto keep = [&](int x, int y) {
+    double cross = (double)(pe.x - ps.x) * -(double)(y - ps.y) - -(double)(pe.y - ps.y) * (double)(x - ps.x);
+    return ccw ? cross <= 0 : cross >= 0;
+  };
+  Region out;
+  std::vector<int> xs;
+  for (const Band& b : full.bands())
+    for (int y = b.y0; y < b.y1; y++) {
+      xs.clear();
+      for (size_t i = 0; i + 1 < b.xs.size(); i += 2) {
+        int x0 = b.xs[i], x1 = b.xs[i + 1];
+        bool first = keep(x0, y), last = keep(x1 - 1, y);
+        if (first != last) {  // lo keeps as the first pixel does, hi as the last
+          int lo = x0, hi = x1 - 1;
+          while (hi - lo > 1) {
+            int mid = lo + (hi - lo) / 2;
+            (keep(mid, y) == first ? lo : hi) = mid;
+          }
+          if (first) x1 = hi;
+          else x0 = hi;
+        } else if (!first) {
+          continue;
+        }
+        xs.push_back(x0);
+        xs.push_back(x1);
+      }
+      out.push_row(y, xs);
+    }
+  return out;
+}
+
 enum class Curve { Ellipse, Arc, Pie, Chord };
 
 BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
@@ -318,19 +352,12 @@ BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys,
   Ellipse el{(o.x + R) / 2.0, (o.y + B) / 2.0, (R - o.x) / 2.0, (B - o.y) / 2.0};
   Sweep sw = kind == Curve::Ellipse ? Sweep{0, 0, true, true} : make_sweep(el, s, e, ccw);
   Region full = Region::ellipse(o.x, o.y, R, B, lim);
-  auto in_shape = [&](int x, int y) {
-    if (kind == Curve::Ellipse || sw.full) return true;
-    if (kind == Curve::Pie || kind == Curve::Arc) return sw.has(el.angle(x, y)) || (x == std::lround(el.cx) && y == std::lround(el.cy) && kind == Curve::Pie);
-    // chord: the side of the chord line the arc lies on
-    POINT ps = on_ellipse(el, sw.start), pe = on_ellipse(el, sw.start + (ccw ? sw.span : -sw.span));
-    double cx = (double)(pe.x - ps.x) * -(double)(y - ps.y) - -(double)(pe.y - ps.y) * (double)(x - ps.x);
-    return ccw ? cx <= 0 : cx >= 0;
-  };
   // An arc paints only its outline: its area is never needed.
-  Region shape = kind == Curve::Arc                           ? Region{}
-                 : kind == Curve::Ellipse || sw.full         ? full
-                 : kind == Curve::Pie                        ? pie_area(full, el, sw, {(LONG)std::lround(el.cx), (LONG)std::lround(el.cy)})
-                                                             : filter(full, in_shape);
+  Region shape;
+  if (kind == Curve::Ellipse || (kind != Curve::Arc && sw.full)) shape = full;
+  else if (kind == Curve::Pie) shape = pie_area(full, el, sw, {(LONG)std::lround(el.cx), (LONG)std::lround(el.cy)});
+  else if (kind == Curve::Chord)
+    shape = chord_area(full, on_ellipse(el, sw.start), on_ellipse(el, sw.start + (ccw ? sw.span : -sw.span)), ccw);
   Region outline;
   if (!pen.null) {
     if (pen.wide) {

@@ -55,11 +55,41 @@ Region pixels_region(std::vector<POINT> px) {
 Region boundary(const Region& f) {
   static const std::vector<int> none;
   const auto& bands = f.bands();
+  Region out;
+  if (std::all_of(bands.begin(), bands.end(), [](const Band& b) { return b.xs.size() == 2; })) {
+    // one span a row (an ellipse): the row without what its neighbours and it hold inside
+    std::vector<int> xs;
+    for (size_t k = 0; k < bands.size(); k++) {
+      const Band& b = bands[k];
+      const int a = b.xs[0], e = b.xs[1];
+      const Band* up = k > 0 && bands[k - 1].y1 == b.y0 ? &bands[k - 1] : nullptr;
+      const Band* down = k + 1 < bands.size() && bands[k + 1].y0 == b.y1 ? &bands[k + 1] : nullptr;
+      for (int y = b.y0; y < b.y1; y++) {
+        const Band* above = y > b.y0 ? &b : up;
+        const Band* below = y + 1 < b.y1 ? &b : down;
+        int lo = a + 1, hi = e - 1;
+        if (above && below) {
+          lo = std::max({lo, above->xs[0], below->xs[0]});
+          hi = std::min({hi, above->xs[1], below->xs[1]});
+        } else {
+          hi = lo;
+        }
+        xs.clear();
+        if (lo < hi) {
+          if (a < lo) xs.insert(xs.end(), {a, lo});
+          if (hi < e) xs.insert(xs.end(), {hi, e});
+        } else {
+          xs.insert(xs.end(), {a, e});
+        }
+        out.push_row(y, xs);
+      }
+    }
+    return out;
+  }
   auto row = [&](int y) -> const std::vector<int>& {
     auto it = std::upper_bound(bands.begin(), bands.end(), y, [](int v, const Band& b) { return v < b.y1; });
     return it != bands.end() && y >= it->y0 ? it->xs : none;
   };
-  Region out;
   for (const Band& b : bands)
     for (int y = b.y0; y < b.y1; y++) {
       std::vector<int> shrunk;
@@ -87,30 +117,43 @@ struct SpanRows {
   std::vector<size_t> at{0};
   std::vector<int> xs;
   SpanRows() = default;
-  // Listed pixels (duplicates allowed), grouped by row with a counting pass, runs joined.
+  // Listed pixels (duplicates allowed), grouped by row with a counting pass, runs joined. A
+  // line lists the pixels of a row next to each other, so runs are gathered first.
   explicit SpanRows(const std::vector<POINT>& px) {
-    if (px.empty()) return;
-    int top = px[0].y, bottom = px[0].y;
+    struct Run {
+      int y, x0, x1;
+    };
+    std::vector<Run> runs;
     for (POINT p : px) {
-      top = std::min<int>(top, p.y);
-      bottom = std::max<int>(bottom, p.y);
+      if (!runs.empty() && runs.back().y == p.y && p.x >= runs.back().x0 - 1 && p.x <= runs.back().x1) {
+        runs.back().x0 = std::min<int>(runs.back().x0, p.x);
+        runs.back().x1 = std::max<int>(runs.back().x1, p.x + 1);
+      } else {
+        runs.push_back({p.y, p.x, p.x + 1});
+      }
+    }
+    if (runs.empty()) return;
+    int top = runs[0].y, bottom = runs[0].y;
+    for (const Run& r : runs) {
+      top = std::min(top, r.y);
+      bottom = std::max(bottom, r.y);
     }
     std::vector<size_t> start((size_t)(bottom - top) + 2, 0);
-    for (POINT p : px) start[(size_t)(p.y - top) + 1]++;
+    for (const Run& r : runs) start[(size_t)(r.y - top) + 1]++;
     for (size_t i = 1; i < start.size(); i++) start[i] += start[i - 1];
-    std::vector<int> col(px.size());
-    std::vector<size_t> fill(start.begin(), start.end() - 1);
-    for (POINT p : px) col[fill[(size_t)(p.y - top)]++] = p.x;
-    for (size_t r = 0; r + 1 < start.size(); r++) {
-      if (start[r] == start[r + 1]) continue;
-      auto b = col.begin() + (long)start[r], e = col.begin() + (long)start[r + 1];
+    std::vector<std::pair<int, int>> row(runs.size());
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (const Run& r : runs) row[next[(size_t)(r.y - top)]++] = {r.x0, r.x1};
+    for (size_t i = 0; i + 1 < start.size(); i++) {
+      if (start[i] == start[i + 1]) continue;
+      auto b = row.begin() + (long)start[i], e = row.begin() + (long)start[i + 1];
       std::sort(b, e);
-      y.push_back(top + (int)r);
+      y.push_back(top + (int)i);
       for (auto it = b; it != e; ++it) {
-        if (xs.size() > at.back() && xs.back() >= *it) xs.back() = std::max(xs.back(), *it + 1);
+        if (xs.size() > at.back() && xs.back() >= it->first) xs.back() = std::max(xs.back(), it->second);
         else {
-          xs.push_back(*it);
-          xs.push_back(*it + 1);
+          xs.push_back(it->first);
+          xs.push_back(it->second);
         }
       }
       at.push_back(xs.size());
@@ -127,12 +170,15 @@ struct SpanRows {
 };
 
 // Paints a polygon row by row, as paint_shape does: the fill's spans without the outline's take
-// the brush, the outline's the pen, each through the clip.
+// the brush, the outline's the pen, each through the clip. When neither mixes with what is
+// there, the fill is painted whole and the outline over it.
 void paint_rows(DC& dc, PolygonRows& fill, const SpanRows& outline, const PenPaint& pen) {
   const DC::Target* t = dc.target();
   if (!t) return;
   BrushPaint bp = brush_paint(dc, *dc.st.brush);
   const int rop2 = dc.st.rop2;
+  auto mixes = [](int rop) { return rop && rop != R2_COPYPEN; };
+  const bool overlap = !mixes(rop2) && !mixes(pen.rop2);
   const BrushPaint pp = solid_paint(pen.color);
   const auto& bands = t->clip.bands();
   size_t band = 0;
@@ -170,7 +216,7 @@ void paint_rows(DC& dc, PolygonRows& fill, const SpanRows& outline, const PenPai
       if (bp.kind != BrushPaint::None) {
         const int* area = fxs->data();
         size_t na = fxs->size();
-        if (nl) {
+        if (nl && !overlap) {
           merge_spans(area, na, line, nl, RGN_DIFF, inner);
           area = inner.data();
           na = inner.size();

@@ -3,6 +3,7 @@
 #include "stroke.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -111,6 +112,13 @@ void paint_shape(DC& dc, const Region& interior, const Region& outline, const Pe
   if (!pen.null) fill_region(dc, outline, solid_paint(pen.color), pen.rop2);
 }
 
+// One row of spans [x0, x1) from a row source (a next(Row*) that hands them out by increasing y).
+struct Row {
+  int y;
+  const int* xs;
+  size_t n;
+};
+
 // Rows of spans in increasing y, stored flat: row i is y[i] with spans xs[at[i], at[i + 1]).
 struct SpanRows {
   std::vector<int> y;
@@ -159,20 +167,47 @@ struct SpanRows {
       at.push_back(xs.size());
     }
   }
-  explicit SpanRows(const Region& r) {
-    for (const Band& b : r.bands())
-      for (int row = b.y0; row < b.y1; row++) {
-        y.push_back(row);
-        xs.insert(xs.end(), b.xs.begin(), b.xs.end());
-        at.push_back(xs.size());
-      }
+  size_t cur = 0;
+  bool next(Row* r) {
+    if (cur == y.size()) return false;
+    *r = Row{y[cur], xs.data() + at[cur], at[cur + 1] - at[cur]};
+    cur++;
+    return true;
   }
 };
 
-// Paints a polygon row by row, as paint_shape does: the fill's spans without the outline's take
-// the brush, the outline's the pen, each through the clip. When neither mixes with what is
-// there, the fill is painted whole and the outline over it.
-void paint_rows(DC& dc, PolygonRows& fill, const SpanRows& outline, const PenPaint& pen) {
+// The rows of a region, one by one.
+struct RegionRows {
+  const Region& rgn;
+  size_t band = 0;
+  int y = INT_MIN;
+  bool next(Row* r) {
+    const auto& bands = rgn.bands();
+    while (band < bands.size() && y >= bands[band].y1) band++;
+    if (band == bands.size()) return false;
+    y = std::max(y, bands[band].y0);
+    *r = Row{y++, bands[band].xs.data(), bands[band].xs.size()};
+    return true;
+  }
+};
+
+// The rows of a polygon's fill.
+struct FillRows {
+  PolygonRows& poly;
+  bool next(Row* r) {
+    const std::vector<int>* xs;
+    if (!poly.next(&r->y, &xs)) return false;
+    r->xs = xs->data();
+    r->n = xs->size();
+    return true;
+  }
+};
+
+// Paints a shape row by row: the fill's spans without the outline's take the brush, the
+// outline's the pen, each through the clip. When neither mixes with what is there, the fill is
+// painted whole and the outline over it.
+template <class Fill, class Line>
+void paint_rows(DC& dc, Fill fill, Line outline, const PenPaint& pen) {
   const DC::Target* t = dc.target();
   if (!t) return;
   BrushPaint bp = brush_paint(dc, *dc.st.brush);
@@ -199,33 +234,28 @@ void paint_rows(DC& dc, PolygonRows& fill, const SpanRows& outline, const PenPai
     }
     return !clipped.empty();
   };
-  size_t o = 0;
-  int fy = 0;
-  const std::vector<int>* fxs = nullptr;
-  bool more = fill.next(&fy, &fxs);
-  while (more || o < outline.y.size()) {
-    int y = more && (o == outline.y.size() || fy <= outline.y[o]) ? fy : outline.y[o];
-    const int* line = nullptr;
-    size_t nl = 0;
-    if (o < outline.y.size() && outline.y[o] == y) {
-      line = outline.xs.data() + outline.at[o];
-      nl = outline.at[o + 1] - outline.at[o];
-      o++;
-    }
-    if (more && fy == y) {
+  Row f{}, l{};
+  bool has_fill = fill.next(&f), has_line = !pen.null && outline.next(&l);
+  while (has_fill || has_line) {
+    const int y = has_fill && (!has_line || f.y <= l.y) ? f.y : l.y;
+    const bool line = has_line && l.y == y;
+    if (has_fill && f.y == y) {
       if (bp.kind != BrushPaint::None) {
-        const int* area = fxs->data();
-        size_t na = fxs->size();
-        if (nl && !overlap) {
-          merge_spans(area, na, line, nl, RGN_DIFF, inner);
+        const int* area = f.xs;
+        size_t na = f.n;
+        if (line && !overlap) {
+          merge_spans(area, na, l.xs, l.n, RGN_DIFF, inner);
           area = inner.data();
           na = inner.size();
         }
         if (clip(y, area, na)) fill_spans(*t, y, clipped.data(), clipped.size(), bp, rop2);
       }
-      more = fill.next(&fy, &fxs);
+      has_fill = fill.next(&f);
     }
-    if (nl && clip(y, line, nl)) fill_spans(*t, y, clipped.data(), clipped.size(), pp, pen.rop2);
+    if (line) {
+      if (clip(y, l.xs, l.n)) fill_spans(*t, y, clipped.data(), clipped.size(), pp, pen.rop2);
+      has_line = outline.next(&l);
+    }
   }
 }
 
@@ -244,9 +274,12 @@ struct Sweep {
   bool full;
   bool has(double a) const {
     if (full) return true;
-    double two = 2 * std::numbers::pi;
-    double d = ccw ? a - start : start - a;
-    d = std::fmod(d + 2 * two, two);
+    // d + 2 two lies in [two, 3 two]: fmod's exact remainder is one or two subtractions, each
+    // exact as their operands are within a factor of two
+    constexpr double two = 2 * std::numbers::pi;
+    double d = (ccw ? a - start : start - a) + 2 * two;
+    if (d >= 2 * two) d -= 2 * two;
+    if (d >= two) d -= two;
     return d <= span + 1e-9;
   }
 };
@@ -278,34 +311,16 @@ std::vector<POINT> sample_arc(const Ellipse& e, const Sweep& sw) {
   return pts;
 }
 
-template <class Keep>
-Region filter(const Region& f, const Keep& keep) {
-  Region out;
-  for (const Band& b : f.bands()) {
-    for (int y = b.y0; y < b.y1; y++) {
-      std::vector<int> xs;
-      for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
-        for (int x = b.xs[i]; x < b.xs[i + 1]; x++) {
-          if (!keep(x, y)) continue;
-          if (!xs.empty() && xs.back() == x) xs.back()++;
-          else { xs.push_back(x); xs.push_back(x + 1); }
-        }
-      out.push_row(y, xs);
-    }
-  }
-  return out;
-}
-
-// The pixels of `full` inside a pie's sweep (and its centre pixel). Along a row the angle moves
-// one way, so the sweep test can change only where the two bounding rays cross the row: pixels
-// within two of a crossing, and rows within two of the centre, are tested one by one; a run
-// between crossings takes the answer of its first pixel.
-Region pie_area(const Region& full, const Ellipse& el, const Sweep& sw, POINT centre) {
-  auto keep = [&](int x, int y) { return sw.has(el.angle(x, y)) || (x == centre.x && y == centre.y); };
+// The pixels of `full` inside a sweep (and the centre pixel, when given). Along a row the angle
+// moves one way, so the sweep test can change only where the two bounding rays cross the row:
+// pixels within two of a crossing, and rows within two of the centre, are tested one by one;
+// elsewhere a row's stretch between crossings takes the answer of its first pixel tested.
+Region sweep_area(const Region& full, const Ellipse& el, const Sweep& sw, const POINT* centre) {
+  auto keep = [&](int x, int y) { return sw.has(el.angle(x, y)) || (centre && x == centre->x && y == centre->y); };
   const double rays[2] = {sw.start, sw.start + (sw.ccw ? sw.span : -sw.span)};
+  const double sines[2] = {std::sin(rays[0]), std::sin(rays[1])}, cosines[2] = {std::cos(rays[0]), std::cos(rays[1])};
   Region out;
   std::vector<int> xs;
-  std::vector<double> cuts;
   auto add = [&](int a, int b) {
     if (!xs.empty() && xs.back() == a) xs.back() = b;
     else {
@@ -318,21 +333,32 @@ Region pie_area(const Region& full, const Ellipse& el, const Sweep& sw, POINT ce
       xs.clear();
       double Y = -(y - el.cy);
       bool near_centre = std::fabs(Y) < 2;
-      cuts.clear();
-      for (double t : rays) {
-        double sn = std::sin(t);
-        if (!near_centre && std::fabs(sn) > 1e-12 && (sn > 0) == (Y > 0)) cuts.push_back(el.cx + Y * std::cos(t) / sn);
+      double cuts[2];
+      int ncuts = 0;
+      for (int k = 0; k < 2; k++) {
+        double sn = sines[k];
+        if (!near_centre && std::fabs(sn) > 1e-12 && (sn > 0) == (Y > 0)) cuts[ncuts++] = el.cx + Y * cosines[k] / sn;
       }
+      int answer[3] = {-1, -1, -1};  // per stretch: the number of crossings left of it
       for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
         for (int x = b.xs[i]; x < b.xs[i + 1];) {
           bool close = near_centre;
-          int end = b.xs[i + 1];
-          for (double c : cuts) {
+          int end = b.xs[i + 1], stretch = 0;
+          for (int k = 0; k < ncuts; k++) {
+            double c = cuts[k];
             if (std::fabs(x - c) <= 2) close = true;
             else if (c > x) end = (int)std::min<double>(end, std::max<double>(x + 1, std::floor(c - 2)));
+            else stretch++;
           }
-          if (close) end = x + 1;
-          if (keep(x, y)) add(x, end);
+          bool in;
+          if (close) {
+            end = x + 1;
+            in = keep(x, y);
+          } else {
+            if (answer[stretch] < 0) answer[stretch] = keep(x, y);
+            in = answer[stretch] != 0;
+          }
+          if (in) add(x, end);
           x = end;
         }
       out.push_row(y, xs);
@@ -401,8 +427,9 @@ BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys,
   // An arc paints only its outline: its area is never needed.
   Region shape;
   if (kind == Curve::Ellipse || (kind != Curve::Arc && sw.full)) shape = full;
-  else if (kind == Curve::Pie) shape = pie_area(full, el, sw, {(LONG)std::lround(el.cx), (LONG)std::lround(el.cy)});
-  else if (kind == Curve::Chord)
+  const POINT centre{(LONG)std::lround(el.cx), (LONG)std::lround(el.cy)};
+  if (kind == Curve::Pie && !sw.full) shape = sweep_area(full, el, sw, &centre);
+  else if (kind == Curve::Chord && !sw.full)
     shape = chord_area(full, on_ellipse(el, sw.start), on_ellipse(el, sw.start + (ccw ? sw.span : -sw.span)), ccw);
   Region outline;
   if (!pen.null) {
@@ -416,7 +443,7 @@ BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys,
       outline = wide_coverage(pen, path, closed, lim);
     } else {
       Region ring = boundary(full);
-      outline = sw.full ? ring : filter(ring, [&](int x, int y) { return sw.has(el.angle(x, y)); });
+      outline = sw.full ? ring : sweep_area(ring, el, sw, nullptr);
       if (!sw.full && kind != Curve::Arc && kind != Curve::Ellipse) {
         POINT ps = on_ellipse(el, sw.start), pe = on_ellipse(el, sw.start + (ccw ? sw.span : -sw.span));
         std::vector<POINT> px;
@@ -434,11 +461,7 @@ BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys,
       }
     }
   }
-  if (kind == Curve::Arc) {
-    if (!pen.null) fill_region(*dc, outline, solid_paint(pen.color), pen.rop2);
-    return TRUE;
-  }
-  paint_shape(*dc, shape, outline, pen);
+  paint_rows(*dc, RegionRows{shape}, RegionRows{outline}, pen);
   return TRUE;
 }
 
@@ -521,11 +544,10 @@ BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys) {
   RECT lim;
   if (!raster_limit(*dc, &lim)) return TRUE;
   PenPaint pen = pen_paint(*dc);
-  SpanRows outline;
+  Region wide;
+  std::vector<POINT> px;
   if (!pen.null) {
     size_t at = 0;
-    Region wide;
-    std::vector<POINT> px;
     for (int i = 0; i < polys; i++) {
       std::vector<POINT> ring(dev.begin() + (long)at, dev.begin() + (long)at + counts[i]);
       at += (size_t)counts[i];
@@ -533,10 +555,10 @@ BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys) {
       else
         for (size_t k = 0; k < ring.size(); k++) line_pixels(ring[k], ring[(k + 1) % ring.size()], px, lim);
     }
-    outline = pen.wide ? SpanRows(wide) : SpanRows(px);
   }
   PolygonRows fill(dev.data(), counts, polys, dc->st.poly_fill, lim);
-  paint_rows(*dc, fill, outline, pen);
+  if (pen.wide) paint_rows(*dc, FillRows{fill}, RegionRows{wide}, pen);
+  else paint_rows(*dc, FillRows{fill}, SpanRows(px), pen);
   return TRUE;
 }
 

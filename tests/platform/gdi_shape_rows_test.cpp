@@ -203,6 +203,27 @@ class ShapeRows : public GdiTest {
       }
   }
 
+  // Draws one chord, pie or arc and compares it with the reference.
+  void curve(Kind kind, bool ccw, RECT box, POINT s, POINT e, bool pen, int rop2, bool clipped, const std::string& what) {
+    Canvas cv(W, H);
+    prepare(cv, clipped);
+    const COLORREF brush = RGB(200, 40, 90), pen_color = RGB(20, 220, 60);
+    HPEN hp = pen ? CreatePen(PS_SOLID, 1, pen_color) : (HPEN)GetStockObject(NULL_PEN);
+    HBRUSH hb = CreateSolidBrush(brush);
+    HGDIOBJ op = SelectObject(cv.dc, hp), ob = SelectObject(cv.dc, hb);
+    SetROP2(cv.dc, rop2);
+    SetArcDirection(cv.dc, ccw ? AD_COUNTERCLOCKWISE : AD_CLOCKWISE);
+    auto call = kind == kChord ? Chord : kind == kPie ? Pie : Arc;
+    ASSERT_TRUE(call(cv.dc, box.left, box.top, box.right, box.bottom, s.x, s.y, e.x, e.y));
+    SelectObject(cv.dc, op);
+    SelectObject(cv.dc, ob);
+    if (pen) DeleteObject(hp);
+    DeleteObject(hb);
+    const char* name = kind == kChord ? "chord " : kind == kPie ? "pie " : "arc ";
+    check(cv, ref_curve(kind, box.left, box.top, box.right, box.bottom, s, e, ccw, pen), brush, pen_color, rop2,
+          clipped, (name + what).c_str());
+  }
+
   void prepare(Canvas& cv, bool clipped) {
     for (int y = 0; y < H; y++)
       for (int x = 0; x < W; x++) SetPixelV(cv.dc, x, y, gdi::colorref_of(background(x, y)));
@@ -267,37 +288,37 @@ TEST_F(ShapeRows, PolygonsMatchTheReference) {
   }
 }
 
-TEST_F(ShapeRows, ChordsAndPiesMatchTheReference) {
+TEST_F(ShapeRows, ChordsPiesAndArcsMatchTheReference) {
   for (int round = 0; round < 2400; round++) {
-    Canvas cv(W, H);
     Kind kind = (Kind)(round % 3);
     bool clipped = pick(0, 2) == 0, pen = pick(0, 1) == 1, ccw = pick(0, 1) == 1;
     int rop2 = kRops[pick(0, 2)];
-    prepare(cv, clipped);
     int l = coord(W), t = coord(H), r = coord(W), b = coord(H);
     if (pick(0, 3) == 0) {  // a small box on the surface
       l = pick(-4, W), t = pick(-4, H);
       r = l + pick(0, 12), b = t + pick(0, 12);
     }
+    if (pick(0, 5) == 0) {  // far wider than high, its centre well off the surface
+      int cx = pick(0, 1) ? pick(20000, 3000000) : -pick(20000, 3000000), half = std::abs(cx) + pick(-10, 40);
+      l = cx - half, r = cx + half, t = pick(-30, H), b = t + pick(1, 60);
+    }
     POINT s{coord(W), coord(H)}, e{coord(W), coord(H)};
     if (pick(0, 6) == 0) e = s;  // the whole ellipse
-    const COLORREF brush = RGB(200, 40, 90), pen_color = RGB(20, 220, 60);
-    HPEN hp = pen ? CreatePen(PS_SOLID, 1, pen_color) : (HPEN)GetStockObject(NULL_PEN);
-    HBRUSH hb = CreateSolidBrush(brush);
-    HGDIOBJ op = SelectObject(cv.dc, hp), ob = SelectObject(cv.dc, hb);
-    SetROP2(cv.dc, rop2);
-    SetArcDirection(cv.dc, ccw ? AD_COUNTERCLOCKWISE : AD_CLOCKWISE);
-    auto call = kind == kChord ? Chord : kind == kPie ? Pie : Arc;
-    ASSERT_TRUE(call(cv.dc, l, t, r, b, s.x, s.y, e.x, e.y));
-    SelectObject(cv.dc, op);
-    SelectObject(cv.dc, ob);
-    if (pen) DeleteObject(hp);
-    DeleteObject(hb);
-    const char* name = kind == kChord ? "chord" : kind == kPie ? "pie" : "arc";
-    check(cv, ref_curve(kind, l, t, r, b, s, e, ccw, pen), brush, pen_color, rop2, clipped,
-          (std::string(name) + " round " + std::to_string(round)).c_str());
+    curve(kind, ccw, {l, t, r, b}, s, e, pen, rop2, clipped, "round " + std::to_string(round));
     if (HasFailure()) return;
   }
+}
+
+// A centre far along a row from the surface: the angle moves by about 1e-11 a pixel there, so
+// the sweep's end can lie many pixels from where its ray crosses the row.
+TEST_F(ShapeRows, SweepsWhoseAngleBarelyMovesAlongARow) {
+  const struct { Kind kind; bool ccw; RECT box; POINT s, e; } cases[] = {
+      {kPie, false, {-175762, -1, 26570, 40}, {-56606, -109759}, {11, 21}},
+      {kArc, false, {-175762, -1, 26570, 40}, {-56606, -109759}, {11, 21}},
+      {kPie, true, {-175762, -1, 26570, 40}, {11, 21}, {-56606, -109759}},
+  };
+  for (const auto& c : cases)
+    for (bool pen : {false, true}) curve(c.kind, c.ccw, c.box, c.s, c.e, pen, R2_COPYPEN, false, "fixed case");
 }
 
 }  // namespace

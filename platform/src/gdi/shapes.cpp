@@ -16,6 +16,12 @@ POINT to_device(const DC& dc, int x, int y) {
   return POINT{clamp_coord((long long)x + dc.dx()), clamp_coord((long long)y + dc.dy())};
 }
 
+// Appends the span [a, b) to a span list.
+inline void push_span(std::vector<int>& xs, int a, int b) {
+  xs.push_back(a);
+  xs.push_back(b);
+}
+
 // The area worth rasterising for a DC: its clip box grown by a pixel (so that outlines computed
 // from neighbours stay right at the edge), or nothing.
 bool raster_limit(DC& dc, RECT* out) {
@@ -28,80 +34,6 @@ bool raster_limit(DC& dc, RECT* out) {
 std::vector<POINT> to_device(const DC& dc, const POINT* pts, int n) {
   std::vector<POINT> out((size_t)n);
   for (int i = 0; i < n; i++) out[(size_t)i] = to_device(dc, pts[i].x, pts[i].y);
-  return out;
-}
-
-Region pixels_region(std::vector<POINT> px) {
-  std::sort(px.begin(), px.end(), [](POINT a, POINT b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-  Region out;
-  size_t i = 0;
-  while (i < px.size()) {
-    int y = px[i].y;
-    std::vector<int> xs;
-    for (; i < px.size() && px[i].y == y; i++) {
-      if (!xs.empty() && xs.back() >= px[i].x) {
-        xs.back() = std::max<int>(xs.back(), px[i].x + 1);
-      } else {
-        xs.push_back(px[i].x);
-        xs.push_back(px[i].x + 1);
-      }
-    }
-    out.push_row(y, xs);
-  }
-  return out;
-}
-
-// Pixels of `f` with a 4-neighbour outside it, row by row: a pixel is inside when its row's
-// span without its two ends and the rows above and below all hold it.
-Region boundary(const Region& f) {
-  static const std::vector<int> none;
-  const auto& bands = f.bands();
-  Region out;
-  if (std::all_of(bands.begin(), bands.end(), [](const Band& b) { return b.xs.size() == 2; })) {
-    // one span a row (an ellipse): the row without what its neighbours and it hold inside
-    std::vector<int> xs;
-    for (size_t k = 0; k < bands.size(); k++) {
-      const Band& b = bands[k];
-      const int a = b.xs[0], e = b.xs[1];
-      const Band* up = k > 0 && bands[k - 1].y1 == b.y0 ? &bands[k - 1] : nullptr;
-      const Band* down = k + 1 < bands.size() && bands[k + 1].y0 == b.y1 ? &bands[k + 1] : nullptr;
-      for (int y = b.y0; y < b.y1; y++) {
-        const Band* above = y > b.y0 ? &b : up;
-        const Band* below = y + 1 < b.y1 ? &b : down;
-        int lo = a + 1, hi = e - 1;
-        if (above && below) {
-          lo = std::max({lo, above->xs[0], below->xs[0]});
-          hi = std::min({hi, above->xs[1], below->xs[1]});
-        } else {
-          hi = lo;
-        }
-        xs.clear();
-        if (lo < hi) {
-          if (a < lo) xs.insert(xs.end(), {a, lo});
-          if (hi < e) xs.insert(xs.end(), {hi, e});
-        } else {
-          xs.insert(xs.end(), {a, e});
-        }
-        out.push_row(y, xs);
-      }
-    }
-    return out;
-  }
-  auto row = [&](int y) -> const std::vector<int>& {
-    auto it = std::upper_bound(bands.begin(), bands.end(), y, [](int v, const Band& b) { return v < b.y1; });
-    return it != bands.end() && y >= it->y0 ? it->xs : none;
-  };
-  for (const Band& b : bands)
-    for (int y = b.y0; y < b.y1; y++) {
-      std::vector<int> shrunk;
-      for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
-        if (b.xs[i] + 1 < b.xs[i + 1] - 1) {
-          shrunk.push_back(b.xs[i] + 1);
-          shrunk.push_back(b.xs[i + 1] - 1);
-        }
-      std::vector<int> inside = merge_spans(merge_spans(shrunk, row(y - 1), RGN_AND), row(y + 1), RGN_AND);
-      out.push_row(y, merge_spans(b.xs, inside, RGN_DIFF));
-    }
   return out;
 }
 
@@ -225,7 +157,7 @@ void paint_rows(DC& dc, Fill fill, Line outline, const PenPaint& pen) {
     if (t->simple) {
       for (size_t i = 0; i + 1 < n; i += 2) {
         int a = std::max<int>(xs[i], t->box.left), b = std::min<int>(xs[i + 1], t->box.right);
-        if (a < b) clipped.insert(clipped.end(), {a, b});
+        if (a < b) push_span(clipped, a, b);
       }
     } else {
       while (band < bands.size() && bands[band].y1 <= y) band++;
@@ -311,94 +243,211 @@ std::vector<POINT> sample_arc(const Ellipse& e, const Sweep& sw) {
   return pts;
 }
 
-// The pixels of `full` inside a sweep (and the centre pixel, when given). Along a row the angle
-// moves one way, so the sweep test can change only where the two bounding rays cross the row:
-// pixels within two of a crossing, and rows within two of the centre, are tested one by one;
-// elsewhere a row's stretch between crossings takes the answer of its first pixel tested.
-Region sweep_area(const Region& full, const Ellipse& el, const Sweep& sw, const POINT* centre) {
-  auto keep = [&](int x, int y) { return sw.has(el.angle(x, y)) || (centre && x == centre->x && y == centre->y); };
-  const double rays[2] = {sw.start, sw.start + (sw.ccw ? sw.span : -sw.span)};
-  const double sines[2] = {std::sin(rays[0]), std::sin(rays[1])}, cosines[2] = {std::cos(rays[0]), std::cos(rays[1])};
-  Region out;
-  std::vector<int> xs;
-  auto add = [&](int a, int b) {
-    if (!xs.empty() && xs.back() == a) xs.back() = b;
-    else {
-      xs.push_back(a);
-      xs.push_back(b);
+// The pixels of a row inside a sweep (and the centre pixel, when given). Along a row the angle
+// moves one way, so the sweep test can change only near where the two bounding rays cross the
+// row: pixels within a zone of a crossing (two, or more where the angle barely moves along the
+// row), and rows within two of the centre, are tested one by one; elsewhere a row's stretch
+// between crossings takes the answer of its first pixel tested.
+struct SweepTest {
+  const Ellipse& el;
+  const Sweep& sw;
+  const POINT* centre;
+  double sines[2], cosines[2];
+  SweepTest(const Ellipse& e, const Sweep& s, const POINT* c) : el(e), sw(s), centre(c) {
+    const double rays[2] = {sw.start, sw.start + (sw.ccw ? sw.span : -sw.span)};
+    for (int k = 0; k < 2; k++) {
+      sines[k] = std::sin(rays[k]);
+      cosines[k] = std::cos(rays[k]);
     }
-  };
-  for (const Band& b : full.bands())
-    for (int y = b.y0; y < b.y1; y++) {
-      xs.clear();
-      double Y = -(y - el.cy);
-      bool near_centre = std::fabs(Y) < 2;
-      double cuts[2];
-      int ncuts = 0;
-      for (int k = 0; k < 2; k++) {
-        double sn = sines[k];
-        if (!near_centre && std::fabs(sn) > 1e-12 && (sn > 0) == (Y > 0)) cuts[ncuts++] = el.cx + Y * cosines[k] / sn;
+  }
+  void operator()(int y, const int* span, size_t n, std::vector<int>& xs) const {
+    auto keep = [&](int x) { return sw.has(el.angle(x, y)) || (centre && x == centre->x && y == centre->y); };
+    auto add = [&](int a, int b) {
+      if (!xs.empty() && xs.back() == a) xs.back() = b;
+      else {
+        xs.push_back(a);
+        xs.push_back(b);
       }
-      int answer[3] = {-1, -1, -1};  // per stretch: the number of crossings left of it
-      for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
-        for (int x = b.xs[i]; x < b.xs[i + 1];) {
-          bool close = near_centre;
-          int end = b.xs[i + 1], stretch = 0;
-          for (int k = 0; k < ncuts; k++) {
-            double c = cuts[k];
-            if (std::fabs(x - c) <= 2) close = true;
-            else if (c > x) end = (int)std::min<double>(end, std::max<double>(x + 1, std::floor(c - 2)));
-            else stretch++;
-          }
-          bool in;
-          if (close) {
-            end = x + 1;
-            in = keep(x, y);
-          } else {
-            if (answer[stretch] < 0) answer[stretch] = keep(x, y);
-            in = answer[stretch] != 0;
-          }
-          if (in) add(x, end);
-          x = end;
-        }
-      out.push_row(y, xs);
+    };
+    xs.clear();
+    double Y = -(y - el.cy);
+    bool near_centre = std::fabs(Y) < 2;
+    double cuts[2];
+    int ncuts = 0;
+    for (int k = 0; k < 2; k++) {
+      double sn = sines[k];
+      if (!near_centre && std::fabs(sn) > 1e-12 && (sn > 0) == (Y > 0)) cuts[ncuts++] = el.cx + Y * cosines[k] / sn;
     }
-  return out;
+    // How far from a crossing the answer can change: the test allows 1e-9 past the sweep, and
+    // along a row the angle moves by |Y| / (X^2 + Y^2) a pixel.
+    double zone = 2;
+    if (!near_centre && n >= 2) {
+      double X = std::max(std::fabs(span[0] - el.cx), std::fabs(span[n - 1] - el.cx));
+      zone += 2e-9 * (X * X + Y * Y) / std::fabs(Y);
+    }
+    int answer[3] = {-1, -1, -1};  // per stretch: the number of crossings left of it
+    for (size_t i = 0; i + 1 < n; i += 2)
+      for (int x = span[i]; x < span[i + 1];) {
+        bool close = near_centre;
+        int end = span[i + 1], stretch = 0;
+        for (int k = 0; k < ncuts; k++) {
+          double c = cuts[k];
+          if (std::fabs(x - c) <= zone) close = true;
+          else if (c > x) end = (int)std::min<double>(end, std::max<double>(x + 1, std::floor(c - zone)));
+          else stretch++;
+        }
+        bool in;
+        if (close) {
+          end = x + 1;
+          in = keep(x);
+        } else {
+          if (answer[stretch] < 0) answer[stretch] = keep(x);
+          in = answer[stretch] != 0;
+        }
+        if (in) add(x, end);
+        x = end;
+      }
+  }
+};
+
+// The pixels of a row on the arc's side of the chord from ps to pe. Along a row the side test
+// moves one way, so each span keeps one end of itself, found by bisection.
+struct ChordTest {
+  POINT ps, pe;
+  bool ccw;
+  void operator()(int y, const int* span, size_t n, std::vector<int>& xs) const {
+    auto keep = [&](int x) {
+      double cross = (double)(pe.x - ps.x) * -(double)(y - ps.y) - -(double)(pe.y - ps.y) * (double)(x - ps.x);
+      return ccw ? cross <= 0 : cross >= 0;
+    };
+    xs.clear();
+    for (size_t i = 0; i + 1 < n; i += 2) {
+      int x0 = span[i], x1 = span[i + 1];
+      bool first = keep(x0), last = keep(x1 - 1);
+      if (first != last) {  // lo keeps as the first pixel does, hi as the last
+        int lo = x0, hi = x1 - 1;
+        while (hi - lo > 1) {
+          int mid = lo + (hi - lo) / 2;
+          (keep(mid) == first ? lo : hi) = mid;
+        }
+        if (first) x1 = hi;
+        else x0 = hi;
+      } else if (!first) {
+        continue;
+      }
+      xs.push_back(x0);
+      xs.push_back(x1);
+    }
+  }
+};
+
+// A row source's rows passed through a test(y, spans, n, out) that keeps some of their pixels.
+template <class Source, class Test>
+struct KeptRows {
+  Source src;
+  Test test;
+  std::vector<int> buf{};
+  bool next(Row* r) {
+    Row in;
+    while (src.next(&in)) {
+      test(in.y, in.xs, in.n, buf);
+      if (buf.empty()) continue;
+      *r = Row{in.y, buf.data(), buf.size()};
+      return true;
+    }
+    return false;
+  }
+};
+template <class Source, class Test>
+KeptRows<Source, Test> kept(Source src, Test test) {
+  return {std::move(src), std::move(test)};
 }
 
-// The pixels of `full` on the arc's side of the chord from ps to pe. Along a row the side test
-// moves one way, so each span keeps one end of itself, found by bisection.
-Region chord_area(const Region& full, POINT ps, POINT pe, bool ccw) {
-  auto keep = [&](int x, int y) {
-    double cross = (double)(pe.x - ps.x) * -(double)(y - ps.y) - -(double)(pe.y - ps.y) * (double)(x - ps.x);
-    return ccw ? cross <= 0 : cross >= 0;
-  };
-  Region out;
-  std::vector<int> xs;
-  for (const Band& b : full.bands())
-    for (int y = b.y0; y < b.y1; y++) {
-      xs.clear();
-      for (size_t i = 0; i + 1 < b.xs.size(); i += 2) {
-        int x0 = b.xs[i], x1 = b.xs[i + 1];
-        bool first = keep(x0, y), last = keep(x1 - 1, y);
-        if (first != last) {  // lo keeps as the first pixel does, hi as the last
-          int lo = x0, hi = x1 - 1;
-          while (hi - lo > 1) {
-            int mid = lo + (hi - lo) / 2;
-            (keep(mid, y) == first ? lo : hi) = mid;
-          }
-          if (first) x1 = hi;
-          else x0 = hi;
-        } else if (!first) {
-          continue;
-        }
-        xs.push_back(x0);
-        xs.push_back(x1);
-      }
-      out.push_row(y, xs);
+// The union of two row sources.
+template <class A, class B>
+struct UnionRows {
+  A a;
+  B b;
+  Row ra{}, rb{};
+  bool started = false, has_a = false, has_b = false;
+  std::vector<int> buf{};
+  bool next(Row* r) {
+    if (!started) {
+      started = true;
+      has_a = a.next(&ra);
+      has_b = b.next(&rb);
     }
-  return out;
-}
+    if (!has_a && !has_b) return false;
+    if (has_a && (!has_b || ra.y < rb.y)) {
+      *r = ra;
+      buf.assign(ra.xs, ra.xs + ra.n);  // ra's storage moves on with the next row
+      r->xs = buf.data();
+      has_a = a.next(&ra);
+    } else if (!has_a || rb.y < ra.y) {
+      *r = rb;
+      buf.assign(rb.xs, rb.xs + rb.n);
+      r->xs = buf.data();
+      has_b = b.next(&rb);
+    } else {
+      merge_spans(ra.xs, ra.n, rb.xs, rb.n, RGN_OR, buf);
+      *r = Row{ra.y, buf.data(), buf.size()};
+      has_a = a.next(&ra);
+      has_b = b.next(&rb);
+    }
+    return true;
+  }
+};
+
+// Pixels of a region with a 4-neighbour outside it, row by row: a pixel is inside when its
+// row's span without its two ends and the rows above and below all hold it.
+struct RingRows {
+  const Region& f;
+  size_t band = 0;
+  int y = INT_MIN;
+  std::vector<int> shrunk{}, a{}, b{}, out{};
+  bool next(Row* r) {
+    const auto& bands = f.bands();
+    for (;;) {
+      while (band < bands.size() && y >= bands[band].y1) band++;
+      if (band == bands.size()) return false;
+      const Band& cur = bands[band];
+      y = std::max(y, cur.y0);
+      const std::vector<int>* above = y - 1 >= cur.y0 ? &cur.xs : band > 0 && bands[band - 1].y1 == y ? &bands[band - 1].xs : nullptr;
+      const std::vector<int>* below = y + 1 < cur.y1                                      ? &cur.xs
+                                      : band + 1 < bands.size() && bands[band + 1].y0 == y + 1 ? &bands[band + 1].xs
+                                                                                         : nullptr;
+      b.clear();
+      if (above && below && cur.xs.size() == 2 && above->size() == 2 && below->size() == 2) {
+        // one span a row (an ellipse): what is inside is one span too
+        int lo = std::max({cur.xs[0] + 1, (*above)[0], (*below)[0]});
+        int hi = std::min({cur.xs[1] - 1, (*above)[1], (*below)[1]});
+        out.clear();
+        if (lo >= hi) push_span(out, cur.xs[0], cur.xs[1]);
+        if (lo < hi && cur.xs[0] < lo) push_span(out, cur.xs[0], lo);
+        if (lo < hi && hi < cur.xs[1]) push_span(out, hi, cur.xs[1]);
+        *r = Row{y++, out.data(), out.size()};
+        return true;
+      }
+      if (above && below) {
+        shrunk.clear();
+        for (size_t i = 0; i + 1 < cur.xs.size(); i += 2)
+          if (cur.xs[i] + 1 < cur.xs[i + 1] - 1) push_span(shrunk, cur.xs[i] + 1, cur.xs[i + 1] - 1);
+        merge_spans(shrunk.data(), shrunk.size(), above->data(), above->size(), RGN_AND, a);
+        merge_spans(a.data(), a.size(), below->data(), below->size(), RGN_AND, b);
+      }
+      merge_spans(cur.xs.data(), cur.xs.size(), b.data(), b.size(), RGN_DIFF, out);
+      const int row = y++;
+      if (out.empty()) continue;
+      *r = Row{row, out.data(), out.size()};
+      return true;
+    }
+  }
+};
+
+// A source with no rows.
+struct NoRows {
+  bool next(Row*) { return false; }
+};
 
 enum class Curve { Ellipse, Arc, Pie, Chord };
 
@@ -424,44 +473,45 @@ BOOL draw_curve(HDC hdc, Curve kind, int l, int t, int r, int b, int xs, int ys,
   Ellipse el{(o.x + R) / 2.0, (o.y + B) / 2.0, (R - o.x) / 2.0, (B - o.y) / 2.0};
   Sweep sw = kind == Curve::Ellipse ? Sweep{0, 0, true, true} : make_sweep(el, s, e, ccw);
   Region full = Region::ellipse(o.x, o.y, R, B, lim);
-  // An arc paints only its outline: its area is never needed.
-  Region shape;
-  if (kind == Curve::Ellipse || (kind != Curve::Arc && sw.full)) shape = full;
   const POINT centre{(LONG)std::lround(el.cx), (LONG)std::lround(el.cy)};
-  if (kind == Curve::Pie && !sw.full) shape = sweep_area(full, el, sw, &centre);
-  else if (kind == Curve::Chord && !sw.full)
-    shape = chord_area(full, on_ellipse(el, sw.start), on_ellipse(el, sw.start + (ccw ? sw.span : -sw.span)), ccw);
-  Region outline;
-  if (!pen.null) {
-    if (pen.wide) {
-      std::vector<POINT> path = sample_arc(el, sw);
-      bool closed = kind == Curve::Ellipse || sw.full;
-      if (!closed && (kind == Curve::Pie || kind == Curve::Chord)) {
-        if (kind == Curve::Pie) path.push_back(POINT{(LONG)std::lround(el.cx), (LONG)std::lround(el.cy)});
-        closed = true;
-      }
-      outline = wide_coverage(pen, path, closed, lim);
-    } else {
-      Region ring = boundary(full);
-      outline = sw.full ? ring : sweep_area(ring, el, sw, nullptr);
-      if (!sw.full && kind != Curve::Arc && kind != Curve::Ellipse) {
-        POINT ps = on_ellipse(el, sw.start), pe = on_ellipse(el, sw.start + (ccw ? sw.span : -sw.span));
-        std::vector<POINT> px;
-        if (kind == Curve::Pie) {
-          POINT c{(LONG)std::lround(el.cx), (LONG)std::lround(el.cy)};
-          line_pixels(c, ps, px, lim);
-          line_pixels(c, pe, px, lim);
-          px.push_back(c);
-        } else {
-          line_pixels(ps, pe, px, lim);
-        }
-        px.push_back(ps);
-        px.push_back(pe);
-        outline = outline | pixels_region(px);
-      }
+  const POINT ps = on_ellipse(el, sw.start), pe = on_ellipse(el, sw.start + (ccw ? sw.span : -sw.span));
+  // The outline's rows, painted with the shape's: an arc paints only its outline.
+  auto paint = [&](auto outline) {
+    if (kind == Curve::Arc) paint_rows(*dc, NoRows{}, std::move(outline), pen);
+    else if (kind == Curve::Ellipse || sw.full) paint_rows(*dc, RegionRows{full}, std::move(outline), pen);
+    else if (kind == Curve::Pie) paint_rows(*dc, kept(RegionRows{full}, SweepTest(el, sw, &centre)), std::move(outline), pen);
+    else paint_rows(*dc, kept(RegionRows{full}, ChordTest{ps, pe, ccw}), std::move(outline), pen);
+  };
+  if (pen.null) {
+    paint(NoRows{});
+  } else if (pen.wide) {
+    std::vector<POINT> path = sample_arc(el, sw);
+    bool closed = kind == Curve::Ellipse || sw.full;
+    if (!closed && (kind == Curve::Pie || kind == Curve::Chord)) {
+      if (kind == Curve::Pie) path.push_back(centre);
+      closed = true;
     }
+    Region outline = wide_coverage(pen, path, closed, lim);
+    paint(RegionRows{outline});
+  } else if (sw.full) {
+    paint(RingRows{full});
+  } else if (kind == Curve::Arc) {
+    paint(kept(RingRows{full}, SweepTest(el, sw, nullptr)));
+  } else {
+    std::vector<POINT> px;
+    if (kind == Curve::Pie) {
+      line_pixels(centre, ps, px, lim);
+      line_pixels(centre, pe, px, lim);
+      px.push_back(centre);
+    } else {
+      line_pixels(ps, pe, px, lim);
+    }
+    px.push_back(ps);
+    px.push_back(pe);
+    // only pixels within the limit can be painted
+    std::erase_if(px, [&](POINT p) { return p.x < lim.left || p.x >= lim.right || p.y < lim.top || p.y >= lim.bottom; });
+    paint(UnionRows<KeptRows<RingRows, SweepTest>, SpanRows>{kept(RingRows{full}, SweepTest(el, sw, nullptr)), SpanRows(px)});
   }
-  paint_rows(*dc, RegionRows{shape}, RegionRows{outline}, pen);
   return TRUE;
 }
 

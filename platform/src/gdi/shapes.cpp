@@ -64,6 +64,7 @@ struct SpanRows {
       int y, x0, x1;
     };
     std::vector<Run> runs;
+    runs.reserve(px.size());
     for (POINT p : px) {
       if (!runs.empty() && runs.back().y == p.y && p.x >= runs.back().x0 - 1 && p.x <= runs.back().x1) {
         runs.back().x0 = std::min<int>(runs.back().x0, p.x);
@@ -84,10 +85,13 @@ struct SpanRows {
     std::vector<std::pair<int, int>> row(runs.size());
     std::vector<size_t> next(start.begin(), start.end() - 1);
     for (const Run& r : runs) row[next[(size_t)(r.y - top)]++] = {r.x0, r.x1};
+    xs.reserve(2 * runs.size());
+    y.reserve(start.size());
+    at.reserve(start.size() + 1);
     for (size_t i = 0; i + 1 < start.size(); i++) {
       if (start[i] == start[i + 1]) continue;
       auto b = row.begin() + (long)start[i], e = row.begin() + (long)start[i + 1];
-      std::sort(b, e);
+      if (e - b > 1) std::sort(b, e);
       y.push_back(top + (int)i);
       for (auto it = b; it != e; ++it) {
         if (xs.size() > at.back() && xs.back() >= it->first) xs.back() = std::max(xs.back(), it->second);
@@ -151,9 +155,12 @@ void paint_rows(DC& dc, Fill fill, Line outline, const PenPaint& pen) {
   size_t band = 0;
   std::vector<int> inner, clipped;
   // spans of row y within the clip, into `clipped`
-  auto clip = [&](int y, const int* xs, size_t n) -> bool {
-    clipped.clear();
+  // Row y's spans within the clip: `xs` itself when it lies within a simple clip's box, else
+  // `clipped`. False when nothing is left.
+  auto clip = [&](int y, const int*& xs, size_t& n) -> bool {
     if (y < t->box.top || y >= t->box.bottom || n == 0) return false;
+    if (t->simple && xs[0] >= t->box.left && xs[n - 1] <= t->box.right) return true;
+    clipped.clear();
     if (t->simple) {
       for (size_t i = 0; i + 1 < n; i += 2) {
         int a = std::max<int>(xs[i], t->box.left), b = std::min<int>(xs[i + 1], t->box.right);
@@ -164,7 +171,9 @@ void paint_rows(DC& dc, Fill fill, Line outline, const PenPaint& pen) {
       if (band == bands.size() || bands[band].y0 > y) return false;
       merge_spans(xs, n, bands[band].xs.data(), bands[band].xs.size(), RGN_AND, clipped);
     }
-    return !clipped.empty();
+    xs = clipped.data();
+    n = clipped.size();
+    return n != 0;
   };
   Row f{}, l{};
   bool has_fill = fill.next(&f), has_line = !pen.null && outline.next(&l);
@@ -180,12 +189,14 @@ void paint_rows(DC& dc, Fill fill, Line outline, const PenPaint& pen) {
           area = inner.data();
           na = inner.size();
         }
-        if (clip(y, area, na)) fill_spans(*t, y, clipped.data(), clipped.size(), bp, rop2);
+        if (clip(y, area, na)) fill_spans(*t, y, area, na, bp, rop2);
       }
       has_fill = fill.next(&f);
     }
     if (line) {
-      if (clip(y, l.xs, l.n)) fill_spans(*t, y, clipped.data(), clipped.size(), pp, pen.rop2);
+      const int* xs = l.xs;
+      size_t n = l.n;
+      if (clip(y, xs, n)) fill_spans(*t, y, xs, n, pp, pen.rop2);
       has_line = outline.next(&l);
     }
   }
@@ -596,6 +607,14 @@ BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys) {
   PenPaint pen = pen_paint(*dc);
   Region wide;
   std::vector<POINT> px;
+  if (!pen.null && !pen.wide) {  // room for the outline's pixels: a line has at most its length within the limit
+    long long room = 0, span = (long long)(lim.right - lim.left) + (lim.bottom - lim.top);
+    for (int i = 0; i < total; i++) {
+      POINT a = dev[(size_t)i], b = dev[(size_t)(i + 1 < total ? i + 1 : 0)];
+      room += std::min(span, std::max(std::llabs((long long)b.x - a.x), std::llabs((long long)b.y - a.y)));
+    }
+    px.reserve((size_t)room);
+  }
   if (!pen.null) {
     size_t at = 0;
     for (int i = 0; i < polys; i++) {

@@ -309,8 +309,9 @@ TEST_F(ShapeRows, ChordsPiesAndArcsMatchTheReference) {
   }
 }
 
-// A centre far along a row from the surface: the angle moves by about 1e-11 a pixel there, so
-// the sweep's end can lie many pixels from where its ray crosses the row.
+// A centre far along a row from the surface: on the rows near the centre's the angle moves by a
+// few 1e-10 a pixel, so the end of the sweep (the test allows 1e-9 past it) can lie more than
+// two pixels from where its ray crosses the row.
 TEST_F(ShapeRows, SweepsWhoseAngleBarelyMovesAlongARow) {
   const struct { Kind kind; bool ccw; RECT box; POINT s, e; } cases[] = {
       {kPie, false, {-175762, -1, 26570, 40}, {-56606, -109759}, {11, 21}},

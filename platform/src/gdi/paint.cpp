@@ -135,42 +135,43 @@ void plot(const DC::Target& t, int x, int y, uint32_t color, int rop2) {
   s.put(sx, sy, rop2 && rop2 != R2_COPYPEN ? rop2_apply(rop2, color, s.get(sx, sy)) : color);
 }
 
+void fill_spans(const DC::Target& t, int y, const int* xs, size_t n, const BrushPaint& bp, int rop2) {
+  Surface& s = *t.surface;
+  bool mix = rop2 && rop2 != R2_COPYPEN;
+  uint32_t* row = &s.px[(size_t)(y + t.oy) * s.width + t.ox];
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    if (bp.kind == BrushPaint::Solid && !mix) {  // the common case: a plain fill
+      std::fill(row + xs[i], row + xs[i + 1], s.bpp == 1 ? Surface::to_mono(bp.color) : bp.color);
+      continue;
+    }
+    if (bp.kind == BrushPaint::Pattern && !mix) {  // a pattern row: walk it without a lookup per pixel
+      const Surface& pat = *bp.pattern;
+      const uint32_t* prow = &pat.px[(size_t)mod(y - bp.org_y, pat.height) * pat.width];
+      int px = mod(xs[i] - bp.org_x, pat.width);
+      for (int x = xs[i]; x < xs[i + 1]; x++) {
+        uint32_t c = prow[px];
+        if (pat.bpp == 1) c = c ? bp.mono1 : bp.mono0;
+        row[x] = s.bpp == 1 ? Surface::to_mono(c) : c;
+        if (++px == pat.width) px = 0;
+      }
+      continue;
+    }
+    for (int x = xs[i]; x < xs[i + 1]; x++) {
+      uint32_t c;
+      if (!bp.at(x, y, &c)) continue;
+      if (s.bpp == 1) c = Surface::to_mono(c);
+      row[x] = mix ? rop2_apply(rop2, c, row[x]) : c;
+    }
+  }
+}
+
 void fill_region(DC& dc, const Region& shape, const BrushPaint& bp, int rop2) {
   if (bp.kind == BrushPaint::None) return;
   const DC::Target* t = dc.target();
   if (!t) return;
   Region area = shape & t->clip;
-  Surface& s = *t->surface;
-  bool mix = rop2 && rop2 != R2_COPYPEN;
-  for (const Band& b : area.bands()) {
-    for (int y = b.y0; y < b.y1; y++) {
-      uint32_t* row = &s.px[(size_t)(y + t->oy) * s.width + t->ox];
-      for (size_t i = 0; i + 1 < b.xs.size(); i += 2) {
-        if (bp.kind == BrushPaint::Solid && !mix) {  // the common case: a plain fill
-          std::fill(row + b.xs[i], row + b.xs[i + 1], s.bpp == 1 ? Surface::to_mono(bp.color) : bp.color);
-          continue;
-        }
-        if (bp.kind == BrushPaint::Pattern && !mix) {  // a pattern row: walk it without a lookup per pixel
-          const Surface& pat = *bp.pattern;
-          const uint32_t* prow = &pat.px[(size_t)mod(y - bp.org_y, pat.height) * pat.width];
-          int px = mod(b.xs[i] - bp.org_x, pat.width);
-          for (int x = b.xs[i]; x < b.xs[i + 1]; x++) {
-            uint32_t c = prow[px];
-            if (pat.bpp == 1) c = c ? bp.mono1 : bp.mono0;
-            row[x] = s.bpp == 1 ? Surface::to_mono(c) : c;
-            if (++px == pat.width) px = 0;
-          }
-          continue;
-        }
-        for (int x = b.xs[i]; x < b.xs[i + 1]; x++) {
-          uint32_t c;
-          if (!bp.at(x, y, &c)) continue;
-          if (s.bpp == 1) c = Surface::to_mono(c);
-          row[x] = mix ? rop2_apply(rop2, c, row[x]) : c;
-        }
-      }
-    }
-  }
+  for (const Band& b : area.bands())
+    for (int y = b.y0; y < b.y1; y++) fill_spans(*t, y, b.xs.data(), b.xs.size(), bp, rop2);
 }
 
 }  // namespace gdi

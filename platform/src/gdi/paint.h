@@ -38,6 +38,8 @@ BrushPaint solid_paint(uint32_t px);
 
 // Paints a device-coordinate region through the DC's clip. rop2 0: plain copy.
 void fill_region(DC& dc, const Region& shape, const BrushPaint& bp, int rop2);
+// Paints spans [x0, x1) of device row y that already lie within the clip.
+void fill_spans(const DC::Target& t, int y, const int* xs, size_t n, const BrushPaint& bp, int rop2);
 // Paints one device pixel through the clip (the target must be current).
 void plot(const DC::Target& t, int x, int y, uint32_t color, int rop2);
 inline bool clip_has(const DC::Target& t, int x, int y) {

@@ -40,23 +40,28 @@ void Region::push_row(int y, const std::vector<int>& xs) {
 }
 
 // One sweep over both lists' cut points in order, noting where the combined state changes.
-std::vector<int> merge_spans(const std::vector<int>& a, const std::vector<int>& b, int mode) {
+void merge_spans(const int* a, size_t na, const int* b, size_t nb, int mode, std::vector<int>& out) {
   auto keep = [mode](bool ia, bool ib) {
     return mode == RGN_AND ? (ia && ib) : mode == RGN_OR ? (ia || ib) : mode == RGN_XOR ? (ia != ib) : (ia && !ib);
   };
-  std::vector<int> out;
+  out.clear();
   size_t i = 0, j = 0;
   bool ia = false, ib = false, in = false;
-  while (i < a.size() || j < b.size()) {
-    int x = i < a.size() && (j >= b.size() || a[i] <= b[j]) ? a[i] : b[j];
-    for (; i < a.size() && a[i] == x; i++) ia = !ia;
-    for (; j < b.size() && b[j] == x; j++) ib = !ib;
+  while (i < na || j < nb) {
+    int x = i < na && (j >= nb || a[i] <= b[j]) ? a[i] : b[j];
+    for (; i < na && a[i] == x; i++) ia = !ia;
+    for (; j < nb && b[j] == x; j++) ib = !ib;
     bool now = keep(ia, ib);
     if (now != in) {
       out.push_back(x);
       in = now;
     }
   }
+}
+
+std::vector<int> merge_spans(const std::vector<int>& a, const std::vector<int>& b, int mode) {
+  std::vector<int> out;
+  merge_spans(a.data(), a.size(), b.data(), b.size(), mode, out);
   return out;
 }
 
@@ -146,56 +151,90 @@ bool Region::operator==(const Region& o) const {
   return true;
 }
 
-Region Region::polygon(const POINT* pts, const int* counts, int polys, int mode, const RECT& limit) {
-  struct Edge { double x0, y0, x1, y1; int dir; };
-  std::vector<Edge> edges;
-  int ymin = INT_MAX, ymax = INT_MIN;
+PolygonRows::PolygonRows(const POINT* pts, const int* counts, int polys, int mode, const RECT& limit)
+    : mode_(mode), limit_(limit) {
   const POINT* p = pts;
   for (int k = 0; k < polys; k++) {
     int n = counts[k];
     for (int i = 0; i < n; i++) {
       POINT a = p[i], b = p[(i + 1) % n];
-      ymin = std::min<int>(ymin, a.y);
-      ymax = std::max<int>(ymax, a.y);
       if (a.y == b.y) continue;
       int dir = 1;
-      if (a.y > b.y) { std::swap(a, b); dir = -1; }
-      edges.push_back({(double)a.x, (double)a.y, (double)b.x, (double)b.y, dir});
+      if (a.y > b.y) {
+        std::swap(a, b);
+        dir = -1;
+      }
+      // rows [a.y, b.y) within the limit: top end in, bottom end out
+      if (b.y <= limit.top || a.y >= limit.bottom) continue;
+      edges_.push_back({(double)a.x, (double)a.y, (double)b.x, (double)b.y, dir});
     }
     p += n;
   }
-  Region out;
-  if (edges.empty()) return out;
-  struct Hit { double x; int dir; };
-  std::vector<Hit> hits;
-  ymin = std::max<int>(ymin, limit.top);
-  ymax = std::min<int>(ymax, limit.bottom);
-  for (int y = ymin; y < ymax; y++) {
-    hits.clear();
-    for (const Edge& e : edges)
-      if (y >= e.y0 && y < e.y1)  // top end in, bottom end out
-        hits.push_back({e.x0 + (e.x1 - e.x0) * (y - e.y0) / (e.y1 - e.y0), e.dir});
-    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.x < b.x; });
-    std::vector<int> xs;
+  std::stable_sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+  y_ = edges_.empty() ? 0 : std::max<int>((int)edges_.front().y0, limit.top);
+  end_ = limit.bottom;
+}
+
+bool PolygonRows::next(int* y, const std::vector<int>** xs) {
+  for (; y_ < end_; y_++) {
+    if (active_.empty()) {  // skip to the next edge's top
+      if (entered_ == edges_.size()) return false;
+      y_ = std::max<int>(y_, (int)edges_[entered_].y0);
+      if (y_ >= end_) return false;
+    }
+    const int row = y_;
+    std::erase_if(active_, [&](int e) { return edges_[(size_t)e].y1 <= row; });
+    for (; entered_ < edges_.size() && edges_[entered_].y0 <= row; entered_++)
+      if (edges_[entered_].y1 > row) active_.push_back((int)entered_);
+    if (active_.empty()) continue;
+    hits_.clear();
+    for (int i : active_) {
+      const Edge& e = edges_[(size_t)i];
+      hits_.push_back({e.x0 + (e.x1 - e.x0) * (row - e.y0) / (e.y1 - e.y0), e.dir, i});
+    }
+    // the order changes only where edges cross, so an insertion sort is near one pass
+    for (size_t i = 1; i < hits_.size(); i++) {
+      Hit h = hits_[i];
+      size_t j = i;
+      for (; j > 0 && hits_[j - 1].x > h.x; j--) hits_[j] = hits_[j - 1];
+      hits_[j] = h;
+    }
+    for (size_t i = 0; i < hits_.size(); i++) active_[i] = hits_[i].edge;
+    xs_.clear();
     auto add = [&](double xl, double xr) {
-      xl = std::clamp(xl, (double)limit.left, (double)limit.right);
-      xr = std::clamp(xr, (double)limit.left, (double)limit.right);
+      xl = std::clamp(xl, (double)limit_.left, (double)limit_.right);
+      xr = std::clamp(xr, (double)limit_.left, (double)limit_.right);
       int x0 = (int)std::ceil(xl - 1e-9), x1 = (int)std::ceil(xr - 1e-9);  // [x0, x1)
       if (x0 >= x1) return;
-      if (!xs.empty() && xs.back() >= x0) xs.back() = std::max(xs.back(), x1);
-      else { xs.push_back(x0); xs.push_back(x1); }
+      if (!xs_.empty() && xs_.back() >= x0) xs_.back() = std::max(xs_.back(), x1);
+      else {
+        xs_.push_back(x0);
+        xs_.push_back(x1);
+      }
     };
-    if (mode == WINDING) {
+    if (mode_ == WINDING) {
       int wind = 0;
-      for (size_t i = 0; i + 1 < hits.size(); i++) {
-        wind += hits[i].dir;
-        if (wind != 0) add(hits[i].x, hits[i + 1].x);
+      for (size_t i = 0; i + 1 < hits_.size(); i++) {
+        wind += hits_[i].dir;
+        if (wind != 0) add(hits_[i].x, hits_[i + 1].x);
       }
     } else {
-      for (size_t i = 0; i + 1 < hits.size(); i += 2) add(hits[i].x, hits[i + 1].x);
+      for (size_t i = 0; i + 1 < hits_.size(); i += 2) add(hits_[i].x, hits_[i + 1].x);
     }
-    out.push_row(y, xs);
+    if (xs_.empty()) continue;
+    *y = y_++;
+    *xs = &xs_;
+    return true;
   }
+  return false;
+}
+
+Region Region::polygon(const POINT* pts, const int* counts, int polys, int mode, const RECT& limit) {
+  Region out;
+  PolygonRows rows(pts, counts, polys, mode, limit);
+  int y;
+  const std::vector<int>* xs;
+  while (rows.next(&y, &xs)) out.push_row(y, *xs);
   return out;
 }
 

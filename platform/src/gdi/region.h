@@ -23,6 +23,35 @@ struct Band {
 
 // Two sorted span lists (pairs x0 < x1) combined with RGN_AND, RGN_OR, RGN_XOR or RGN_DIFF.
 std::vector<int> merge_spans(const std::vector<int>& a, const std::vector<int>& b, int mode);
+// The same into `out` (cleared first), for callers that reuse one buffer row after row.
+void merge_spans(const int* a, size_t na, const int* b, size_t nb, int mode, std::vector<int>& out);
+
+// The rows of a polygon's fill (ALTERNATE or WINDING) in increasing y, by an edge table: edges
+// join the active list at their top row and leave after their bottom row. Pixel (x, y) is in
+// when its point is inside, left/top edges in, right/bottom edges out; nothing outside `limit`.
+class PolygonRows {
+ public:
+  PolygonRows(const POINT* pts, const int* counts, int polys, int mode, const RECT& limit);
+  // The next row holding pixels: its y and spans [x0, x1); false after the last.
+  bool next(int* y, const std::vector<int>** xs);
+
+ private:
+  struct Edge {
+    double x0, y0, x1, y1;
+    int dir;
+  };
+  struct Hit {
+    double x;
+    int dir, edge;
+  };
+  std::vector<Edge> edges_;   // by top row
+  std::vector<int> active_;   // indices into edges_, in the order of the last row's crossings
+  std::vector<Hit> hits_;
+  std::vector<int> xs_;
+  size_t entered_ = 0;
+  int y_ = 0, end_ = 0, mode_;
+  RECT limit_;
+};
 
 class Region {
  public:

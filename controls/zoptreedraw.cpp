@@ -42,6 +42,7 @@ double pageRows(const TreeData* d) { return d->ymax / static_cast<double>(kTreeR
 const vekColor kGrey = vekEncodeColor(128, 128, 128);
 const vekColor kWhite = vekEncodeColor(255, 255, 255);
 
+// Draws the calls of a frame; every call is clipped to the canvas as the rows expect.
 struct Painter {
   const TreeData* d;
   bool inside(long long x, long long y) const {
@@ -64,15 +65,119 @@ struct Painter {
     if (t < b) t += ((b - t + 1) / 2) * 2;
     if (c == 1 && t == b) plot(b, kWhite);
   }
-  void hline(long long x1, long long x2, long long y, int c = 0) const {
+  void hline(long long x1, long long x2, long long y, int c) const {
     if (y < 0 || y > d->ymax) return;
     run(x1, x2, c, d->xmax, [&](long long t, vekColor k) { pixel(t, y, k); });
   }
-  void vline(long long x, long long y1, long long y2, int c = 0) const {
+  void vline(long long x, long long y1, long long y2, int c) const {
     if (x < 0 || x > d->xmax) return;
     run(y1, y2, c, d->ymax, [&](long long t, vekColor k) { pixel(x, t, k); });
   }
-  void focus(long long x1, long long x2, long long y1, long long y2) const {
+  void draw(const TreeOp& op, long long top) const {
+    switch (op.kind) {
+      case TreeOp::HLINE: hline(op.x1, op.x2, op.y1 + top, op.c); break;
+      case TreeOp::VLINE: vline(op.x1, op.y1 + top, op.y2 + top, op.c); break;
+      case TreeOp::BOX:
+        vekForeground(op.color);
+        vekBox(static_cast<int>(op.x1), static_cast<int>(op.x2), static_cast<int>(op.y1 + top),
+               static_cast<int>(op.y2 + top));
+        break;
+      case TreeOp::IMAGE:
+        vekPutImageRectMap(op.c, op.c, op.index, op.colors, static_cast<int>(op.x1),
+                           static_cast<int>(op.y1 + top), op.c, op.c, 0, op.c - 1, 0, op.c - 1);
+        break;
+      case TreeOp::TEXT:
+        vekForeground(op.color);
+        vekText(static_cast<int>(op.x1), static_cast<int>(op.y1 + top), op.text.c_str());
+        break;
+    }
+  }
+};
+
+// A rectangle of canvas pixels, inclusive; empty while x1 > x2.
+struct Area {
+  long long x1 = 1, x2 = 0, y1 = 1, y2 = 0;
+  bool empty() const { return x1 > x2 || y1 > y2; }
+  void add(const Area& a) {
+    if (a.empty()) return;
+    if (empty()) {
+      *this = a;
+      return;
+    }
+    x1 = std::min(x1, a.x1);
+    x2 = std::max(x2, a.x2);
+    y1 = std::min(y1, a.y1);
+    y2 = std::max(y2, a.y2);
+  }
+  bool meets(const Area& a) const {
+    return !empty() && !a.empty() && a.x1 <= x2 && x1 <= a.x2 && a.y1 <= y2 && y1 <= a.y2;
+  }
+  Area within(long long xmax, long long ymax) const {
+    Area a{std::max(x1, 0LL), std::min(x2, xmax), std::max(y1, 0LL), std::min(y2, ymax)};
+    return a;
+  }
+};
+
+// Every pixel a call can set, with the view's top at top.
+Area reach(const TreeOp& op, long long top) {
+  constexpr long long kFar = 1LL << 40;
+  switch (op.kind) {
+    case TreeOp::HLINE: return {op.x1 - 1, op.x2 + 1, op.y1 + top, op.y1 + top};
+    case TreeOp::VLINE: return {op.x1, op.x1, op.y1 + top - 1, op.y2 + top + 1};
+    case TreeOp::BOX: return {op.x1, op.x2, op.y1 + top, op.y2 + top};
+    case TreeOp::IMAGE: return {op.x1 - 1, op.x1 + op.c, op.y1 + top - 1, op.y1 + top + op.c};
+    case TreeOp::TEXT:
+      // Glyphs keep within two text heights of where they are placed, at any alignment.
+      return {-kFar, kFar, op.y1 + top - 2 * op.c - 2, op.y1 + top + 2 * op.c + 2};
+  }
+  return {};
+}
+
+size_t mix(size_t h, unsigned long long v) {
+  return (h ^ static_cast<size_t>(v)) * 0x100000001b3ULL + (h >> 29);
+}
+
+// Records the calls of a repaint into d->next.
+struct Recorder {
+  TreeData* d;
+  long long top;
+  vekColor fg = 0;
+  bool inside(long long x, long long y) const {
+    return x >= 0 && y >= 0 && x <= d->xmax && y <= d->ymax;
+  }
+  void add(TreeOp op) {
+    size_t h = mix(0xcbf29ce484222325ULL, op.kind);
+    for (long long v : {static_cast<long long>(op.c), op.x1, op.x2, op.y1, op.y2})
+      h = mix(h, static_cast<unsigned long long>(v));
+    h = mix(h, op.color);
+    if (op.kind == TreeOp::TEXT) h = mix(h, std::hash<std::string>{}(op.text));
+    if (op.kind == TreeOp::IMAGE) {
+      const vekColor* px = d->next.pixels.data() + op.pixels;
+      for (int i = 0; i < op.c * op.c; ++i) h = mix(h, px[i]);
+    }
+    op.hash = h;
+    d->next.ops.push_back(std::move(op));
+  }
+  void foreground(vekColor c) {
+    fg = c;
+    d->next.hasForeground = true;
+    d->next.foreground = c;
+  }
+  void hline(long long x1, long long x2, long long y, int c = 0) {
+    if (y < 0 || y > d->ymax) return;
+    TreeOp op;
+    op.kind = TreeOp::HLINE;
+    op.x1 = x1, op.x2 = x2, op.y1 = y - top, op.c = c;
+    add(std::move(op));
+  }
+  void vline(long long x, long long y1, long long y2, int c = 0) {
+    if (x < 0 || x > d->xmax) return;
+    TreeOp op;
+    op.kind = TreeOp::VLINE;
+    op.x1 = x, op.y1 = y1 - top, op.y2 = y2 - top, op.c = c;
+    add(std::move(op));
+  }
+  void focus(long long x1, long long x2, long long y1, long long y2) {
     int f = x1 != x2 && y1 != y2 ? 1 : 0;
     hline(x1, x2, y1, 0);
     vline(x2, y1, y2, f);
@@ -81,14 +186,33 @@ struct Painter {
   }
   int clampX(long long x) const { return static_cast<int>(std::clamp<long long>(x, -2, d->xmax + 2)); }
   int clampY(long long y) const { return static_cast<int>(std::clamp<long long>(y, -2, d->ymax + 2)); }
-  void box(long long x1, long long x2, long long y1, long long y2) const {
+  void box(long long x1, long long x2, long long y1, long long y2) {
     if (x2 < 0 || x1 > d->xmax || y2 < 0 || y1 > d->ymax) return;
-    vekBox(clampX(x1), clampX(x2), clampY(y1), clampY(y2));
+    TreeOp op;
+    op.kind = TreeOp::BOX;
+    op.x1 = clampX(x1), op.x2 = clampX(x2), op.y1 = clampY(y1) - top, op.y2 = clampY(y2) - top;
+    op.color = fg;
+    add(std::move(op));
   }
-  void image(long long x, long long y, int w, const unsigned char* index, const vekColor* colors) const {
+  void image(long long x, long long y, int w, const unsigned char* index, const vekColor* colors) {
     if (x + w < 0 || x > d->xmax) return;
-    vekPutImageRectMap(w, w, index, colors, static_cast<int>(x), static_cast<int>(y), w, w, 0,
-                       w - 1, 0, w - 1);
+    TreeOp op;
+    op.kind = TreeOp::IMAGE;
+    op.x1 = static_cast<int>(x), op.y1 = static_cast<int>(y) - top, op.c = w;
+    op.index = index;
+    op.colors = colors;
+    std::vector<vekColor>& pool = d->next.pixels;
+    op.pixels = pool.size();
+    for (int i = 0; i < w * w; ++i) pool.push_back(colors[index[i]]);
+    add(std::move(op));
+  }
+  void text(long long x, long long y, int height, const std::string& name) {
+    TreeOp op;
+    op.kind = TreeOp::TEXT;
+    op.x1 = static_cast<int>(x), op.y1 = static_cast<int>(y) - top, op.c = height;
+    op.color = fg;
+    op.text = name;
+    add(std::move(op));
   }
 };
 
@@ -145,24 +269,23 @@ void levelRange(const TreeData* d, long long x, long long first, long long last,
   *to = std::min(last, hi);
 }
 
-void drawName(const TreeData* d, const Painter& pt, const TreeNode& n, bool current, long long x,
+void drawName(const TreeData* d, Recorder& pt, const TreeNode& n, bool current, long long x,
               long long y, long long* w) {
   int tw = 0, th = 0;
   vekTextSize(n.name.c_str(), &tw, &th);
   int dy = 2 + (th < 16 ? (16 - th) / 2 : 0) + (th > 12 ? (th - 12) / 2 : 0);
   int dx = th < 10 ? 2 : 0;
-  vekForeground(n.color);
+  pt.foreground(n.color);
   if (n.marked) {
     pt.box(x + 16, x + tw + 26, y - 1, y + 16);
-    vekForeground(kWhite);
+    pt.foreground(kWhite);
   }
-  if (x + 21 - dx <= d->xmax && x + tw + 26 >= 0)
-    vekText(static_cast<int>(x + 21 - dx), static_cast<int>(y + dy), n.name.c_str());
+  if (x + 21 - dx <= d->xmax && x + tw + 26 >= 0) pt.text(x + 21 - dx, y + dy, th, n.name);
   *w = std::max(*w, static_cast<long long>(n.depth) * kTreeIndent + tw + 15);
   if (current) pt.focus(x + 16, x + tw + 26, y - 1, y + 16);
 }
 
-void drawBranch(const TreeData* d, const Painter& pt, size_t i, long long x, long long y,
+void drawBranch(const TreeData* d, Recorder& pt, size_t i, long long x, long long y,
                 std::vector<char>& found) {
   const TreeNode& n = *d->nodes[i];
   if (n.visible && i != 0) {
@@ -188,7 +311,7 @@ void drawBranch(const TreeData* d, const Painter& pt, size_t i, long long x, lon
   }
 }
 
-void drawLeaf(const TreeData* d, const Painter& pt, size_t i, long long x, long long y, int p,
+void drawLeaf(const TreeData* d, Recorder& pt, size_t i, long long x, long long y, int p,
               std::vector<char>& found) {
   const TreeNode& n = *d->nodes[i];
   long long from, to;
@@ -252,7 +375,90 @@ void scrollSync(TreeData* d) {
   else if (d->currentRowY < 0) setPosY(d, (id - (pageRows(d) - 1)) / visible);
 }
 
-void repaint(TreeData* d, bool scrolled) {
+bool sameOp(const TreeFrame& fa, const TreeOp& a, const TreeFrame& fb, const TreeOp& b) {
+  if (a.hash != b.hash || a.kind != b.kind || a.c != b.c || a.x1 != b.x1 || a.x2 != b.x2 ||
+      a.y1 != b.y1 || a.y2 != b.y2 || a.color != b.color || a.text != b.text)
+    return false;
+  if (a.kind != TreeOp::IMAGE) return true;
+  return std::equal(fa.pixels.begin() + static_cast<long>(a.pixels),
+                    fa.pixels.begin() + static_cast<long>(a.pixels + a.c * a.c),
+                    fb.pixels.begin() + static_cast<long>(b.pixels));
+}
+
+// Where the recorded calls differ from those the buffer holds once its pixels are moved by the
+// scroll between the two: the calls left out and the calls added (matched in order, so that
+// the calls kept overlap as before), and the rows the scroll exposes. False when the buffer
+// cannot be reused or the area is most of the view.
+bool changedArea(const TreeData* d, Area* dirty) {
+  const TreeFrame& was = d->frame;
+  const TreeFrame& now = d->next;
+  if (!was.valid || was.xmax != now.xmax || was.ymax != now.ymax || was.font != now.font ||
+      was.background != now.background)
+    return false;
+  long long delta = now.top - was.top, xmax = d->xmax, ymax = d->ymax;
+  if (delta > ymax || -delta > ymax) return false;
+  if (delta > 0) dirty->add(Area{0, xmax, 0, delta - 1});
+  else if (delta < 0) dirty->add(Area{0, xmax, ymax + delta + 1, ymax});
+  auto add = [&](const TreeOp& op) { dirty->add(reach(op, now.top).within(xmax, ymax)); };
+  constexpr size_t kLookAhead = 64;
+  size_t p = 0;
+  for (const TreeOp& op : now.ops) {
+    size_t end = std::min(was.ops.size(), p + kLookAhead), k = p;
+    while (k < end && !sameOp(was, was.ops[k], now, op)) ++k;
+    if (k == end) {
+      add(op);
+      continue;
+    }
+    for (; p < k; ++p) add(was.ops[p]);
+    p = k + 1;
+  }
+  for (; p < was.ops.size(); ++p) add(was.ops[p]);
+  if (dirty->empty()) return true;
+  long long area = (dirty->x2 - dirty->x1 + 1) * (dirty->y2 - dirty->y1 + 1);
+  return area * 2 <= (xmax + 1) * (ymax + 1);
+}
+
+// Paints the recorded calls into the active buffer: all of them on a cleared view, or on a
+// move, when the buffer holds the last frame, the scrolled pixels and the calls that reach the
+// changed area, clipped to it.
+void paintFrame(TreeData* d, bool move, const char* font) {
+  TreeFrame& now = d->next;
+  now.xmax = d->xmax;
+  now.ymax = d->ymax;
+  now.font = font ? font : "";
+  now.background = vekBackground(VEK_QUERY);
+  Painter pt{d};
+  Area dirty;
+  if (move && zopTreeIncremental && changedArea(d, &dirty)) {
+    if (!dirty.empty()) {
+      long long delta = now.top - d->frame.top;
+      if (delta != 0) vekScrollArea(0, d->xmax, 0, d->ymax, 0, static_cast<int>(delta));
+      int mode = vekClip(VEK_QUERY), cx1 = 0, cx2 = 0, cy1 = 0, cy2 = 0;
+      vekGetClipArea(&cx1, &cx2, &cy1, &cy2);
+      int x1 = static_cast<int>(dirty.x1), x2 = static_cast<int>(dirty.x2);
+      int y1 = static_cast<int>(dirty.y1), y2 = static_cast<int>(dirty.y2);
+      vekClipArea(x1, x2, y1, y2);
+      vekClip(VEK_CLIPAREA);
+      int style = vekInteriorStyle(VEK_SOLID), write = vekWriteMode(VEK_REPLACE);
+      vekForeground(now.background);
+      vekBox(x1, x2, y1, y2);
+      vekInteriorStyle(style);
+      vekWriteMode(write);
+      for (const TreeOp& op : now.ops)
+        if (dirty.meets(reach(op, now.top))) pt.draw(op, now.top);
+      vekClipArea(cx1, cx2, cy1, cy2);
+      vekClip(mode);
+    }
+  } else {
+    vekClear();
+    for (const TreeOp& op : now.ops) pt.draw(op, now.top);
+  }
+  if (now.hasForeground) vekForeground(now.foreground);
+  std::swap(d->frame, d->next);
+  d->frame.valid = true;
+}
+
+void repaint(TreeData* d, bool scrolled, bool move = false) {
   TreeCanvasKeeper keep(d, false);
   if (d->buffer && vekActivate(d->buffer) == VEK_OK) {
     // The buffer follows the window's client area: its size is the one to draw in, also when a
@@ -261,16 +467,16 @@ void repaint(TreeData* d, bool scrolled) {
     vekGetCanvasSize(&w, &h, nullptr, nullptr);
     d->xmax = w - 1;
     d->ymax = h - 1;
-    if (const char* font = ZopGetAttribute(d->canvas, "FONT")) {
-      std::string copy = font;
-      vekNativeFont(copy.c_str());
-    }
+    const char* font = ZopGetAttribute(d->canvas, "FONT");
+    std::string copy = font ? font : "";
+    if (font) vekNativeFont(copy.c_str());
     // Unscrolled, a first pass sets the scroll fractions that the clamp and the drawing use.
     if (!scrolled) {
       zopTreeDraw(d, false);
       clampScroll(d);
     }
     zopTreeDraw(d, true);
+    paintFrame(d, move, font ? copy.c_str() : nullptr);
     vekFlush();
   }
   if (d->current < d->nodes.size() && !d->nodes[d->current]->visible)
@@ -292,11 +498,14 @@ long long zopTreeOriginX(const TreeData* d) {
 }
 
 void zopTreeDraw(TreeData* d, bool paint) {
-  Painter pt{d};
   long long y = zopTreeTopY(d), origin = zopTreeOriginX(d), w = 0;
+  Recorder pt{d, y};
   int p = 1;
   zopTreeUpdateVisibility(d);
-  if (paint) vekClear();
+  if (paint) {
+    d->next.clear();
+    d->next.top = y;
+  }
   std::vector<char> found;
   for (size_t i = 0; i < d->nodes.size(); ++i) {
     const TreeNode& n = *d->nodes[i];
@@ -336,10 +545,14 @@ void zopTreeDraw(TreeData* d, bool paint) {
   updateScrollbars(d, w);
 }
 
+bool zopTreeIncremental = true;
+
 int zopTreeRepaint(Zhandle* element) {
   if (TreeData* d = zopTreeOf(element)) repaint(d, false);
   return ZOP_DEFAULT;
 }
+
+void zopTreeRepaintMove(TreeData* d) { repaint(d, false, true); }
 
 int zopTreeScroll(Zhandle* element) {
   TreeData* d = zopTreeOf(element);
@@ -356,6 +569,7 @@ int zopTreeResize(Zhandle* element, int width, int height) {
   if (zopTreeAlive(d) && d->buffer) {
     d->xmax = width - 1;
     d->ymax = height - 1;
+    d->frame.valid = false;
   }
   return ZOP_DEFAULT;
 }
@@ -409,7 +623,7 @@ int zopTreeSetValue(TreeData* d, const char* v, int callbacks) {
       scrollLineDown(d);
       if (i == count - 1) scrollEnd(d);
       scrollSync(d);
-      repaint(d, false);
+      repaint(d, false, true);
       if (!zopTreeAlive(d)) return 0;
       zopTreeSelectNode(d, d->current, 1);
     }
@@ -425,7 +639,7 @@ int zopTreeSetValue(TreeData* d, const char* v, int callbacks) {
       scrollLineUp(d);
       if (d->current == 0) scrollTop(d);
       scrollSync(d);
-      repaint(d, false);
+      repaint(d, false, true);
     }
   } else if (is(v, "BLOCK")) {
     zopTreeMarkBlock(d);

@@ -351,6 +351,7 @@ int zopTreeKeyCb(Zhandle* element, int key) {
     Zcallback cb = ZopGetFunction(name);
     // The tree's own handler named as the application's would call itself without end.
     if (cb && cb != ZopGetFunction("zop_tree_key")) {
+      d->frame.valid = false;  // the application may draw into the active buffer
       int r = zopwinCallbackAs<ZopwinIntCallback>(cb)(element, key);
       if (r == ZOP_CONTINUE || r == ZOP_CLOSE || r == ZOP_IGNORE) return r;
       if (!zopTreeAlive(d)) return ZOP_DEFAULT;

@@ -5,6 +5,7 @@
 #include <win32/user.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace gdi;
 
@@ -178,15 +179,21 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
     Region dest = moved;
     dest.offset(dc->dx(), dc->dy());
     dest = dest & t->clip;
+    // The source pixels are the surface's own (already snapped on a monochrome one): each span
+    // of a row is one copy of its part that lies on the surface.
     std::vector<uint32_t> snap = s.px;
+    const int off = ox - dc->dx() - dx;
     for (const Band& b : dest.bands())
-      for (int y = b.y0; y < b.y1; y++)
-        for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
-          for (int x = b.xs[i]; x < b.xs[i + 1]; x++) {
-            int sx = x - dc->dx() - dx + ox, sy = y - dc->dy() - dy + oy;
-            if (sx < 0 || sy < 0 || sx >= s.width || sy >= s.height) continue;
-            s.put(x + t->ox, y + t->oy, snap[(size_t)sy * s.width + sx]);
-          }
+      for (int y = b.y0; y < b.y1; y++) {
+        int sy = y - dc->dy() - dy + oy;
+        if (sy < 0 || sy >= s.height) continue;
+        for (size_t i = 0; i + 1 < b.xs.size(); i += 2) {
+          int x0 = std::max(b.xs[i], -off), x1 = std::min(b.xs[i + 1], s.width - off);
+          if (x0 >= x1) continue;
+          std::memcpy(&s.px[(size_t)(y + t->oy) * s.width + x0 + t->ox],
+                      &snap[(size_t)sy * s.width + x0 + off], (size_t)(x1 - x0) * sizeof(uint32_t));
+        }
+      }
   }
   // What the scroll uncovered, for the caller to repaint; the pixels there stay as they were.
   Region uncovered = affected - moved;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "zopattrib.h"
 #include "zoptreeint.h"
@@ -42,11 +43,13 @@ double pageRows(const TreeData* d) { return d->ymax / static_cast<double>(kTreeR
 const vekColor kGrey = vekEncodeColor(128, 128, 128);
 const vekColor kWhite = vekEncodeColor(255, 255, 255);
 
-// Draws the calls of a frame; every call is clipped to the canvas as the rows expect.
+// Draws the calls of a frame; every call is clipped to the canvas as the rows expect. The dotted
+// lines skip their pixels outside the area drawn (xmin..xmax, ymin..ymax).
 struct Painter {
   const TreeData* d;
+  long long xmin = 0, xmax = d->xmax, ymin = 0, ymax = d->ymax;
   bool inside(long long x, long long y) const {
-    return x >= 0 && y >= 0 && x <= d->xmax && y <= d->ymax;
+    return x >= xmin && y >= ymin && x <= xmax && y <= ymax;
   }
   void pixel(long long x, long long y, vekColor c) const {
     if (inside(x, y)) vekPixel(static_cast<int>(x), static_cast<int>(y), c);
@@ -66,11 +69,11 @@ struct Painter {
     if (c == 1 && t == b) plot(b, kWhite);
   }
   void hline(long long x1, long long x2, long long y, int c) const {
-    if (y < 0 || y > d->ymax) return;
+    if (y < ymin || y > ymax) return;
     run(x1, x2, c, d->xmax, [&](long long t, vekColor k) { pixel(t, y, k); });
   }
   void vline(long long x, long long y1, long long y2, int c) const {
-    if (x < 0 || x > d->xmax) return;
+    if (x < xmin || x > xmax) return;
     run(y1, y2, c, d->ymax, [&](long long t, vekColor k) { pixel(x, t, k); });
   }
   void draw(const TreeOp& op, long long top) const {
@@ -115,6 +118,30 @@ struct Area {
   Area within(long long xmax, long long ymax) const {
     Area a{std::max(x1, 0LL), std::min(x2, xmax), std::max(y1, 0LL), std::min(y2, ymax)};
     return a;
+  }
+};
+
+// The changed pixels as a few areas apart from each other: areas that meet or touch are one.
+struct Dirty {
+  std::vector<Area> parts;
+  void add(Area a) {
+    if (a.empty()) return;
+    for (size_t i = 0; i < parts.size();) {
+      Area grown{parts[i].x1 - 1, parts[i].x2 + 1, parts[i].y1 - 1, parts[i].y2 + 1};
+      if (!grown.meets(a)) {
+        ++i;
+        continue;
+      }
+      a.add(parts[i]);
+      parts.erase(parts.begin() + static_cast<long>(i));
+      i = 0;
+    }
+    parts.push_back(a);
+  }
+  long long size() const {
+    long long n = 0;
+    for (const Area& a : parts) n += (a.x2 - a.x1 + 1) * (a.y2 - a.y1 + 1);
+    return n;
   }
 };
 
@@ -389,7 +416,7 @@ bool sameOp(const TreeFrame& fa, const TreeOp& a, const TreeFrame& fb, const Tre
 // scroll between the two: the calls left out and the calls added (matched in order, so that
 // the calls kept overlap as before), and the rows the scroll exposes. False when the buffer
 // cannot be reused or the area is most of the view.
-bool changedArea(const TreeData* d, Area* dirty) {
+bool changedArea(const TreeData* d, Dirty* dirty) {
   const TreeFrame& was = d->frame;
   const TreeFrame& now = d->next;
   if (!was.valid || was.xmax != now.xmax || was.ymax != now.ymax || was.font != now.font ||
@@ -400,22 +427,28 @@ bool changedArea(const TreeData* d, Area* dirty) {
   if (delta > 0) dirty->add(Area{0, xmax, 0, delta - 1});
   else if (delta < 0) dirty->add(Area{0, xmax, ymax + delta + 1, ymax});
   auto add = [&](const TreeOp& op) { dirty->add(reach(op, now.top).within(xmax, ymax)); };
-  constexpr size_t kLookAhead = 64;
-  size_t p = 0;
+  // Each call added is matched with the first equal call after the last one matched.
+  std::unordered_multimap<size_t, size_t> at;
+  at.reserve(was.ops.size());
+  for (size_t i = 0; i < was.ops.size(); ++i) at.emplace(was.ops[i].hash, i);
+  std::vector<char> kept(was.ops.size(), 0);
+  size_t next = 0;
   for (const TreeOp& op : now.ops) {
-    size_t end = std::min(was.ops.size(), p + kLookAhead), k = p;
-    while (k < end && !sameOp(was, was.ops[k], now, op)) ++k;
-    if (k == end) {
+    size_t best = was.ops.size();
+    auto [from, to] = at.equal_range(op.hash);
+    for (auto it = from; it != to; ++it)
+      if (it->second >= next && it->second < best && sameOp(was, was.ops[it->second], now, op))
+        best = it->second;
+    if (best == was.ops.size()) {
       add(op);
       continue;
     }
-    for (; p < k; ++p) add(was.ops[p]);
-    p = k + 1;
+    kept[best] = 1;
+    next = best + 1;
   }
-  for (; p < was.ops.size(); ++p) add(was.ops[p]);
-  if (dirty->empty()) return true;
-  long long area = (dirty->x2 - dirty->x1 + 1) * (dirty->y2 - dirty->y1 + 1);
-  return area * 2 <= (xmax + 1) * (ymax + 1);
+  for (size_t i = 0; i < was.ops.size(); ++i)
+    if (!kept[i]) add(was.ops[i]);
+  return dirty->size() * 2 <= (xmax + 1) * (ymax + 1);
 }
 
 // Paints the recorded calls into the active buffer: all of them on a cleared view, or on a
@@ -427,16 +460,15 @@ void paintFrame(TreeData* d, bool move, const char* font) {
   now.ymax = d->ymax;
   now.font = font ? font : "";
   now.background = vekBackground(VEK_QUERY);
-  Painter pt{d};
-  Area dirty;
+  Dirty dirty;
   if (move && zopTreeIncremental && changedArea(d, &dirty)) {
-    if (!dirty.empty()) {
-      long long delta = now.top - d->frame.top;
-      if (delta != 0) vekScrollArea(0, d->xmax, 0, d->ymax, 0, static_cast<int>(delta));
-      int mode = vekClip(VEK_QUERY), cx1 = 0, cx2 = 0, cy1 = 0, cy2 = 0;
-      vekGetClipArea(&cx1, &cx2, &cy1, &cy2);
-      int x1 = static_cast<int>(dirty.x1), x2 = static_cast<int>(dirty.x2);
-      int y1 = static_cast<int>(dirty.y1), y2 = static_cast<int>(dirty.y2);
+    long long delta = now.top - d->frame.top;
+    if (delta != 0) vekScrollArea(0, d->xmax, 0, d->ymax, 0, static_cast<int>(delta));
+    int mode = vekClip(VEK_QUERY), cx1 = 0, cx2 = 0, cy1 = 0, cy2 = 0;
+    vekGetClipArea(&cx1, &cx2, &cy1, &cy2);
+    for (const Area& area : dirty.parts) {
+      int x1 = static_cast<int>(area.x1), x2 = static_cast<int>(area.x2);
+      int y1 = static_cast<int>(area.y1), y2 = static_cast<int>(area.y2);
       vekClipArea(x1, x2, y1, y2);
       vekClip(VEK_CLIPAREA);
       int style = vekInteriorStyle(VEK_SOLID), write = vekWriteMode(VEK_REPLACE);
@@ -444,13 +476,17 @@ void paintFrame(TreeData* d, bool move, const char* font) {
       vekBox(x1, x2, y1, y2);
       vekInteriorStyle(style);
       vekWriteMode(write);
+      Painter pt{d, area.x1, area.x2, area.y1, area.y2};
       for (const TreeOp& op : now.ops)
-        if (dirty.meets(reach(op, now.top))) pt.draw(op, now.top);
+        if (area.meets(reach(op, now.top))) pt.draw(op, now.top);
+    }
+    if (!dirty.parts.empty()) {
       vekClipArea(cx1, cx2, cy1, cy2);
       vekClip(mode);
     }
   } else {
     vekClear();
+    Painter pt{d};
     for (const TreeOp& op : now.ops) pt.draw(op, now.top);
   }
   if (now.hasForeground) vekForeground(now.foreground);

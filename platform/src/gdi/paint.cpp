@@ -135,42 +135,73 @@ void plot(const DC::Target& t, int x, int y, uint32_t color, int rop2) {
   s.put(sx, sy, rop2 && rop2 != R2_COPYPEN ? rop2_apply(rop2, color, s.get(sx, sy)) : color);
 }
 
+// The only rectangle of a region made of one, in *r.
+static bool single_rect(const Region& g, RECT* r) {
+  const std::vector<Band>& bands = g.bands();
+  if (bands.size() != 1 || bands[0].xs.size() != 2) return false;
+  *r = RECT{bands[0].xs[0], bands[0].y0, bands[0].xs[1], bands[0].y1};
+  return true;
+}
+
 void fill_region(DC& dc, const Region& shape, const BrushPaint& bp, int rop2) {
   if (bp.kind == BrushPaint::None) return;
   const DC::Target* t = dc.target();
   if (!t) return;
-  Region area = shape & t->clip;
   Surface& s = *t->surface;
   bool mix = rop2 && rop2 != R2_COPYPEN;
-  for (const Band& b : area.bands()) {
-    for (int y = b.y0; y < b.y1; y++) {
-      uint32_t* row = &s.px[(size_t)(y + t->oy) * s.width + t->ox];
-      for (size_t i = 0; i + 1 < b.xs.size(); i += 2) {
-        if (bp.kind == BrushPaint::Solid && !mix) {  // the common case: a plain fill
-          std::fill(row + b.xs[i], row + b.xs[i + 1], s.bpp == 1 ? Surface::to_mono(bp.color) : bp.color);
-          continue;
-        }
-        if (bp.kind == BrushPaint::Pattern && !mix) {  // a pattern row: walk it without a lookup per pixel
-          const Surface& pat = *bp.pattern;
-          const uint32_t* prow = &pat.px[(size_t)mod(y - bp.org_y, pat.height) * pat.width];
-          int px = mod(b.xs[i] - bp.org_x, pat.width);
-          for (int x = b.xs[i]; x < b.xs[i + 1]; x++) {
-            uint32_t c = prow[px];
-            if (pat.bpp == 1) c = c ? bp.mono1 : bp.mono0;
-            row[x] = s.bpp == 1 ? Surface::to_mono(c) : c;
-            if (++px == pat.width) px = 0;
-          }
-          continue;
-        }
-        for (int x = b.xs[i]; x < b.xs[i + 1]; x++) {
-          uint32_t c;
-          if (!bp.at(x, y, &c)) continue;
-          if (s.bpp == 1) c = Surface::to_mono(c);
-          row[x] = mix ? rop2_apply(rop2, c, row[x]) : c;
-        }
-      }
+  std::vector<uint32_t> line;  // a pattern row in the surface's pixels
+  int line_y = 0;
+  const Surface* line_for = nullptr;
+  auto span = [&](int y, int x0, int x1) {
+    uint32_t* row = &s.px[(size_t)(y + t->oy) * s.width + t->ox];
+    if (bp.kind == BrushPaint::Solid && !mix) {  // the common case: a plain fill
+      std::fill(row + x0, row + x1, s.bpp == 1 ? Surface::to_mono(bp.color) : bp.color);
+      return;
     }
+    if (bp.kind == BrushPaint::Pattern && !mix) {  // a pattern row: its pixels made once, then repeated
+      const Surface& pat = *bp.pattern;
+      const int pw = pat.width;
+      if ((int)line.size() < pw) line.resize((size_t)pw);
+      if (line_y != y || line_for != &pat) {
+        const uint32_t* prow = &pat.px[(size_t)mod(y - bp.org_y, pat.height) * pw];
+        for (int k = 0; k < pw; k++) {
+          uint32_t c = prow[k];
+          if (pat.bpp == 1) c = c ? bp.mono1 : bp.mono0;
+          line[(size_t)k] = s.bpp == 1 ? Surface::to_mono(c) : c;
+        }
+        line_y = y;
+        line_for = &pat;
+      }
+      const uint32_t* from = line.data();
+      int px = mod(x0 - bp.org_x, pw);
+      for (uint32_t *to = row + x0, *end = row + x1; to < end;) {
+        long n = std::min<long>(pw - px, end - to);
+        std::copy(from + px, from + px + n, to);
+        to += n;
+        px = 0;
+      }
+      return;
+    }
+    for (int x = x0; x < x1; x++) {
+      uint32_t c;
+      if (!bp.at(x, y, &c)) continue;
+      if (s.bpp == 1) c = Surface::to_mono(c);
+      row[x] = mix ? rop2_apply(rop2, c, row[x]) : c;
+    }
+  };
+  // A rectangle through a rectangular clip (most fills) needs no region arithmetic.
+  RECT a, c;
+  if (single_rect(shape, &a) && single_rect(t->clip, &c)) {
+    RECT r{std::max(a.left, c.left), std::max(a.top, c.top), std::min(a.right, c.right),
+           std::min(a.bottom, c.bottom)};
+    if (r.left < r.right)
+      for (int y = r.top; y < r.bottom; y++) span(y, r.left, r.right);
+    return;
   }
+  Region area = shape & t->clip;
+  for (const Band& b : area.bands())
+    for (int y = b.y0; y < b.y1; y++)
+      for (size_t i = 0; i + 1 < b.xs.size(); i += 2) span(y, b.xs[i], b.xs[i + 1]);
 }
 
 }  // namespace gdi

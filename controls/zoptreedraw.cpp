@@ -358,8 +358,8 @@ void drawLeaf(const TreeData* d, Recorder& pt, size_t i, long long x, long long 
   pt.image(x, y, 16, img.index, n.marked ? img.marked : img.normal);
 }
 
-void updateScrollbars(TreeData* d, long long w) {
-  float dy = std::min(1.0f, static_cast<float>(pageRows(d) / (zopTreeVisibleCount(d) + 0.3)));
+void updateScrollbars(TreeData* d, long long w, size_t shown) {
+  float dy = std::min(1.0f, static_cast<float>(pageRows(d) / (shown + 0.3)));
   float dx = w > 0 ? std::min(1.0f, static_cast<float>(d->xmax - 20) / static_cast<float>(w)) : 1.0f;
   ZopSetfAttribute(d->canvas, "DY", "%f", std::max(0.0f, dy));
   ZopSetfAttribute(d->canvas, "DX", "%f", std::max(0.0f, dx));
@@ -506,6 +506,7 @@ void repaint(TreeData* d, bool scrolled, bool move = false) {
     const char* font = ZopGetAttribute(d->canvas, "FONT");
     std::string copy = font ? font : "";
     if (font) vekNativeFont(copy.c_str());
+    zopTreeUpdateVisibility(d);
     // Unscrolled, a first pass sets the scroll fractions that the clamp and the drawing use.
     if (!scrolled) {
       zopTreeDraw(d, false);
@@ -537,24 +538,28 @@ void zopTreeDraw(TreeData* d, bool paint) {
   long long y = zopTreeTopY(d), origin = zopTreeOriginX(d), w = 0;
   Recorder pt{d, y};
   int p = 1;
-  zopTreeUpdateVisibility(d);
   if (paint) {
     d->next.clear();
     d->next.top = y;
   }
   std::vector<char> found;
+  size_t shown = 0;
+  long long deepest = 0;  // of the shown nodes, for the content width
+  const long long low = -kTreeRow, high = d->ymax + kTreeRow;
   for (size_t i = 0; i < d->nodes.size(); ++i) {
     const TreeNode& n = *d->nodes[i];
-    long long depth20 = static_cast<long long>(n.depth) * kTreeIndent;
-    long long x = origin + depth20;
     if (n.visible) {
       y -= kTreeRow;
-      w = std::max(w, depth20 + 5);
+      deepest = shown++ == 0 ? n.depth : std::max<long long>(deepest, n.depth);
     }
     bool current = i == d->current;
+    bool inView = y >= low && y < high;
+    if (!inView && !current) continue;
+    long long depth20 = static_cast<long long>(n.depth) * kTreeIndent;
+    long long x = origin + depth20;
     if (!paint) {
       // Measuring only: the rows' extent, for the scroll fractions.
-      if (n.hasName && n.visible && y >= -kTreeRow && y < d->ymax + kTreeRow) {
+      if (n.hasName && n.visible && inView) {
         int tw = 0, th = 0;
         vekTextSize(n.name.c_str(), &tw, &th);
         w = std::max(w, depth20 + tw + 15);
@@ -562,7 +567,7 @@ void zopTreeDraw(TreeData* d, bool paint) {
       if (current) d->currentRowY = y;
       continue;
     }
-    if (y >= -kTreeRow && y < d->ymax + kTreeRow) {
+    if (inView) {
       if (n.hasName && n.visible) drawName(d, pt, n, current, x, y, &w);
       if (n.kind == TREE_BRANCH) {
         drawBranch(d, pt, i, x, y, found);
@@ -577,8 +582,9 @@ void zopTreeDraw(TreeData* d, bool paint) {
       if (!n.hasName) pt.focus(x - 1, x + 16, y - 1, y + 16);
     }
   }
+  if (shown > 0) w = std::max(w, deepest * kTreeIndent + 5);
   d->contentWidth = w;
-  updateScrollbars(d, w);
+  updateScrollbars(d, w, shown);
 }
 
 bool zopTreeIncremental = true;

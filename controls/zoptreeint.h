@@ -254,8 +254,8 @@ int zopTreeRepaint(Zhandle* element);
 void zopTreeRepaintMove(TreeData* d);
 int zopTreeScroll(Zhandle* element);
 int zopTreeResize(Zhandle* element, int width, int height);
-// Records the drawing calls of every row in view into d->next; without paint only measures
-// (scroll fractions, the current row's y, the content width).
+// Records the drawing calls of every row in view into d->next, the nodes' visibility being up to
+// date; without paint only measures (scroll fractions, the current row's y, the content width).
 void zopTreeDraw(TreeData* d, bool paint);
 int zopTreeSetValue(TreeData* d, const char* value, int callbacks);
 // "VALUE" as set from outside: marks cleared and block marking as the modes ask.

@@ -202,7 +202,7 @@ void click(TreeData* d, int mx, int my, int shift, int control, bool dbl) {
       if (id < 0) return;  // a callback deleted it
       if (!stopped->marked && zopTreeCallSelection(d, id, 1) != ZOP_IGNORE && zopTreeAlive(d)) {
         id = indexOf(d, stopped);
-        if (id >= 0) d->nodes[static_cast<size_t>(id)]->marked = 1;
+        if (id >= 0) zopTreeMark(d, d->nodes[static_cast<size_t>(id)].get(), 1);
       }
     }
     if (!zopTreeAlive(d)) return;

@@ -147,6 +147,7 @@ struct TreeData {
   int xmax = 0;
   long long currentRowY = 0;
   long long contentWidth = 0;
+  size_t markedBound = 0;  // at least the number of marked nodes (see zopTreeMark)
   TreeFrame frame;  // what the double buffer shows
   TreeFrame next;   // the calls being recorded
 };
@@ -232,6 +233,13 @@ class TreeCanvasKeeper {
 };
 
 // ---- node attributes and marking (zoptreenode.cpp) ------------------------------------------
+// Sets a node's mark, keeping d->markedBound at or above the marked nodes' number (a deleted
+// marked node leaves it higher) so that clearing every mark can stop once it reaches 0.
+inline void zopTreeMark(TreeData* d, TreeNode* n, int marked) {
+  if (marked && !n->marked) ++d->markedBound;
+  else if (!marked && n->marked && d->markedBound > 0) --d->markedBound;
+  n->marked = marked;
+}
 int zopTreeSetAddExpanded(TreeData* d, const char* value);
 int zopTreeAddNode(TreeData* d, const char* id, int kind, const char* name);
 int zopTreeInsertNode(TreeData* d, size_t reference, int kind);

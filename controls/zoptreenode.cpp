@@ -162,6 +162,7 @@ int zopTreeSetNodeState(TreeData* d, size_t node, const char* value) {
 
 void zopTreeMarkAll(TreeData* d, int mode, int callbacks) {
   for (size_t i = 0; i < d->nodes.size(); ++i) {
+    if (mode == 0 && d->markedBound == 0) return;  // nothing left marked
     int was = d->nodes[i]->marked;
     int now = mode == -1 ? !was : mode;
     if (now == was) continue;
@@ -171,8 +172,9 @@ void zopTreeMarkAll(TreeData* d, int mode, int callbacks) {
       if (i >= d->nodes.size()) break;
       if (r == ZOP_IGNORE) continue;
     }
-    d->nodes[i]->marked = now;
+    zopTreeMark(d, d->nodes[i].get(), now);
   }
+  if (mode == 0 && !callbacks) d->markedBound = 0;  // every node was cleared
 }
 
 void zopTreeSelectNode(TreeData* d, size_t node, int callbacks) {
@@ -185,7 +187,7 @@ void zopTreeSelectNode(TreeData* d, size_t node, int callbacks) {
     int r = zopTreeCallSelection(d, static_cast<long>(node), 1);
     if (!zopTreeAlive(d) || r == ZOP_IGNORE) return;
   }
-  if (TreeNode* n = zopTreeNodeById(d, static_cast<long>(node))) n->marked = 1;
+  if (TreeNode* n = zopTreeNodeById(d, static_cast<long>(node))) zopTreeMark(d, n, 1);
 }
 
 int zopTreeInvertNode(TreeData* d, const char* id, int callbacks) {
@@ -196,7 +198,7 @@ int zopTreeInvertNode(TreeData* d, const char* id, int callbacks) {
     int r = zopTreeCallSelection(d, i, now);
     if (!zopTreeAlive(d) || r == ZOP_IGNORE) return 1;
   }
-  if (TreeNode* n = zopTreeNodeById(d, i)) n->marked = now;
+  if (TreeNode* n = zopTreeNodeById(d, i)) zopTreeMark(d, n, now);
   return 1;
 }
 
@@ -206,7 +208,7 @@ void zopTreeMarkBlock(TreeData* d) {
     if (d->nodes[i]->marked) continue;
     int r = zopTreeCallSelection(d, static_cast<long>(i), 1);
     if (!zopTreeAlive(d)) return;
-    if (r != ZOP_IGNORE && i < d->nodes.size()) d->nodes[i]->marked = 1;
+    if (r != ZOP_IGNORE && i < d->nodes.size()) zopTreeMark(d, d->nodes[i].get(), 1);
   }
 }
 
@@ -233,8 +235,8 @@ void zopTreeSetNodeProperty(TreeData* d, const char* attribute, const char* valu
     }
   } else if (startsWith(attribute, "MARKED")) {
     if (TreeNode* n = nodeOf(d, attribute + 6)) {
-      if (is(value, "YES")) n->marked = 1;
-      else if (is(value, "NO")) n->marked = 0;
+      if (is(value, "YES")) zopTreeMark(d, n, 1);
+      else if (is(value, "NO")) zopTreeMark(d, n, 0);
     }
   } else if (startsWith(attribute, "DEPTH")) {
     if (TreeNode* n = nodeOf(d, attribute + 5)) n->depth = zopIntOf(value);

@@ -507,6 +507,7 @@ void repaint(TreeData* d, bool scrolled, bool move = false) {
     std::string copy = font ? font : "";
     if (font) vekNativeFont(copy.c_str());
     zopTreeUpdateVisibility(d);
+    d->measured = false;
     // Unscrolled, a first pass sets the scroll fractions that the clamp and the drawing use.
     if (!scrolled) {
       zopTreeDraw(d, false);
@@ -546,14 +547,22 @@ void zopTreeDraw(TreeData* d, bool paint) {
   size_t shown = 0;
   long long deepest = 0;  // of the shown nodes, for the content width
   const long long low = -kTreeRow, high = d->ymax + kTreeRow;
+  // Drawing right after measuring, the nodes' count and depth are known: the walk ends below
+  // the view once the current node is behind.
+  bool counted = paint && d->measured;
+  if (counted) {
+    shown = d->measuredShown;
+    deepest = d->measuredDeepest;
+  }
   for (size_t i = 0; i < d->nodes.size(); ++i) {
     const TreeNode& n = *d->nodes[i];
     if (n.visible) {
       y -= kTreeRow;
-      deepest = shown++ == 0 ? n.depth : std::max<long long>(deepest, n.depth);
+      if (!counted) deepest = shown++ == 0 ? n.depth : std::max<long long>(deepest, n.depth);
     }
     bool current = i == d->current;
     bool inView = y >= low && y < high;
+    if (counted && y < low && i > d->current) break;
     if (!inView && !current) continue;
     long long depth20 = static_cast<long long>(n.depth) * kTreeIndent;
     long long x = origin + depth20;
@@ -583,6 +592,9 @@ void zopTreeDraw(TreeData* d, bool paint) {
     }
   }
   if (shown > 0) w = std::max(w, deepest * kTreeIndent + 5);
+  d->measured = !paint;
+  d->measuredShown = shown;
+  d->measuredDeepest = deepest;
   d->contentWidth = w;
   updateScrollbars(d, w, shown);
 }

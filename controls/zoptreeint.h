@@ -148,6 +148,9 @@ struct TreeData {
   long long currentRowY = 0;
   long long contentWidth = 0;
   size_t markedBound = 0;  // at least the number of marked nodes (see zopTreeMark)
+  bool measured = false;   // the last walk measured this repaint: its counts follow
+  size_t measuredShown = 0;
+  long long measuredDeepest = 0;
   TreeFrame frame;  // what the double buffer shows
   TreeFrame next;   // the calls being recorded
 };

@@ -263,28 +263,57 @@ const ExpandBoxes kBoxes;
 const vekColor kBoxColors[4] = {vekEncodeColor(136, 136, 136), vekEncodeColor(119, 119, 119),
                                 vekEncodeColor(255, 255, 255), vekEncodeColor(0, 0, 0)};
 
-// The ancestor lines of a row: for the levels i in [from, to], whether a node of depth
-// depth - i follows (from node on) before a branch of depth depth - i - 1. One forward pass.
-void levelLines(const TreeData* d, size_t node, long long from, long long to, std::vector<char>& found) {
+// The ancestor lines of the rows of one drawing. For each depth asked about, the first node (from
+// the row that asked on) that decides it is kept: rows below that row and above that node need
+// not look again.
+struct LineScan {
+  std::vector<char> found, decided;
+  std::vector<std::pair<long long, size_t>> deciders;  // depth, deciding node (the count: none)
+  void keep(long long depth, size_t at) {
+    for (auto& [t, j] : deciders)
+      if (t == depth) {
+        j = at;
+        return;
+      }
+    deciders.emplace_back(depth, at);
+  }
+};
+
+// For the levels i in [from, to] of a row, whether a node of depth depth - i follows (from the
+// row's node on) before a branch of depth depth - i - 1; rows are asked about in list order.
+void levelLines(const TreeData* d, size_t node, long long from, long long to, LineScan& s) {
+  std::vector<char>& found = s.found;
   found.assign(static_cast<size_t>(std::max<long long>(0, to - from + 1)), 0);
   if (found.empty()) return;
-  std::vector<char> decided(found.size(), 0);
-  size_t open = found.size();
+  std::vector<char>& decided = s.decided;
+  decided.assign(found.size(), 0);
+  size_t open = found.size(), count = d->nodes.size();
   long long depth = d->nodes[node]->depth;
-  for (size_t j = node; j < d->nodes.size() && open > 0; ++j) {
+  for (const auto& [t, at] : s.deciders) {
+    long long i = depth - t;
+    if (i < from || i > to || at < node || decided[i - from]) continue;
+    decided[i - from] = 1;
+    found[i - from] = at < count && d->nodes[at]->depth == t ? 1 : 0;
+    --open;
+  }
+  for (size_t j = node; j < count && open > 0; ++j) {
     const TreeNode& n = *d->nodes[j];
     long long i = depth - n.depth;  // the level this node closes with a line
     if (i >= from && i <= to && !decided[i - from]) {
       decided[i - from] = 1;
       found[i - from] = 1;
       --open;
+      s.keep(n.depth, j);
     }
     long long k = depth - n.depth - 1;  // the level a branch of this depth ends without a line
     if (n.kind == TREE_BRANCH && k >= from && k <= to && !decided[k - from]) {
       decided[k - from] = 1;
       --open;
+      s.keep(depth - k, j);
     }
   }
+  for (long long i = from; open > 0 && i <= to; ++i)
+    if (!decided[i - from]) s.keep(depth - i, count);
 }
 
 // The levels whose line x = x - 20 i - 13 can fall on the canvas, within [first, last].
@@ -313,7 +342,7 @@ void drawName(const TreeData* d, Recorder& pt, const TreeNode& n, bool current, 
 }
 
 void drawBranch(const TreeData* d, Recorder& pt, size_t i, long long x, long long y,
-                std::vector<char>& found) {
+                LineScan& lines) {
   const TreeNode& n = *d->nodes[i];
   if (n.visible && i != 0) {
     bool children = i + 1 < d->nodes.size() && d->nodes[i + 1]->depth > n.depth;
@@ -328,9 +357,9 @@ void drawBranch(const TreeData* d, Recorder& pt, size_t i, long long x, long lon
     pt.hline(x - 8, x, y + 6);
     long long from, to;
     levelRange(d, x, 1, static_cast<long long>(n.depth) - 1, &from, &to);
-    levelLines(d, i, from, to, found);
+    levelLines(d, i, from, to, lines);
     for (long long k = from; k <= to; ++k)
-      if (found[k - from]) pt.vline(x - kTreeIndent * k - 13, y - 1, y + 19);
+      if (lines.found[k - from]) pt.vline(x - kTreeIndent * k - 13, y - 1, y + 19);
   }
   if (n.visible) {
     const TreeImage& img = zopTreeNodeImage(d, n);
@@ -339,13 +368,13 @@ void drawBranch(const TreeData* d, Recorder& pt, size_t i, long long x, long lon
 }
 
 void drawLeaf(const TreeData* d, Recorder& pt, size_t i, long long x, long long y, int p,
-              std::vector<char>& found) {
+              LineScan& lines) {
   const TreeNode& n = *d->nodes[i];
   long long from, to;
   levelRange(d, x, 0, static_cast<long long>(n.depth) - 1, &from, &to);
-  levelLines(d, i, from, to, found);
+  levelLines(d, i, from, to, lines);
   for (long long k = from; k <= to; ++k) {
-    if (!found[k - from]) continue;
+    if (!lines.found[k - from]) continue;
     long long lx = x - kTreeIndent * k - 13;
     pt.vline(lx, k == 0 ? y + 7 : y - 1, y + 24 - 8 * p);
     if (k > 0) pt.vline(lx, y + 25 - 8 * p, y + 27 - 8 * p);
@@ -543,7 +572,7 @@ void zopTreeDraw(TreeData* d, bool paint) {
     d->next.clear();
     d->next.top = y;
   }
-  std::vector<char> found;
+  LineScan lines;
   size_t shown = 0;
   long long deepest = 0;  // of the shown nodes, for the content width
   const long long low = -kTreeRow, high = d->ymax + kTreeRow;
@@ -579,10 +608,10 @@ void zopTreeDraw(TreeData* d, bool paint) {
     if (inView) {
       if (n.hasName && n.visible) drawName(d, pt, n, current, x, y, &w);
       if (n.kind == TREE_BRANCH) {
-        drawBranch(d, pt, i, x, y, found);
+        drawBranch(d, pt, i, x, y, lines);
         p = 1;
       } else if (n.visible) {
-        drawLeaf(d, pt, i, x, y, p, found);
+        drawLeaf(d, pt, i, x, y, p, lines);
         p = 0;
       }
     }

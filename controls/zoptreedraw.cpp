@@ -536,7 +536,6 @@ void repaint(TreeData* d, bool scrolled, bool move = false) {
     std::string copy = font ? font : "";
     if (font) vekNativeFont(copy.c_str());
     zopTreeUpdateVisibility(d);
-    d->measured = false;
     // Unscrolled, a first pass sets the scroll fractions that the clamp and the drawing use.
     if (!scrolled) {
       zopTreeDraw(d, false);
@@ -573,25 +572,15 @@ void zopTreeDraw(TreeData* d, bool paint) {
     d->next.top = y;
   }
   LineScan lines;
-  size_t shown = 0;
-  long long deepest = 0;  // of the shown nodes, for the content width
+  const size_t shown = d->shownCount;
   const long long low = -kTreeRow, high = d->ymax + kTreeRow;
-  // Drawing right after measuring, the nodes' count and depth are known: the walk ends below
-  // the view once the current node is behind.
-  bool counted = paint && d->measured;
-  if (counted) {
-    shown = d->measuredShown;
-    deepest = d->measuredDeepest;
-  }
+  // The walk ends below the view once the current node is behind.
   for (size_t i = 0; i < d->nodes.size(); ++i) {
     const TreeNode& n = *d->nodes[i];
-    if (n.visible) {
-      y -= kTreeRow;
-      if (!counted) deepest = shown++ == 0 ? n.depth : std::max<long long>(deepest, n.depth);
-    }
+    if (n.visible) y -= kTreeRow;
     bool current = i == d->current;
     bool inView = y >= low && y < high;
-    if (counted && y < low && i > d->current) break;
+    if (y < low && i > d->current) break;
     if (!inView && !current) continue;
     long long depth20 = static_cast<long long>(n.depth) * kTreeIndent;
     long long x = origin + depth20;
@@ -620,10 +609,7 @@ void zopTreeDraw(TreeData* d, bool paint) {
       if (!n.hasName) pt.focus(x - 1, x + 16, y - 1, y + 16);
     }
   }
-  if (shown > 0) w = std::max(w, deepest * kTreeIndent + 5);
-  d->measured = !paint;
-  d->measuredShown = shown;
-  d->measuredDeepest = deepest;
+  if (shown > 0) w = std::max(w, static_cast<long long>(d->shownDeepest) * kTreeIndent + 5);
   d->contentWidth = w;
   updateScrollbars(d, w, shown);
 }

@@ -148,9 +148,8 @@ struct TreeData {
   long long currentRowY = 0;
   long long contentWidth = 0;
   size_t markedBound = 0;  // at least the number of marked nodes (see zopTreeMark)
-  bool measured = false;   // the last walk measured this repaint: its counts follow
-  size_t measuredShown = 0;
-  long long measuredDeepest = 0;
+  size_t shownCount = 0;   // the shown nodes and their greatest depth, as the last
+  int shownDeepest = 0;    // zopTreeUpdateVisibility found them
   TreeFrame frame;  // what the double buffer shows
   TreeFrame next;   // the calls being recorded
 };
@@ -247,6 +246,7 @@ int zopTreeSetAddExpanded(TreeData* d, const char* value);
 int zopTreeAddNode(TreeData* d, const char* id, int kind, const char* name);
 int zopTreeInsertNode(TreeData* d, size_t reference, int kind);
 int zopTreeDelNode(TreeData* d, const char* id, const char* value);
+// Sets every node's visibility from the collapsed branches above it; counts the shown nodes.
 void zopTreeUpdateVisibility(TreeData* d);
 int zopTreeSetNodeState(TreeData* d, size_t node, const char* value);
 void zopTreeSelectNode(TreeData* d, size_t node, int callbacks);
@@ -265,8 +265,8 @@ int zopTreeRepaint(Zhandle* element);
 void zopTreeRepaintMove(TreeData* d);
 int zopTreeScroll(Zhandle* element);
 int zopTreeResize(Zhandle* element, int width, int height);
-// Records the drawing calls of every row in view into d->next, the nodes' visibility being up to
-// date; without paint only measures (scroll fractions, the current row's y, the content width).
+// Records the drawing calls of every row in view into d->next, after zopTreeUpdateVisibility;
+// without paint only measures (scroll fractions, the current row's y, the content width).
 void zopTreeDraw(TreeData* d, bool paint);
 int zopTreeSetValue(TreeData* d, const char* value, int callbacks);
 // "VALUE" as set from outside: marks cleared and block marking as the modes ask.

@@ -129,9 +129,13 @@ int zopTreeDelNode(TreeData* d, const char* id, const char* value) {
 }
 
 void zopTreeUpdateVisibility(TreeData* d) {
+  d->shownCount = 0;
+  d->shownDeepest = 0;
   if (d->nodes.empty()) return;
   bool rootCollapsed = d->nodes[0]->collapsed != 0;
   int h = 0, s = 1;
+  size_t shown = 0;
+  int deepest = 0;
   for (size_t i = 0; i < d->nodes.size(); ++i) {
     TreeNode* n = d->nodes[i].get();
     if (n->depth <= h) {
@@ -140,8 +144,11 @@ void zopTreeUpdateVisibility(TreeData* d) {
     }
     if (h == 0 && s == 1 && n->collapsed == 1) h = n->depth;
     n->visible = s;
+    if (s) deepest = shown++ == 0 ? n->depth : std::max(deepest, n->depth);
     if (rootCollapsed || h != 0) s = 0;
   }
+  d->shownCount = shown;
+  d->shownDeepest = deepest;
 }
 
 int zopTreeSetNodeState(TreeData* d, size_t node, const char* value) {

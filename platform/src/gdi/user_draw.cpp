@@ -180,19 +180,24 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
     dest.offset(dc->dx(), dc->dy());
     dest = dest & t->clip;
     // The source pixels are the surface's own (already snapped on a monochrome one). Rows are
-    // taken in the order that reads each source row before it is written; a row is copied aside
-    // first, then each of its spans is one copy of the part that lies on the surface.
+    // taken in the order that reads each source row before it is written, so that each span of a
+    // row is one copy of the part that lies on the surface; a row moved only sideways is copied
+    // aside first.
     const int off = ox - dc->dx() - dx;
-    std::vector<uint32_t> row((size_t)s.width);
+    std::vector<uint32_t> row(dy == 0 ? (size_t)s.width : 0);
     const std::vector<Band>& bands = dest.bands();
     auto copy_row = [&](const Band& b, int y) {
       int sy = y - dc->dy() - dy + oy;
       if (sy < 0 || sy >= s.height) return;
-      std::memcpy(row.data(), &s.px[(size_t)sy * s.width], (size_t)s.width * sizeof(uint32_t));
+      const uint32_t* from = &s.px[(size_t)sy * s.width];
+      if (dy == 0) {
+        std::memcpy(row.data(), from, (size_t)s.width * sizeof(uint32_t));
+        from = row.data();
+      }
       for (size_t i = 0; i + 1 < b.xs.size(); i += 2) {
         int x0 = std::max(b.xs[i], -off), x1 = std::min(b.xs[i + 1], s.width - off);
         if (x0 >= x1) continue;
-        std::memcpy(&s.px[(size_t)(y + t->oy) * s.width + x0 + t->ox], &row[(size_t)(x0 + off)],
+        std::memcpy(&s.px[(size_t)(y + t->oy) * s.width + x0 + t->ox], from + x0 + off,
                     (size_t)(x1 - x0) * sizeof(uint32_t));
       }
     };

@@ -36,6 +36,8 @@ template <typename F>
 F appCallback(TreeData* d, const char* attribute) {
   const char* name = ZopGetAttribute(d->canvas, attribute);
   Zcallback cb = name ? ZopGetFunction(name) : nullptr;
+  // The application may draw into the active canvas: the buffer's pixels are then unknown.
+  if (cb && d->buffer && vekActiveCanvas() == d->buffer) d->frame.valid = false;
   return cb ? zopCallbackCast<F>(cb) : nullptr;
 }
 typedef int (*IdCb)(Zhandle*, int);
@@ -55,6 +57,7 @@ int onMap(Zhandle* element) {
   vekCanvas* previous = vekActiveCanvas();
   d->window = vekCreateCanvas(vekContextZopCanvas(), element);
   if (d->window) d->buffer = vekCreateCanvas(vekContextDoubleBuffer(), d->window);
+  d->frame.valid = false;
   if (d->buffer) vekActivate(d->buffer);
   if (d->buffer || d->window) {
     if (!d->buffer) vekActivate(d->window);

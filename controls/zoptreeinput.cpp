@@ -202,7 +202,7 @@ void click(TreeData* d, int mx, int my, int shift, int control, bool dbl) {
       if (id < 0) return;  // a callback deleted it
       if (!stopped->marked && zopTreeCallSelection(d, id, 1) != ZOP_IGNORE && zopTreeAlive(d)) {
         id = indexOf(d, stopped);
-        if (id >= 0) d->nodes[static_cast<size_t>(id)]->marked = 1;
+        if (id >= 0) zopTreeMark(d, d->nodes[static_cast<size_t>(id)].get(), 1);
       }
     }
     if (!zopTreeAlive(d)) return;
@@ -351,6 +351,7 @@ int zopTreeKeyCb(Zhandle* element, int key) {
     Zcallback cb = ZopGetFunction(name);
     // The tree's own handler named as the application's would call itself without end.
     if (cb && cb != ZopGetFunction("zop_tree_key")) {
+      d->frame.valid = false;  // the application may draw into the active buffer
       int r = zopwinCallbackAs<ZopwinIntCallback>(cb)(element, key);
       if (r == ZOP_CONTINUE || r == ZOP_CLOSE || r == ZOP_IGNORE) return r;
       if (!zopTreeAlive(d)) return ZOP_DEFAULT;

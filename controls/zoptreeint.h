@@ -95,6 +95,40 @@ class TreeNodeList {
 
 enum { TREE_IMG_LEAF = 0, TREE_IMG_COLLAPSED = 1, TREE_IMG_EXPANDED = 2 };
 
+// One drawing call of a repaint, with y counted from the view's top: the calls of a view scrolled
+// by whole pixels compare equal to the calls before the scroll.
+struct TreeOp {
+  enum Kind : unsigned char { HLINE, VLINE, BOX, IMAGE, TEXT };
+  Kind kind = HLINE;
+  int c = 0;                          // line phase, image width, text height
+  long long x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  vekColor color = 0;                 // box and text
+  const unsigned char* index = nullptr;  // image: pixels and colours, valid while drawn
+  const vekColor* colors = nullptr;
+  size_t pixels = 0;                  // image: its colours, pixel by pixel, in the frame's pool
+  std::string text;
+  size_t hash = 0;
+};
+
+// The calls of the last repaint and what they were drawn with: a move compares its calls with
+// these and redraws only where they differ.
+struct TreeFrame {
+  bool valid = false;                 // the double buffer still holds these calls' pixels
+  int xmax = -1, ymax = -1;
+  std::string font;
+  vekColor background = 0;
+  long long top = 0;
+  std::vector<TreeOp> ops;
+  std::vector<vekColor> pixels;
+  bool hasForeground = false;         // the foreground the calls leave set
+  vekColor foreground = 0;
+  void clear() {
+    ops.clear();
+    pixels.clear();
+    hasForeground = false;
+  }
+};
+
 struct TreeData {
   // Every node in display order, the root first; a node's id is its position. The children of a
   // branch are the nodes after it that are deeper, up to the first one that is not.
@@ -113,7 +147,15 @@ struct TreeData {
   int xmax = 0;
   long long currentRowY = 0;
   long long contentWidth = 0;
+  size_t markedBound = 0;  // at least the number of marked nodes (see zopTreeMark)
+  size_t shownCount = 0;   // the shown nodes and their greatest depth, as the last
+  int shownDeepest = 0;    // zopTreeUpdateVisibility found them
+  TreeFrame frame;  // what the double buffer shows
+  TreeFrame next;   // the calls being recorded
 };
+
+// Whether moves redraw only what changed (otherwise every move repaints the whole view).
+extern bool zopTreeIncremental;
 
 // Process-wide modes of the last click or key, and the drag state.
 extern int zopTreeCtrlMode;
@@ -193,10 +235,18 @@ class TreeCanvasKeeper {
 };
 
 // ---- node attributes and marking (zoptreenode.cpp) ------------------------------------------
+// Sets a node's mark, keeping d->markedBound at or above the marked nodes' number (a deleted
+// marked node leaves it higher) so that clearing every mark can stop once it reaches 0.
+inline void zopTreeMark(TreeData* d, TreeNode* n, int marked) {
+  if (marked && !n->marked) ++d->markedBound;
+  else if (!marked && n->marked && d->markedBound > 0) --d->markedBound;
+  n->marked = marked;
+}
 int zopTreeSetAddExpanded(TreeData* d, const char* value);
 int zopTreeAddNode(TreeData* d, const char* id, int kind, const char* name);
 int zopTreeInsertNode(TreeData* d, size_t reference, int kind);
 int zopTreeDelNode(TreeData* d, const char* id, const char* value);
+// Sets every node's visibility from the collapsed branches above it; counts the shown nodes.
 void zopTreeUpdateVisibility(TreeData* d);
 int zopTreeSetNodeState(TreeData* d, size_t node, const char* value);
 void zopTreeSelectNode(TreeData* d, size_t node, int callbacks);
@@ -211,10 +261,12 @@ char* zopTreeGetNodeProperty(TreeData* d, const char* attribute);
 
 // ---- drawing, scrolling and navigation (zoptreedraw.cpp) ------------------------------------
 int zopTreeRepaint(Zhandle* element);
+// Repaints after a move of the current node: only what changed when the buffer allows it.
+void zopTreeRepaintMove(TreeData* d);
 int zopTreeScroll(Zhandle* element);
 int zopTreeResize(Zhandle* element, int width, int height);
-// Draws every row into the active canvas; without paint only measures (scroll fractions, the
-// current row's y, the content width).
+// Records the drawing calls of every row in view into d->next, after zopTreeUpdateVisibility;
+// without paint only measures (scroll fractions, the current row's y, the content width).
 void zopTreeDraw(TreeData* d, bool paint);
 int zopTreeSetValue(TreeData* d, const char* value, int callbacks);
 // "VALUE" as set from outside: marks cleared and block marking as the modes ask.

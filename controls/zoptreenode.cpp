@@ -129,9 +129,13 @@ int zopTreeDelNode(TreeData* d, const char* id, const char* value) {
 }
 
 void zopTreeUpdateVisibility(TreeData* d) {
+  d->shownCount = 0;
+  d->shownDeepest = 0;
   if (d->nodes.empty()) return;
   bool rootCollapsed = d->nodes[0]->collapsed != 0;
   int h = 0, s = 1;
+  size_t shown = 0;
+  int deepest = 0;
   for (size_t i = 0; i < d->nodes.size(); ++i) {
     TreeNode* n = d->nodes[i].get();
     if (n->depth <= h) {
@@ -140,8 +144,11 @@ void zopTreeUpdateVisibility(TreeData* d) {
     }
     if (h == 0 && s == 1 && n->collapsed == 1) h = n->depth;
     n->visible = s;
+    if (s) deepest = shown++ == 0 ? n->depth : std::max(deepest, n->depth);
     if (rootCollapsed || h != 0) s = 0;
   }
+  d->shownCount = shown;
+  d->shownDeepest = deepest;
 }
 
 int zopTreeSetNodeState(TreeData* d, size_t node, const char* value) {
@@ -162,6 +169,7 @@ int zopTreeSetNodeState(TreeData* d, size_t node, const char* value) {
 
 void zopTreeMarkAll(TreeData* d, int mode, int callbacks) {
   for (size_t i = 0; i < d->nodes.size(); ++i) {
+    if (mode == 0 && d->markedBound == 0) return;  // nothing left marked
     int was = d->nodes[i]->marked;
     int now = mode == -1 ? !was : mode;
     if (now == was) continue;
@@ -171,8 +179,9 @@ void zopTreeMarkAll(TreeData* d, int mode, int callbacks) {
       if (i >= d->nodes.size()) break;
       if (r == ZOP_IGNORE) continue;
     }
-    d->nodes[i]->marked = now;
+    zopTreeMark(d, d->nodes[i].get(), now);
   }
+  if (mode == 0 && !callbacks) d->markedBound = 0;  // every node was cleared
 }
 
 void zopTreeSelectNode(TreeData* d, size_t node, int callbacks) {
@@ -185,7 +194,7 @@ void zopTreeSelectNode(TreeData* d, size_t node, int callbacks) {
     int r = zopTreeCallSelection(d, static_cast<long>(node), 1);
     if (!zopTreeAlive(d) || r == ZOP_IGNORE) return;
   }
-  if (TreeNode* n = zopTreeNodeById(d, static_cast<long>(node))) n->marked = 1;
+  if (TreeNode* n = zopTreeNodeById(d, static_cast<long>(node))) zopTreeMark(d, n, 1);
 }
 
 int zopTreeInvertNode(TreeData* d, const char* id, int callbacks) {
@@ -196,7 +205,7 @@ int zopTreeInvertNode(TreeData* d, const char* id, int callbacks) {
     int r = zopTreeCallSelection(d, i, now);
     if (!zopTreeAlive(d) || r == ZOP_IGNORE) return 1;
   }
-  if (TreeNode* n = zopTreeNodeById(d, i)) n->marked = now;
+  if (TreeNode* n = zopTreeNodeById(d, i)) zopTreeMark(d, n, now);
   return 1;
 }
 
@@ -206,7 +215,7 @@ void zopTreeMarkBlock(TreeData* d) {
     if (d->nodes[i]->marked) continue;
     int r = zopTreeCallSelection(d, static_cast<long>(i), 1);
     if (!zopTreeAlive(d)) return;
-    if (r != ZOP_IGNORE && i < d->nodes.size()) d->nodes[i]->marked = 1;
+    if (r != ZOP_IGNORE && i < d->nodes.size()) zopTreeMark(d, d->nodes[i].get(), 1);
   }
 }
 
@@ -233,8 +242,8 @@ void zopTreeSetNodeProperty(TreeData* d, const char* attribute, const char* valu
     }
   } else if (startsWith(attribute, "MARKED")) {
     if (TreeNode* n = nodeOf(d, attribute + 6)) {
-      if (is(value, "YES")) n->marked = 1;
-      else if (is(value, "NO")) n->marked = 0;
+      if (is(value, "YES")) zopTreeMark(d, n, 1);
+      else if (is(value, "NO")) zopTreeMark(d, n, 0);
     }
   } else if (startsWith(attribute, "DEPTH")) {
     if (TreeNode* n = nodeOf(d, attribute + 5)) n->depth = zopIntOf(value);

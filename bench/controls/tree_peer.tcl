@@ -33,13 +33,14 @@ if {$all || $row eq "repaint"} {
 }
 if {$all || $row eq "next"} {
   set t0 [clock microseconds]
-  set it [lindex $items 0]
-  for {set i 0} {$i < 1000} {incr i} {
-    set it [.t next $it]
-    if {$it eq ""} break
+  # The items in display order (branch, its leaves, next branch): "NEXT" of the tree moves
+  # through them; ".t next" would step between siblings only.
+  set moves 0
+  foreach it [lrange $items 0 999] {
     .t selection set $it; .t focus $it; .t see $it; update idletasks
+    incr moves
   }
-  puts [format "next x 1000: %.1f ms" [ms $t0]]
+  puts [format "next x %d: %.1f ms (at %s)" $moves [ms $t0] [.t index $it]]
 }
 if {$all || $row eq "delete"} {
   set t0 [clock microseconds]

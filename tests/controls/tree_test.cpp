@@ -132,6 +132,14 @@ class TreeTest : public MappedTest {
     return hwnd(tree);
   }
   PlatPixels pixels() { return plat_test_window_pixels(hwnd(tree)); }
+  // Registers "red16": a 16x16 image all in red.
+  static void registerRed16() {
+    unsigned char red[256];
+    std::memset(red, 2, sizeof red);
+    Zhandle* image = ZopImage(16, 16, red, sizeof red);
+    ZopSetAttribute(image, "2", "255 0 0");
+    ZopSetHandle("red16", image);
+  }
   // Names of the nodes in list order with their depths: "name:depth".
   std::string outline() {
     std::string s;
@@ -519,11 +527,7 @@ TEST_F(TreeTest, RowsInPixels) {
 TEST_F(TreeTest, NodeImagesComeFromRegisteredSixteenBySixteenImages) {
   show();
   set("ADDLEAF", "a");
-  unsigned char red[256];
-  std::memset(red, 2, sizeof red);
-  Zhandle* image = ZopImage(16, 16, red, sizeof red);
-  ZopSetAttribute(image, "2", "255 0 0");
-  ZopSetHandle("red16", image);
+  registerRed16();
   set("IMAGE1", "red16");
   set("REDRAW", "YES");
   EXPECT_EQ(pixels().at(29, 28), RGB(255, 0, 0));
@@ -600,6 +604,67 @@ TEST_F(TreeTest, NavigationScrollsTheCurrentRowIntoView) {
   EXPECT_EQ(get("VALUE"), "1");
   EXPECT_EQ(get("MARKED1"), "YES");
   EXPECT_EQ(get("MARKED0"), "NO");
+}
+
+// Every move draws what a full repaint draws: moves that keep the view, scroll it by a row or
+// jump, with marks, colours, an image, nameless and collapsed nodes in the rows changed.
+TEST_F(TreeTest, MovesDrawWhatTheFullRepaintDraws) {
+  show("RASTERSIZE=160x91");
+  for (int b = 0; b < 3; ++b) {
+    set("ADDBRANCH0", "branch with a long name");
+    for (int l = 0; l < 5; ++l) set("ADDLEAF1", l == 2 ? "" : "leaf");
+    set("ADDBRANCH1", "sub");
+    set("ADDLEAF2", "deep");
+  }
+  registerRed16();
+  set("IMAGE3", "red16");
+  set("COLOR4", "0 0 255");
+  set("STATE17", "COLLAPSED");
+  const std::vector<std::pair<const char*, int>> steps = {
+      {"NEXT", 9}, {"INVERT4", 1}, {"NEXT", 3},     {"PREVIOUS", 14}, {"NEXT", 12},
+      {"LAST", 1}, {"PREVIOUS", 4}, {"ROOT", 1},    {"PGDN", 1},      {"NEXT", 2},
+      {"PGUP", 1}, {"NEXT", 1},     {"INVERT1", 1}, {"PREVIOUS", 2}};
+  auto run = [&](bool incremental) {
+    zopTreeIncremental = incremental;
+    set("VALUE", "ROOT");
+    set("REDRAW", "YES");
+    std::vector<PlatPixels> shown;
+    for (auto [value, times] : steps)
+      for (int i = 0; i < times; ++i) {
+        set("VALUE", value);
+        shown.push_back(pixels());
+      }
+    zopTreeIncremental = true;
+    return shown;
+  };
+  std::vector<PlatPixels> moved = run(true), full = run(false);
+  ASSERT_EQ(moved.size(), full.size());
+  for (size_t i = 0; i < moved.size(); ++i) {
+    ASSERT_EQ(moved[i].width, full[i].width);
+    size_t differ = 0;
+    for (size_t k = 0; k < moved[i].px.size(); ++k) differ += moved[i].px[k] != full[i].px[k];
+    EXPECT_EQ(differ, 0u) << "pixels differ after move " << i;
+  }
+}
+
+// A move within the view copies what did not change: a pixel drawn into the buffer away from the
+// two rows stays until the next full repaint.
+TEST_F(TreeTest, AMoveRedrawsOnlyTheRowsThatChanged) {
+  show();
+  for (int i = 0; i < 4; ++i) set("ADDLEAF", "n");
+  set("REDRAW", "YES");
+  TreeData* d = zopTreeOf(tree);
+  ASSERT_NE(d, nullptr);
+  vekCanvas* active = vekActiveCanvas();
+  ASSERT_EQ(vekActivate(d->buffer), VEK_OK);
+  vekPixel(100, 10, vekEncodeColor(255, 0, 0));  // the fifth row, bottom left up
+  if (active) vekActivate(active);
+  else vekActivate(nullptr);
+  set("VALUE", "NEXT");
+  EXPECT_EQ(get("VALUE"), "1");
+  EXPECT_EQ(pixels().at(100, 109), RGB(255, 0, 0));
+  set("REDRAW", "YES");
+  EXPECT_EQ(pixels().at(100, 109), kWhitePixel);
 }
 
 TEST_F(TreeTest, ClicksSelectMarkAndToggle) {

@@ -124,4 +124,25 @@ TEST_F(UserDraw, ScrollDcMovesPixelsAndLeavesTheUncoveredAreaAlone) {
   DeleteObject(update);
 }
 
+// Rows moved up, down and diagonally within one surface read every source pixel before it is
+// overwritten: each written pixel holds the one dx, dy before it, the rest stays.
+TEST_F(UserDraw, ScrollDcMovesOverlappingRowsInEveryDirection) {
+  const int kShifts[][2] = {{0, 2}, {0, -2}, {1, 1}, {-1, -1}, {2, -1}};
+  for (auto [dx, dy] : kShifts) {
+    Canvas cv(7, 6);
+    auto colour = [](int x, int y) { return RGB(x * 30, y * 40, 7); };
+    for (int y = 0; y < 6; y++)
+      for (int x = 0; x < 7; x++) SetPixelV(cv.dc, x, y, colour(x, y));
+    RECT scroll{1, 1, 6, 5};
+    ASSERT_TRUE(ScrollDC(cv.dc, dx, dy, &scroll, nullptr, nullptr, nullptr));
+    for (int y = 0; y < 6; y++)
+      for (int x = 0; x < 7; x++) {
+        int sx = x - dx, sy = y - dy;
+        bool written = sx >= 1 && sx < 6 && sy >= 1 && sy < 5;
+        EXPECT_EQ(cv.at(x, y), written ? colour(sx, sy) : colour(x, y))
+            << dx << "," << dy << " at " << x << "," << y;
+      }
+  }
+}
+
 }  // namespace

@@ -37,13 +37,14 @@ Bars* bars_of(HWND hwnd) {
 void redraw_frame(HWND hwnd) { scrollbar_redraw(hwnd); }
 
 // Redraws after a change of the bar's range, page or position only: a call that changes
-// nothing costs nothing on screen.
-void redraw_if_changed(HWND hwnd, const ScrollModel& before, const ScrollModel& now, bool was_touched, BOOL redraw) {
+// nothing costs nothing on screen, and a change of a bar already set redraws that bar alone.
+void redraw_if_changed(HWND hwnd, int bar, const ScrollModel& before, const ScrollModel& now, bool was_touched,
+                       BOOL redraw) {
   if (!redraw) return;
   if (was_touched && before.min == now.min && before.max == now.max && before.page == now.page &&
       before.pos == now.pos && before.disabled == now.disabled)
     return;
-  redraw_frame(hwnd);
+  scrollbar_redraw(hwnd, was_touched && (bar == SB_HORZ || bar == SB_VERT) ? bar : SB_BOTH);
 }
 
 UINT scroll_message(int bar) { return bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL; }
@@ -125,7 +126,7 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL redraw) {
   if (si->fMask & SIF_POS) m.pos = si->nPos;
   m.fix();
   m.disabled = !m.can_scroll();
-  redraw_if_changed(hwnd, before, m, was_touched, redraw);
+  redraw_if_changed(hwnd, bar, before, m, was_touched, redraw);
   return m.pos;
 }
 
@@ -154,7 +155,7 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
   const bool was_touched = b->touched[bar];
   b->touched[bar] = true;
   m.set_pos(pos);
-  redraw_if_changed(hwnd, before, m, was_touched, redraw);
+  redraw_if_changed(hwnd, bar, before, m, was_touched, redraw);
   return before.pos;
 }
 
@@ -174,7 +175,7 @@ BOOL SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw) {
   b->touched[bar] = true;
   m.set_range(min, max);
   m.disabled = !m.can_scroll();
-  redraw_if_changed(hwnd, before, m, was_touched, redraw);
+  redraw_if_changed(hwnd, bar, before, m, was_touched, redraw);
   return TRUE;
 }
 

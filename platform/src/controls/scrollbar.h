@@ -11,8 +11,9 @@ namespace controls {
 // The model of a window's bar, or null when the window has none (no style bit, no info set).
 const ScrollModel* scrollbar_model(HWND hwnd, int bar);
 
-// Draws the window's bars at once (the client area is left alone).
-void scrollbar_redraw(HWND hwnd);
+// Draws the window's bars at once, or only the one named (SB_HORZ, SB_VERT); the client area is
+// left alone.
+void scrollbar_redraw(HWND hwnd, int bar = SB_BOTH);
 
 // User actions: each sends the WM_HSCROLL/WM_VSCROLL sequence a real bar sends. False when the
 // window or bar does not exist or the bar is disabled.

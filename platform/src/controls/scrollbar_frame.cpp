@@ -204,11 +204,12 @@ void track(HWND hwnd, int bar, POINT screen) {
 
 }  // namespace
 
-void scrollbar_redraw(HWND hwnd) {
+void scrollbar_redraw(HWND hwnd, int bar) {
   if (!IsWindowVisible(hwnd)) return;
   HDC dc = GetWindowDC(hwnd);
   if (!dc) return;
-  paint_bars(hwnd, dc);
+  if (bar == SB_HORZ || bar == SB_VERT) paint_bar(hwnd, dc, bar);
+  else paint_bars(hwnd, dc);
   ReleaseDC(hwnd, dc);
 }
 

@@ -135,6 +135,14 @@ void plot(const DC::Target& t, int x, int y, uint32_t color, int rop2) {
   s.put(sx, sy, rop2 && rop2 != R2_COPYPEN ? rop2_apply(rop2, color, s.get(sx, sy)) : color);
 }
 
+// The only rectangle of a region made of one, in *r.
+static bool single_rect(const Region& g, RECT* r) {
+  const std::vector<Band>& bands = g.bands();
+  if (bands.size() != 1 || bands[0].xs.size() != 2) return false;
+  *r = RECT{bands[0].xs[0], bands[0].y0, bands[0].xs[1], bands[0].y1};
+  return true;
+}
+
 void fill_spans(const DC::Target& t, int y, const int* xs, size_t n, const BrushPaint& bp, int rop2) {
   Surface& s = *t.surface;
   bool mix = rop2 && rop2 != R2_COPYPEN;
@@ -148,6 +156,15 @@ void fill_spans(const DC::Target& t, int y, const int* xs, size_t n, const Brush
       const Surface& pat = *bp.pattern;
       const uint32_t* prow = &pat.px[(size_t)mod(y - bp.org_y, pat.height) * pat.width];
       int px = mod(xs[i] - bp.org_x, pat.width);
+      if (pat.bpp != 1 && s.bpp != 1) {  // same pixels: copy the row's pieces whole
+        for (uint32_t *to = row + xs[i], *end = row + xs[i + 1]; to < end;) {
+          long k = std::min<long>(pat.width - px, end - to);
+          std::copy(prow + px, prow + px + k, to);
+          to += k;
+          px = 0;
+        }
+        continue;
+      }
       for (int x = xs[i]; x < xs[i + 1]; x++) {
         uint32_t c = prow[px];
         if (pat.bpp == 1) c = c ? bp.mono1 : bp.mono0;
@@ -169,6 +186,15 @@ void fill_region(DC& dc, const Region& shape, const BrushPaint& bp, int rop2) {
   if (bp.kind == BrushPaint::None) return;
   const DC::Target* t = dc.target();
   if (!t) return;
+  // A rectangle through a rectangular clip (most fills) needs no region arithmetic.
+  RECT a, c;
+  if (single_rect(shape, &a) && single_rect(t->clip, &c)) {
+    int xs[2] = {std::max(a.left, c.left), std::min(a.right, c.right)};
+    if (xs[0] < xs[1])
+      for (int y = std::max(a.top, c.top), y1 = std::min(a.bottom, c.bottom); y < y1; y++)
+        fill_spans(*t, y, xs, 2, bp, rop2);
+    return;
+  }
   Region area = shape & t->clip;
   for (const Band& b : area.bands())
     for (int y = b.y0; y < b.y1; y++) fill_spans(*t, y, b.xs.data(), b.xs.size(), bp, rop2);

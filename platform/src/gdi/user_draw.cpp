@@ -5,6 +5,7 @@
 #include <win32/user.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace gdi;
 
@@ -172,21 +173,41 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
     affected = affected & cr;
   }
   if (t && (dx || dy)) {
-    // Copy through a snapshot of the source, then write the destination through the clip.
+    // The destination is written through the clip.
     Surface& s = *t->surface;
     int ox = t->ox + dc->dx(), oy = t->oy + dc->dy();
     Region dest = moved;
     dest.offset(dc->dx(), dc->dy());
     dest = dest & t->clip;
-    std::vector<uint32_t> snap = s.px;
-    for (const Band& b : dest.bands())
-      for (int y = b.y0; y < b.y1; y++)
-        for (size_t i = 0; i + 1 < b.xs.size(); i += 2)
-          for (int x = b.xs[i]; x < b.xs[i + 1]; x++) {
-            int sx = x - dc->dx() - dx + ox, sy = y - dc->dy() - dy + oy;
-            if (sx < 0 || sy < 0 || sx >= s.width || sy >= s.height) continue;
-            s.put(x + t->ox, y + t->oy, snap[(size_t)sy * s.width + sx]);
-          }
+    // The source pixels are the surface's own (already snapped on a monochrome one). Rows are
+    // taken in the order that reads each source row before it is written, so that each span of a
+    // row is one copy of the part that lies on the surface; a row moved only sideways is copied
+    // aside first.
+    const int off = ox - dc->dx() - dx;
+    std::vector<uint32_t> row(dy == 0 ? (size_t)s.width : 0);
+    const std::vector<Band>& bands = dest.bands();
+    auto copy_row = [&](const Band& b, int y) {
+      int sy = y - dc->dy() - dy + oy;
+      if (sy < 0 || sy >= s.height) return;
+      const uint32_t* from = &s.px[(size_t)sy * s.width];
+      if (dy == 0) {
+        std::memcpy(row.data(), from, (size_t)s.width * sizeof(uint32_t));
+        from = row.data();
+      }
+      for (size_t i = 0; i + 1 < b.xs.size(); i += 2) {
+        int x0 = std::max(b.xs[i], -off), x1 = std::min(b.xs[i + 1], s.width - off);
+        if (x0 >= x1) continue;
+        std::memcpy(&s.px[(size_t)(y + t->oy) * s.width + x0 + t->ox], from + x0 + off,
+                    (size_t)(x1 - x0) * sizeof(uint32_t));
+      }
+    };
+    if (dy > 0) {
+      for (size_t k = bands.size(); k-- > 0;)
+        for (int y = bands[k].y1 - 1; y >= bands[k].y0; y--) copy_row(bands[k], y);
+    } else {
+      for (const Band& b : bands)
+        for (int y = b.y0; y < b.y1; y++) copy_row(b, y);
+    }
   }
   // What the scroll uncovered, for the caller to repaint; the pixels there stay as they were.
   Region uncovered = affected - moved;

@@ -13,7 +13,13 @@ setxkbmap br || skip "the server has no Brazilian layout"
 ZOP_CODEPAGE=1252 timeout 60 "$bin" "$data/keymap.kuv" >"$tmp/out" 2>"$tmp/err" &
 ppid=$!
 expect "shown"
-read -r tx ty bx by < <(awk -F'\t' '$1 == "where" { print $2, $3, $4, $5 }' "$tmp/out")
+wid=$(window_named "Keymap test") || fail "no window named 'Keymap test'"
+until_ok 10 bash -c "xdotool search --onlyvisible --name '^Keymap test\$' | grep -q ." || fail "the dialog was not mapped"
+eval "$(xdotool getwindowgeometry --shell "$wid")"  # X Y WIDTH HEIGHT
+# The points the script gave, moved along with the dialog from where it was shown (100, 80) to
+# where the screen has it (a window manager may place it elsewhere).
+read -r tx ty bx by < <(awk -v dx=$((X - 100)) -v dy=$((Y - 80)) -F'\t' \
+  '$1 == "where" { print $2 + dx, $3 + dy, $4 + dx, $5 + dy }' "$tmp/out")
 click "$tx" "$ty"
 # keycode 34: the key right of P.
 xdotool key 34 e

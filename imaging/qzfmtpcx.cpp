@@ -6,6 +6,7 @@
 
 #include "qzformatbinary.h"
 #include "qzformats.h"
+#include "qzlinecopy.h"
 
 namespace {
 constexpr const char* kCompressions[] = {"NONE", "RLE"};
@@ -127,8 +128,8 @@ class qzFileFormatPCX : public qzFileFormatBinary {
           out[x] = index;
         }
       } else if (totalBits == 24) {
-        for (int x = 0; x < width; ++x)
-          for (int p = 0; p < 3; ++p) out[3 * x + p] = stored[p * bytesPerPlane + x];
+        const unsigned char* lines[3] = {stored, stored + bytesPerPlane, stored + 2 * bytesPerPlane};
+        qzLinePack3(lines, out, width);
       } else {
         std::memcpy(out, stored, static_cast<size_t>(totalBits == 1 ? (width + 7) / 8 : width));
       }
@@ -191,8 +192,8 @@ class qzFileFormatPCX : public qzFileFormatBinary {
       qzFileLineBufferWrite(this, data, i, 0);
       std::memset(stored, 0, static_cast<size_t>(storedLineSize));
       if (totalBits == 24) {
-        for (int x = 0; x < width; ++x)
-          for (int p = 0; p < 3; ++p) stored[p * bytesPerPlane + x] = lineBuffer[3 * x + p];
+        unsigned char* const lines[3] = {stored, stored + bytesPerPlane, stored + 2 * bytesPerPlane};
+        qzLineUnpack3(lineBuffer, lines, width);
       } else {
         std::memcpy(stored, lineBuffer, static_cast<size_t>(totalBits == 1 ? (width + 7) / 8 : width));
       }

@@ -240,6 +240,18 @@ class qzFileFormatTGA : public qzFileFormatBinary {
   }
 
   int encodeLine(const unsigned char* line, int size, unsigned char* out) {
+    switch (size) {
+      case 1: return encodePixels<1>(line, out);
+      case 2: return encodePixels<2>(line, out);
+      case 3: return encodePixels<3>(line, out);
+      default: return encodePixels<4>(line, out);
+    }
+  }
+
+  // Pixels of Size bytes: comparing a fixed size compiles to a load and a compare.
+  template <int Size>
+  int encodePixels(const unsigned char* line, unsigned char* out) {
+    constexpr int size = Size;
     auto same = [&](int a, int b) { return std::memcmp(line + a * size, line + b * size, size) == 0; };
     int n = 0, p = 0;
     while (p < width) {

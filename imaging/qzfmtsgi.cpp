@@ -1,6 +1,8 @@
 // The SGI format: big-endian channel rows from the bottom up, plain or RLE with row offset and
 // length tables, 8- or 16-bit samples, gray, RGB, RGB with alpha and the dithered palette.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -265,6 +267,22 @@ class qzFileFormatSGI : public qzFileFormatBinary {
     return size == 2 ? encodeSamples<uint16_t>(out) : encodeSamples<unsigned char>(out);
   }
 
+  // The first place from j (at least 2) where bytes j - 2, j - 1 and j are equal, eight places
+  // at a time; answers a j short of the end, for a plain search to go on from, when none is found.
+  static int tripleAt(const unsigned char* line, int j, int w) {
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    for (; j + 8 <= w; j += 8) {
+      uint64_t a, b, c;
+      std::memcpy(&a, line + j - 2, 8);
+      std::memcpy(&b, line + j - 1, 8);
+      std::memcpy(&c, line + j, 8);
+      const uint64_t d = (a ^ b) | (b ^ c);  // a zero byte where three bytes match
+      const uint64_t zero = (d - ones) & ~d & highs;  // exact at its lowest byte
+      if (zero) return j + (std::countr_zero(zero) >> 3);
+    }
+    return j;
+  }
+
   template <typename Sample>
   int encodeSamples(unsigned char* out) {
     const int w = width;
@@ -281,6 +299,8 @@ class qzFileFormatSGI : public qzFileFormatBinary {
     int pos = 0;
     while (pos < w) {
       int j = pos + 2;
+      if constexpr (sizeof(Sample) == 1 && std::endian::native == std::endian::little)
+        j = tripleAt(line, j, w);
       while (j < w && !(line[j] == line[j - 1] && line[j - 1] == line[j - 2])) ++j;
       int literalEnd = j < w ? j - 2 : w - 2;
       if (literalEnd < pos) literalEnd = pos;

@@ -36,6 +36,7 @@ class qzFileFormatGIF : public qzFileFormatBinary {
   unsigned char stack[4100] = {};
   unsigned char suffix[4096] = {};
   int prefix[4096] = {};
+  uint16_t length[4096] = {};  // the string length of every defined code
   std::vector<uint32_t> hash;
   qzBinReader* reader = nullptr;  // the read-ahead of ReadImageData
 
@@ -435,6 +436,17 @@ class qzFileFormatGIF : public qzFileFormatBinary {
       if (code < clearCode) {
         line[at++] = static_cast<unsigned char>(code);
         first = code;
+      } else if (prefix[code] != kNone && at + length[code] <= w) {
+        // A defined string that fits the line: written from its last byte back to its first.
+        unsigned char* p = line + at + length[code];
+        int c = code;
+        while (c > clearCode) {
+          *--p = suffix[c];
+          c = prefix[c];
+        }
+        *--p = static_cast<unsigned char>(c);
+        at += length[code];
+        first = c;
       } else {
         int c = code;
         if (prefix[code] == kNone) {
@@ -459,6 +471,7 @@ class qzFileFormatGIF : public qzFileFormatBinary {
       if (previous != kNone && defining <= 4095 && defining > endCode) {
         prefix[defining] = previous;
         suffix[defining] = static_cast<unsigned char>(first);
+        length[defining] = static_cast<uint16_t>((previous < clearCode ? 1 : length[previous]) + 1);
       }
       previous = code;
     }

@@ -234,7 +234,11 @@ class qzFileFormatPCX : public qzFileFormatBinary {
       if (!reader.Get(b)) return false;
       if ((b & 0xC0) == 0xC0) {
         if (!reader.Get(pendingValue)) return false;
-        pendingCount = b & 0x3F;
+        // A run of at most 63 bytes: what fits is written here, the rest waits for the next line.
+        const int n = b & 0x3F, fit = n < storedLineSize - at ? n : storedLineSize - at;
+        for (int k = 0; k < fit; ++k) line[at + k] = pendingValue;
+        at += fit;
+        pendingCount = n - fit;
       } else {
         line[at++] = b;
       }
@@ -245,6 +249,11 @@ class qzFileFormatPCX : public qzFileFormatBinary {
   static int encodeLine(const unsigned char* line, int size, unsigned char* out) {
     int n = 0;
     for (int i = 0; i < size;) {
+      if (i + 1 < size && line[i + 1] != line[i]) {  // a byte unlike the next: no run
+        if (line[i] >= 64) out[n++] = 0xC1;
+        out[n++] = line[i++];
+        continue;
+      }
       int run = 1;
       while (i + run < size && run < 63 && line[i + run] == line[i]) ++run;
       if (run >= 2) {

@@ -230,21 +230,38 @@ class qzFileFormatPCX : public qzFileFormatBinary {
         at += n, pendingCount -= n;
         continue;
       }
-      uint8_t b;
-      if (!reader.Get(b)) return false;
-      if ((b & 0xC0) == 0xC0) {
-        if (!reader.Get(pendingValue)) return false;
+      // The bytes the reader holds are decoded in place, up to a pair split by its refill.
+      const unsigned char* in;
+      const int held = reader.Held(in);
+      if (held == 0) return false;
+      int k = 0;
+      while (k < held && at < storedLineSize) {
+        const unsigned char b = in[k];
+        if ((b & 0xC0) != 0xC0) {
+          line[at++] = b, ++k;
+          continue;
+        }
+        if (k + 1 == held) break;
         // A run of at most 63 bytes: what fits is written here, the rest waits for the next line.
         const int n = b & 0x3F, fit = n < storedLineSize - at ? n : storedLineSize - at;
-        for (int k = 0; k < fit; ++k) line[at + k] = pendingValue;
+        pendingValue = in[k + 1], k += 2;
+        for (int j = 0; j < fit; ++j) line[at + j] = pendingValue;
         at += fit;
         pendingCount = n - fit;
-      } else {
-        line[at++] = b;
+      }
+      reader.Take(k);
+      if (k + 1 == held && at < storedLineSize && pendingCount == 0) {  // the split pair
+        uint8_t b;
+        if (!reader.Get(b) || !reader.Get(pendingValue)) return false;
+        const int n = b & 0x3F, fit = n < storedLineSize - at ? n : storedLineSize - at;
+        for (int j = 0; j < fit; ++j) line[at + j] = pendingValue;
+        at += fit;
+        pendingCount = n - fit;
       }
     }
     return true;
   }
+
 
   static int encodeLine(const unsigned char* line, int size, unsigned char* out) {
     int n = 0;

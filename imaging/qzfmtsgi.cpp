@@ -283,6 +283,19 @@ class qzFileFormatSGI : public qzFileFormatBinary {
     return j;
   }
 
+  // The length of the run of bytes equal to line[pos], eight at a time; a plain search finishes
+  // the last bytes before the end.
+  static int runFrom(const unsigned char* line, int pos, int w) {
+    const uint64_t all = line[pos] * 0x0101010101010101u;
+    int run = 1;
+    for (; pos + run + 8 <= w; run += 8) {
+      uint64_t next;
+      std::memcpy(&next, line + pos + run, 8);
+      if (const uint64_t differ = next ^ all) return run + (std::countr_zero(differ) >> 3);
+    }
+    return run;
+  }
+
   template <typename Sample>
   int encodeSamples(unsigned char* out) {
     const int w = width;
@@ -318,6 +331,8 @@ class qzFileFormatSGI : public qzFileFormatBinary {
       if (pos >= w) break;
       const unsigned v = line[pos];
       int run = 1;
+      if constexpr (sizeof(Sample) == 1 && std::endian::native == std::endian::little)
+        run = runFrom(line, pos, w);
       while (pos + run < w && line[pos + run] == v) ++run;
       pos += run;
       while (run > 0) {

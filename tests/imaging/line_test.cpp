@@ -105,11 +105,11 @@ TEST(LineLayer, ReversedSamplesAreReorderedBothWays) {
     qzFileLineBufferRead(&l, out.data(), 1, 0);
     for (int x = 0; x < w; ++x) {
       const unsigned char* f = &stored[size_t(nf) * x];
-      const unsigned char rgba[4] = {c.reversed == 4 ? f[3] : f[2], c.reversed == 4 ? f[2] : f[1],
-                                     c.reversed == 4 ? f[1] : f[0], c.reversed == 4 ? f[0] : f[3]};
+      // Colour sample k of the pixel: alpha, blue, green, red or blue, green, red, alpha.
+      auto sample = [&](int k) { return c.reversed == 4 ? f[3 - k] : k < 3 ? f[2 - k] : f[3]; };
       for (int k = 0; k < nc && k < nf; ++k) {
         const size_t at = packed ? size_t(nc) * (w + x) + k : size_t(k) * w * h + w + x;
-        ASSERT_EQ(out[at], rgba[k]) << c.reversed << " " << c.fileMode << " " << c.userMode << " x " << x;
+        ASSERT_EQ(out[at], sample(k)) << c.reversed << " " << c.fileMode << " " << c.userMode << " x " << x;
       }
     }
     if (nc < nf) continue;  // the alpha was dropped: nothing to write back

@@ -31,7 +31,7 @@ class qzFileFormatGIF : public qzFileFormatBinary {
   int stackCount = 0, bitCount = 0;
   unsigned char block[256] = {};
   int blockIndex = 0;
-  uint32_t bitBuffer = 0;
+  uint64_t bitBuffer = 0;
   bool sawTerminator = false;
   unsigned char stack[4100] = {};
   unsigned char suffix[4096] = {};
@@ -380,6 +380,10 @@ class qzFileFormatGIF : public qzFileFormatBinary {
   }
 
   bool readCode(int& code) {
+    // What the current sub-block still holds is taken at once, up to 56 bits.
+    if (bitCount < codeSize)
+      for (; bitCount <= 56 && blockIndex < block[0]; bitCount += 8)
+        bitBuffer |= uint64_t(block[1 + blockIndex++]) << bitCount;
     while (bitCount < codeSize) {
       if (blockIndex >= block[0]) {
         uint8_t size;
@@ -392,7 +396,7 @@ class qzFileFormatGIF : public qzFileFormatBinary {
         block[0] = size;
         blockIndex = 0;
       }
-      bitBuffer |= uint32_t(block[1 + blockIndex++]) << bitCount;
+      bitBuffer |= uint64_t(block[1 + blockIndex++]) << bitCount;
       bitCount += 8;
     }
     code = static_cast<int>(bitBuffer & ((1u << codeSize) - 1));

@@ -119,15 +119,33 @@ class qzFileFormatSGI : public qzFileFormatBinary {
     unsigned char* room = lineBuffer + lineSize;
     const int roomSize = allocatedSize - lineSize;
     int row = 0, channel = 0;
+    // Rows stored one after the other are read through one buffer; a row elsewhere is sought.
+    qzBinReader reader(bin);
+    int64_t next = -1;  // where the reader's next byte lies in the file, once known
+    auto readAt = [&](int64_t at, unsigned char* to, int bytes) {
+      if (at != next) {
+        reader.Release();
+        qzBinFileSeekTo(bin, at);
+        next = -1;
+        if (qzBinFileError(bin)) return false;
+      }
+      if (!reader.Read(to, bytes)) return false;
+      next = at + bytes;
+      return true;
+    };
     for (int n = 0; n < count; ++n) {
       if (storage) {
         const size_t entry = size_t(channel) * height + row;
         const uint32_t length = lengths[entry];
         if (length > uint32_t(roomSize)) return QZ_ERR_ACCESS;
-        qzBinFileSeekTo(bin, offsets[entry]);
-        if (qzBinFileError(bin) || !qzBinReadBytes(bin, room, int(length))) return QZ_ERR_ACCESS;
+        if (!readAt(offsets[entry], room, int(length))) return QZ_ERR_ACCESS;
         if (!decodeRow(room, int(length), size)) return QZ_ERR_ACCESS;
+      } else if (size == 1) {
+        if (!readAt(dataStart + (int64_t(channel) * rowsPerChannel + row) * width, lineBuffer, width))
+          return QZ_ERR_ACCESS;
       } else {
+        reader.Release();
+        next = -1;
         qzBinFileSeekTo(bin, dataStart + (int64_t(channel) * rowsPerChannel + row) * width * size);
         if (qzBinFileError(bin) || qzBinFileRead(bin, lineBuffer, width, size) != width)
           return QZ_ERR_ACCESS;

@@ -233,12 +233,14 @@ class qzFileFormatGIF : public qzFileFormatBinary {
     SetAttr(name, QZ_USHORT, 1, &v);
   }
 
+  // Through a read-ahead, which leaves the file just after the terminator.
   bool skipSubBlocks() {
+    qzBinReader in(bin);
     for (;;) {
       uint8_t size;
-      if (!qzBinReadU8(bin, size)) return false;
+      if (!in.Get(size)) return false;
       if (size == 0) return true;
-      if (!qzBinSkip(bin, size)) return false;
+      if (!in.Skip(size)) return false;
     }
   }
 

@@ -112,6 +112,14 @@ class qzBinReader {
   }
   bool Read(void* out, int n);
   bool Skip(int64_t n);
+  // The bytes held and not yet taken, refilled when none are left (0 at the end or on an error),
+  // for a decoder that walks them itself and then takes what it used.
+  int Held(const unsigned char*& bytes) {
+    if (at == count && !fill()) return 0;
+    bytes = buffer + at;
+    return count - at;
+  }
+  void Take(int n) { at += n; }
   void Release();
 };
 

@@ -55,7 +55,7 @@ void qzFileInit(qzFile* file) {
   file->lineBuffer = nullptr;
   file->lineSize = file->extraSize = file->allocatedSize = 0;
   file->counter = -1;
-  file->convertBits = file->switchType = 0;
+  file->convertBits = file->switchType = file->reversedSamples = 0;
   file->width = file->height = 0;
   file->currentImage = -1;
   file->userColorMode = file->userDataType = 0;
@@ -161,7 +161,7 @@ int qzFileReadImageInfo(qzFile* file, int index, int* width, int* height, int* c
                         int* dataType) {
   if (index < 0 || index >= file->imageCount) return QZ_ERR_DATA;
   if (index != file->currentImage) {
-    file->convertBits = file->switchType = 0;
+    file->convertBits = file->switchType = file->reversedSamples = 0;
     file->binaryInverted = file->grayRemap = 0;
     file->currentImage = -1;
     int code = formatOf(file)->ReadImageInfo(index);
@@ -296,7 +296,7 @@ int qzFileWriteImageInfo(qzFile* file, int width, int height, int colorMode, int
   file->height = height;
   file->userColorMode = colorMode;
   file->userDataType = dataType;
-  file->convertBits = file->switchType = 0;
+  file->convertBits = file->switchType = file->reversedSamples = 0;
   // Gray levels are written with the gray ramp, whatever palette the handle holds.
   if (qzColorSpace(colorMode) == QZ_BINARY) setBinaryPalette(file);
   if (qzColorSpace(colorMode) == QZ_GRAY) setGrayRamp(file);

@@ -34,6 +34,9 @@ struct qzFile {
   // replaces the indices by these levels.
   int grayRemap;
   unsigned char grayLevel[256];
+  // Packed byte pixels stored with their samples in reverse: 3 for blue, green, red (then alpha),
+  // 4 for alpha, blue, green, red. The line layer reorders them while it moves the line.
+  int reversedSamples;
 };
 
 class qzFileFormatBase : public qzFile {

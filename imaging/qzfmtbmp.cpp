@@ -112,13 +112,14 @@ class qzFileFormatBMP : public qzFileFormatBinary {
     if (qzBinFileError(bin)) return QZ_ERR_ACCESS;
     bitmapEnded = false;
     qzBinReader reader(bin);
+    reversedSamples = bitsPerPixel == 24 || bitsPerPixel == 32 ? 3 : 0;  // blue, green, red
     for (int i = 0; i < height; ++i) {
       if (compressionCode == 1) {
         if (!decodeLine(reader)) return QZ_ERR_ACCESS;
       } else if (!reader.Read(lineBuffer, storedLineSize)) {
         return QZ_ERR_ACCESS;
       }
-      if (bitsPerPixel > 8) convertLine(true);
+      if (bitsPerPixel == 16) convertLine();
       qzFileLineBufferRead(this, data, i, 0);
       if (!Step()) return QZ_ERR_COUNTER;
     }
@@ -174,9 +175,9 @@ class qzFileFormatBMP : public qzFileFormatBinary {
   int WriteImageData(void* data) override {
     qzCounterTotal(counter, height, "Writing BMP...");
     const int used = qzFileLineSizeAligned(width, bitsPerPixel, 1);
+    reversedSamples = bitsPerPixel > 8 ? 3 : 0;  // blue, green, red (then alpha)
     for (int i = 0; i < height; ++i) {
       qzFileLineBufferWrite(this, data, i, 0);
-      if (bitsPerPixel > 8) convertLine(false);
       std::memset(lineBuffer + used, 0, static_cast<size_t>(storedLineSize - used));
       bool ok;
       if (compressionCode == 1) {
@@ -221,21 +222,16 @@ class qzFileFormatBMP : public qzFileFormatBinary {
     return QZ_ERR_NONE;
   }
 
-  // 16 bits become red, green, blue bytes; 24 and 32 bits swap blue and red (both ways).
-  void convertLine(bool reading) {
+  // 16 bits become red, green, blue bytes.
+  void convertLine() {
     unsigned char* b = lineBuffer;
-    if (bitsPerPixel == 16 && reading) {
-      for (int x = width; x-- > 0;) {
-        unsigned v = unsigned(b[2 * x]) | (unsigned(b[2 * x + 1]) << 8);
-        unsigned char rgb[3];
-        for (int k = 0; k < 3; ++k)
-          rgb[k] = static_cast<unsigned char>(((v & masks[k]) >> shifts[k]) * 255 /
-                                              (masks[k] >> shifts[k]));
-        std::memcpy(b + 3 * x, rgb, 3);
-      }
-    } else if (bitsPerPixel == 24 || bitsPerPixel == 32) {
-      const int step = bitsPerPixel / 8;
-      for (int x = 0; x < width; ++x) std::swap(b[step * x], b[step * x + 2]);
+    for (int x = width; x-- > 0;) {
+      unsigned v = unsigned(b[2 * x]) | (unsigned(b[2 * x + 1]) << 8);
+      unsigned char rgb[3];
+      for (int k = 0; k < 3; ++k)
+        rgb[k] = static_cast<unsigned char>(((v & masks[k]) >> shifts[k]) * 255 /
+                                            (masks[k] >> shifts[k]));
+      std::memcpy(b + 3 * x, rgb, 3);
     }
   }
 

@@ -31,11 +31,12 @@ class qzFileFormatGIF : public qzFileFormatBinary {
   int stackCount = 0, bitCount = 0;
   unsigned char block[256] = {};
   int blockIndex = 0;
-  uint32_t bitBuffer = 0;
+  uint64_t bitBuffer = 0;
   bool sawTerminator = false;
   unsigned char stack[4100] = {};
   unsigned char suffix[4096] = {};
   int prefix[4096] = {};
+  uint16_t length[4096] = {};  // the string length of every defined code
   std::vector<uint32_t> hash;
   qzBinReader* reader = nullptr;  // the read-ahead of ReadImageData
 
@@ -232,12 +233,14 @@ class qzFileFormatGIF : public qzFileFormatBinary {
     SetAttr(name, QZ_USHORT, 1, &v);
   }
 
+  // Through a read-ahead, which leaves the file just after the terminator.
   bool skipSubBlocks() {
+    qzBinReader in(bin);
     for (;;) {
       uint8_t size;
-      if (!qzBinReadU8(bin, size)) return false;
+      if (!in.Get(size)) return false;
       if (size == 0) return true;
-      if (!qzBinSkip(bin, size)) return false;
+      if (!in.Skip(size)) return false;
     }
   }
 
@@ -379,6 +382,10 @@ class qzFileFormatGIF : public qzFileFormatBinary {
   }
 
   bool readCode(int& code) {
+    // What the current sub-block still holds is taken at once, up to 56 bits.
+    if (bitCount < codeSize)
+      for (; bitCount <= 56 && blockIndex < block[0]; bitCount += 8)
+        bitBuffer |= uint64_t(block[1 + blockIndex++]) << bitCount;
     while (bitCount < codeSize) {
       if (blockIndex >= block[0]) {
         uint8_t size;
@@ -391,7 +398,7 @@ class qzFileFormatGIF : public qzFileFormatBinary {
         block[0] = size;
         blockIndex = 0;
       }
-      bitBuffer |= uint32_t(block[1 + blockIndex++]) << bitCount;
+      bitBuffer |= uint64_t(block[1 + blockIndex++]) << bitCount;
       bitCount += 8;
     }
     code = static_cast<int>(bitBuffer & ((1u << codeSize) - 1));
@@ -435,6 +442,17 @@ class qzFileFormatGIF : public qzFileFormatBinary {
       if (code < clearCode) {
         line[at++] = static_cast<unsigned char>(code);
         first = code;
+      } else if (prefix[code] != kNone && at + length[code] <= w) {
+        // A defined string that fits the line: written from its last byte back to its first.
+        unsigned char* p = line + at + length[code];
+        int c = code;
+        while (c > clearCode) {
+          *--p = suffix[c];
+          c = prefix[c];
+        }
+        *--p = static_cast<unsigned char>(c);
+        at += length[code];
+        first = c;
       } else {
         int c = code;
         if (prefix[code] == kNone) {
@@ -459,6 +477,7 @@ class qzFileFormatGIF : public qzFileFormatBinary {
       if (previous != kNone && defining <= 4095 && defining > endCode) {
         prefix[defining] = previous;
         suffix[defining] = static_cast<unsigned char>(first);
+        length[defining] = static_cast<uint16_t>((previous < clearCode ? 1 : length[previous]) + 1);
       }
       previous = code;
     }

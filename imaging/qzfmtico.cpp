@@ -91,10 +91,9 @@ class qzFileFormatICO : public qzFileFormatBinary {
   int ReadImageData(void* data) override {
     qzCounterTotal(counter, height, "Reading ICO...");
     qzBinFileSeekTo(bin, dataStart);
+    reversedSamples = bitsPerPixel == 24 ? 3 : 0;  // blue, green, red
     for (int i = 0; i < height; ++i) {
       if (!qzBinReadBytes(bin, lineBuffer, storedLineSize)) return QZ_ERR_ACCESS;
-      if (bitsPerPixel == 24)
-        for (int x = 0; x < width; ++x) std::swap(lineBuffer[3 * x], lineBuffer[3 * x + 2]);
       qzFileLineBufferRead(this, data, i, 0);
       if (!Step()) return QZ_ERR_COUNTER;
     }
@@ -173,10 +172,9 @@ class qzFileFormatICO : public qzFileFormatBinary {
   int WriteImageData(void* data) override {
     qzCounterTotal(counter, height, "Writing ICO...");
     const int used = qzFileLineSizeAligned(width, bitsPerPixel, 1);
+    reversedSamples = bitsPerPixel == 24 ? 3 : 0;
     for (int i = 0; i < height; ++i) {
       qzFileLineBufferWrite(this, data, i, 0);
-      if (bitsPerPixel == 24)
-        for (int x = 0; x < width; ++x) std::swap(lineBuffer[3 * x], lineBuffer[3 * x + 2]);
       std::memset(lineBuffer + used, 0, static_cast<size_t>(storedLineSize - used));
       if (!qzBinWriteBytes(bin, lineBuffer, storedLineSize)) return QZ_ERR_ACCESS;
       if (!Step()) return QZ_ERR_COUNTER;

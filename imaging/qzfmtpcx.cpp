@@ -6,6 +6,7 @@
 
 #include "qzformatbinary.h"
 #include "qzformats.h"
+#include "qzlinecopy.h"
 
 namespace {
 constexpr const char* kCompressions[] = {"NONE", "RLE"};
@@ -127,8 +128,8 @@ class qzFileFormatPCX : public qzFileFormatBinary {
           out[x] = index;
         }
       } else if (totalBits == 24) {
-        for (int x = 0; x < width; ++x)
-          for (int p = 0; p < 3; ++p) out[3 * x + p] = stored[p * bytesPerPlane + x];
+        const unsigned char* lines[3] = {stored, stored + bytesPerPlane, stored + 2 * bytesPerPlane};
+        qzLinePack3(lines, out, width);
       } else {
         std::memcpy(out, stored, static_cast<size_t>(totalBits == 1 ? (width + 7) / 8 : width));
       }
@@ -191,8 +192,8 @@ class qzFileFormatPCX : public qzFileFormatBinary {
       qzFileLineBufferWrite(this, data, i, 0);
       std::memset(stored, 0, static_cast<size_t>(storedLineSize));
       if (totalBits == 24) {
-        for (int x = 0; x < width; ++x)
-          for (int p = 0; p < 3; ++p) stored[p * bytesPerPlane + x] = lineBuffer[3 * x + p];
+        unsigned char* const lines[3] = {stored, stored + bytesPerPlane, stored + 2 * bytesPerPlane};
+        qzLineUnpack3(lineBuffer, lines, width);
       } else {
         std::memcpy(stored, lineBuffer, static_cast<size_t>(totalBits == 1 ? (width + 7) / 8 : width));
       }
@@ -229,21 +230,47 @@ class qzFileFormatPCX : public qzFileFormatBinary {
         at += n, pendingCount -= n;
         continue;
       }
-      uint8_t b;
-      if (!reader.Get(b)) return false;
-      if ((b & 0xC0) == 0xC0) {
-        if (!reader.Get(pendingValue)) return false;
-        pendingCount = b & 0x3F;
-      } else {
-        line[at++] = b;
+      // The bytes the reader holds are decoded in place, up to a pair split by its refill.
+      const unsigned char* in;
+      const int held = reader.Held(in);
+      if (held == 0) return false;
+      int k = 0;
+      while (k < held && at < storedLineSize) {
+        const unsigned char b = in[k];
+        if ((b & 0xC0) != 0xC0) {
+          line[at++] = b, ++k;
+          continue;
+        }
+        if (k + 1 == held) break;
+        // A run of at most 63 bytes: what fits is written here, the rest waits for the next line.
+        const int n = b & 0x3F, fit = n < storedLineSize - at ? n : storedLineSize - at;
+        pendingValue = in[k + 1], k += 2;
+        for (int j = 0; j < fit; ++j) line[at + j] = pendingValue;
+        at += fit;
+        pendingCount = n - fit;
+      }
+      reader.Take(k);
+      if (k + 1 == held && at < storedLineSize && pendingCount == 0) {  // the split pair
+        uint8_t b;
+        if (!reader.Get(b) || !reader.Get(pendingValue)) return false;
+        const int n = b & 0x3F, fit = n < storedLineSize - at ? n : storedLineSize - at;
+        for (int j = 0; j < fit; ++j) line[at + j] = pendingValue;
+        at += fit;
+        pendingCount = n - fit;
       }
     }
     return true;
   }
 
+
   static int encodeLine(const unsigned char* line, int size, unsigned char* out) {
     int n = 0;
     for (int i = 0; i < size;) {
+      if (i + 1 < size && line[i + 1] != line[i]) {  // a byte unlike the next: no run
+        if (line[i] >= 64) out[n++] = 0xC1;
+        out[n++] = line[i++];
+        continue;
+      }
       int run = 1;
       while (i + run < size && run < 63 && line[i + run] == line[i]) ++run;
       if (run >= 2) {

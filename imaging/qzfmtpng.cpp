@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "qzformatbinary.h"
@@ -37,10 +39,11 @@ bool isOneOf(const char* name, const char* const* names, size_t n) {
 void silentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void silentWarning(png_structp, png_const_charp) {}
 
+// The library asks for a chunk's head, its data and its check value one by one: they come from
+// a read-ahead over the binary file.
 void readData(png_structp png, png_bytep data, size_t length) {
-  auto* bin = static_cast<qzBinFile*>(png_get_io_ptr(png));
-  if (length > INT32_MAX || qzBinFileRead(bin, data, static_cast<int>(length), 1) != int(length))
-    png_error(png, "Read Error");
+  auto* input = static_cast<qzBinReader*>(png_get_io_ptr(png));
+  if (length > INT32_MAX || !input->Read(data, static_cast<int>(length))) png_error(png, "Read Error");
 }
 void writeData(png_structp png, png_bytep data, size_t length) {
   auto* bin = static_cast<qzBinFile*>(png_get_io_ptr(png));
@@ -56,6 +59,7 @@ class qzFileFormatPNG : public qzFileFormatBinary {
   int grayDepth = 0;
   int bitDepth = 8;
   bool read = false;  // the image data was read (libpng reads a file once)
+  std::unique_ptr<qzBinReader> input;  // the library's reads, once an image is described
 
  public:
   qzFileFormatPNG()
@@ -92,19 +96,23 @@ class qzFileFormatPNG : public qzFileFormatBinary {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     }
     png = nullptr, info = nullptr;
+    input.reset();
     qzFileFormatBinary::Close();
   }
 
   void* Handle() override { return png; }
 
   int ReadImageInfo(int) override {
+    if (input) input->Release();
     if (info && !restart()) return QZ_ERR_MEM;
     read = false;
     if (!chunksFit()) return QZ_ERR_ACCESS;
     info = png_create_info_struct(png);
     if (!info) return QZ_ERR_ACCESS;
     if (setjmp(png_jmpbuf(png))) return QZ_ERR_ACCESS;
-    png_set_read_fn(png, bin, readData);
+    if (!input) input.reset(new (std::nothrow) qzBinReader(bin));
+    if (!input) return QZ_ERR_MEM;
+    png_set_read_fn(png, input.get(), readData);
     png_read_info(png, info);
     png_uint_32 w, h;
     int depth, type, interlace;
@@ -263,10 +271,11 @@ class qzFileFormatPNG : public qzFileFormatBinary {
     const int64_t size = qzBinFileSize(bin);
     int64_t at = 8;
     bool fits = true;
+    qzBinFileSeekTo(bin, at);
+    qzBinReader heads(bin);
     while (at + 8 <= size) {
-      qzBinFileSeekTo(bin, at);
       unsigned char head[8];
-      if (!qzBinReadBytes(bin, head, 8)) break;
+      if (!heads.Read(head, 8)) break;
       const uint32_t length = (uint32_t(head[0]) << 24) | (uint32_t(head[1]) << 16) | (uint32_t(head[2]) << 8) | head[3];
       if (length > 0x7FFFFFFFu || at + 12 + int64_t(length) > size) {
         fits = false;
@@ -274,7 +283,9 @@ class qzFileFormatPNG : public qzFileFormatBinary {
       }
       if (std::memcmp(head + 4, "IEND", 4) == 0) break;
       at += 12 + int64_t(length);
+      if (!heads.Skip(4 + int64_t(length))) break;
     }
+    heads.Release();
     qzBinFileSeekTo(bin, 0);
     return fits;
   }

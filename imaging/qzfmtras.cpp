@@ -94,13 +94,13 @@ class qzFileFormatRAS : public qzFileFormatBinary {
     qzBinFileSeekTo(bin, dataStart);
     pendingCount = 0;
     qzBinReader reader(bin);
+    reverseSamples();
     for (int i = 0; i < height; ++i) {
       if (rasterType == 2) {
         if (!decodeLine(reader)) return QZ_ERR_ACCESS;
       } else if (!reader.Read(lineBuffer, storedLineSize)) {
         return QZ_ERR_ACCESS;
       }
-      convertLine();
       if (invertBits)
         for (int k = 0; k < storedLineSize; ++k) lineBuffer[k] = static_cast<unsigned char>(~lineBuffer[k]);
       qzFileLineBufferRead(this, data, i, 0);
@@ -135,9 +135,9 @@ class qzFileFormatRAS : public qzFileFormatBinary {
     qzCounterTotal(counter, height, "Writing RAS...");
     const int used = qzFileLineSizeAligned(width, int(depth), 1);
     int64_t encodedLength = 0;
+    reverseSamples();
     for (int i = 0; i < height; ++i) {
       qzFileLineBufferWrite(this, data, i, 0);
-      convertLine();
       std::memset(lineBuffer + used, 0, static_cast<size_t>(storedLineSize - used));
       bool ok;
       if (rasterType == 2) {
@@ -166,18 +166,8 @@ class qzFileFormatRAS : public qzFileFormatBinary {
   }
 
  private:
-  // 24 bits swap blue and red; 32 bits reverse alpha, blue, green, red (both ways).
-  void convertLine() {
-    unsigned char* b = lineBuffer;
-    if (depth == 24) {
-      for (int x = 0; x < width; ++x) std::swap(b[3 * x], b[3 * x + 2]);
-    } else if (depth == 32) {
-      for (int x = 0; x < width; ++x) {
-        std::swap(b[4 * x], b[4 * x + 3]);
-        std::swap(b[4 * x + 1], b[4 * x + 2]);
-      }
-    }
-  }
+  // 24 bits hold blue, green, red; 32 bits alpha, blue, green, red: the line layer reorders them.
+  void reverseSamples() { reversedSamples = depth == 24 ? 3 : depth == 32 ? 4 : 0; }
 
   bool decodeLine(qzBinReader& reader) {
     int at = 0;

@@ -1,7 +1,11 @@
 // The SGI format: big-endian channel rows from the bottom up, plain or RLE with row offset and
 // length tables, 8- or 16-bit samples, gray, RGB, RGB with alpha and the dithered palette.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "qzformatbinary.h"
@@ -115,15 +119,33 @@ class qzFileFormatSGI : public qzFileFormatBinary {
     unsigned char* room = lineBuffer + lineSize;
     const int roomSize = allocatedSize - lineSize;
     int row = 0, channel = 0;
+    // Rows stored one after the other are read through one buffer; a row elsewhere is sought.
+    qzBinReader reader(bin);
+    int64_t next = -1;  // where the reader's next byte lies in the file, once known
+    auto readAt = [&](int64_t at, unsigned char* to, int bytes) {
+      if (at != next) {
+        reader.Release();
+        qzBinFileSeekTo(bin, at);
+        next = -1;
+        if (qzBinFileError(bin)) return false;
+      }
+      if (!reader.Read(to, bytes)) return false;
+      next = at + bytes;
+      return true;
+    };
     for (int n = 0; n < count; ++n) {
       if (storage) {
         const size_t entry = size_t(channel) * height + row;
         const uint32_t length = lengths[entry];
         if (length > uint32_t(roomSize)) return QZ_ERR_ACCESS;
-        qzBinFileSeekTo(bin, offsets[entry]);
-        if (qzBinFileError(bin) || !qzBinReadBytes(bin, room, int(length))) return QZ_ERR_ACCESS;
+        if (!readAt(offsets[entry], room, int(length))) return QZ_ERR_ACCESS;
         if (!decodeRow(room, int(length), size)) return QZ_ERR_ACCESS;
+      } else if (size == 1) {
+        if (!readAt(dataStart + (int64_t(channel) * rowsPerChannel + row) * width, lineBuffer, width))
+          return QZ_ERR_ACCESS;
       } else {
+        reader.Release();
+        next = -1;
         qzBinFileSeekTo(bin, dataStart + (int64_t(channel) * rowsPerChannel + row) * width * size);
         if (qzBinFileError(bin) || qzBinFileRead(bin, lineBuffer, width, size) != width)
           return QZ_ERR_ACCESS;
@@ -220,43 +242,85 @@ class qzFileFormatSGI : public qzFileFormatBinary {
 
   // Decodes a stored row of `length` bytes into the line: the counts must fill it exactly.
   bool decodeRow(const unsigned char* in, int length, int size) {
-    const int elements = length / size;
-    auto element = [&](int k) -> unsigned {
-      return size == 2 ? (unsigned(in[2 * k]) << 8) | in[2 * k + 1] : in[k];
-    };
-    auto store = [&](int at, unsigned v) {
-      if (size == 2)
-        reinterpret_cast<uint16_t*>(lineBuffer)[at] = static_cast<uint16_t>(v);
-      else
-        lineBuffer[at] = static_cast<unsigned char>(v);
-    };
+    return size == 2 ? decodeSamples<2>(in, length) : decodeSamples<1>(in, length);
+  }
+
+  // Samples of Size bytes (big-endian) in the file, held as bytes or native 16-bit words.
+  template <int Size>
+  static unsigned element(const unsigned char* in, int k) {
+    if constexpr (Size == 2) return (unsigned(in[2 * k]) << 8) | in[2 * k + 1];
+    else return in[k];
+  }
+
+  template <int Size>
+  bool decodeSamples(const unsigned char* in, int length) {
+    using Sample = std::conditional_t<Size == 2, uint16_t, unsigned char>;
+    auto* line = reinterpret_cast<Sample*>(lineBuffer);
+    const int elements = length / Size;
     int at = 0, k = 0;
     while (k < elements) {
-      unsigned c = element(k++);
-      int n = c & 0x7F;
+      const unsigned c = element<Size>(in, k++);
+      const int n = c & 0x7F;
       if (n == 0) break;
       if (at + n > width) return false;
       if (c & 0x80) {
         if (k + n > elements) return false;
-        for (int j = 0; j < n; ++j) store(at++, element(k++));
+        if constexpr (Size == 1) {
+          std::memcpy(line + at, in + k, static_cast<size_t>(n));
+        } else {
+          for (int j = 0; j < n; ++j) line[at + j] = static_cast<Sample>(element<Size>(in, k + j));
+        }
+        k += n;
       } else {
         if (k >= elements) return false;
-        unsigned v = element(k++);
-        for (int j = 0; j < n; ++j) store(at++, v);
+        std::fill_n(line + at, n, static_cast<Sample>(element<Size>(in, k++)));
       }
+      at += n;
     }
     return at == width;
   }
 
   // Encodes the line's width samples after it in file order; answers the encoded bytes.
   int encodeRow(unsigned char* out, int size) {
+    return size == 2 ? encodeSamples<uint16_t>(out) : encodeSamples<unsigned char>(out);
+  }
+
+  // The first place from j (at least 2) where bytes j - 2, j - 1 and j are equal, eight places
+  // at a time; answers a j short of the end, for a plain search to go on from, when none is found.
+  static int tripleAt(const unsigned char* line, int j, int w) {
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    for (; j + 8 <= w; j += 8) {
+      uint64_t a, b, c;
+      std::memcpy(&a, line + j - 2, 8);
+      std::memcpy(&b, line + j - 1, 8);
+      std::memcpy(&c, line + j, 8);
+      const uint64_t d = (a ^ b) | (b ^ c);  // a zero byte where three bytes match
+      const uint64_t zero = (d - ones) & ~d & highs;  // exact at its lowest byte
+      if (zero) return j + (std::countr_zero(zero) >> 3);
+    }
+    return j;
+  }
+
+  // The length of the run of bytes equal to line[pos], eight at a time; a plain search finishes
+  // the last bytes before the end.
+  static int runFrom(const unsigned char* line, int pos, int w) {
+    const uint64_t all = line[pos] * 0x0101010101010101u;
+    int run = 1;
+    for (; pos + run + 8 <= w; run += 8) {
+      uint64_t next;
+      std::memcpy(&next, line + pos + run, 8);
+      if (const uint64_t differ = next ^ all) return run + (std::countr_zero(differ) >> 3);
+    }
+    return run;
+  }
+
+  template <typename Sample>
+  int encodeSamples(unsigned char* out) {
     const int w = width;
-    auto sample = [&](int k) -> unsigned {
-      return size == 2 ? reinterpret_cast<const uint16_t*>(lineBuffer)[k] : lineBuffer[k];
-    };
+    const auto* line = reinterpret_cast<const Sample*>(lineBuffer);
     int n = 0;
     auto put = [&](unsigned v) {
-      if (size == 2) {
+      if constexpr (sizeof(Sample) == 2) {
         out[n++] = static_cast<unsigned char>(v >> 8);
         out[n++] = static_cast<unsigned char>(v);
       } else {
@@ -266,22 +330,31 @@ class qzFileFormatSGI : public qzFileFormatBinary {
     int pos = 0;
     while (pos < w) {
       int j = pos + 2;
-      while (j < w && !(sample(j) == sample(j - 1) && sample(j - 1) == sample(j - 2))) ++j;
+      if constexpr (sizeof(Sample) == 1 && std::endian::native == std::endian::little)
+        j = tripleAt(line, j, w);
+      while (j < w && !(line[j] == line[j - 1] && line[j - 1] == line[j - 2])) ++j;
       int literalEnd = j < w ? j - 2 : w - 2;
       if (literalEnd < pos) literalEnd = pos;
       while (pos < literalEnd) {
-        int piece = literalEnd - pos < 126 ? literalEnd - pos : 126;
+        const int piece = literalEnd - pos < 126 ? literalEnd - pos : 126;
         put(0x80u + unsigned(piece));
-        for (int k = 0; k < piece; ++k) put(sample(pos + k));
+        if constexpr (sizeof(Sample) == 1) {
+          std::memcpy(out + n, line + pos, static_cast<size_t>(piece));
+          n += piece;
+        } else {
+          for (int k = 0; k < piece; ++k) put(line[pos + k]);
+        }
         pos += piece;
       }
       if (pos >= w) break;
-      const unsigned v = sample(pos);
+      const unsigned v = line[pos];
       int run = 1;
-      while (pos + run < w && sample(pos + run) == v) ++run;
+      if constexpr (sizeof(Sample) == 1 && std::endian::native == std::endian::little)
+        run = runFrom(line, pos, w);
+      while (pos + run < w && line[pos + run] == v) ++run;
       pos += run;
       while (run > 0) {
-        int piece = run < 126 ? run : 126;
+        const int piece = run < 126 ? run : 126;
         put(unsigned(piece));
         put(v);
         run -= piece;

@@ -115,6 +115,7 @@ class qzFileFormatTGA : public qzFileFormatBinary {
     const int size = depth / 8;
     const int stored = width * size;
     qzBinReader reader(bin);
+    reversedSamples = depth > 16 ? 3 : 0;  // blue, green, red (then alpha)
     for (int i = 0; i < height; ++i) {
       if (imageType >= 9) {
         if (!decodeLine(reader, size)) return QZ_ERR_ACCESS;
@@ -130,8 +131,6 @@ class qzFileFormatTGA : public qzFileFormatBinary {
                                         static_cast<unsigned char>((v & 31) << 3)};
           std::memcpy(b + 3 * x, rgb, 3);
         }
-      } else if (depth > 16) {
-        for (int x = 0; x < width; ++x) std::swap(b[size * x], b[size * x + 2]);
       }
       qzFileLineBufferRead(this, data, i, 0);
       if (!Step()) return QZ_ERR_COUNTER;
@@ -189,10 +188,9 @@ class qzFileFormatTGA : public qzFileFormatBinary {
     qzCounterTotal(counter, height, "Writing TGA...");
     const int size = depth / 8;
     const int stored = width * size;
+    reversedSamples = depth > 8 ? 3 : 0;  // blue, green, red (then alpha)
     for (int i = 0; i < height; ++i) {
       qzFileLineBufferWrite(this, data, i, 0);
-      if (depth > 8)
-        for (int x = 0; x < width; ++x) std::swap(lineBuffer[size * x], lineBuffer[size * x + 2]);
       bool ok;
       if (imageType >= 9) {
         unsigned char* out = lineBuffer + stored;
@@ -242,6 +240,18 @@ class qzFileFormatTGA : public qzFileFormatBinary {
   }
 
   int encodeLine(const unsigned char* line, int size, unsigned char* out) {
+    switch (size) {
+      case 1: return encodePixels<1>(line, out);
+      case 2: return encodePixels<2>(line, out);
+      case 3: return encodePixels<3>(line, out);
+      default: return encodePixels<4>(line, out);
+    }
+  }
+
+  // Pixels of Size bytes: comparing a fixed size compiles to a load and a compare.
+  template <int Size>
+  int encodePixels(const unsigned char* line, unsigned char* out) {
+    constexpr int size = Size;
     auto same = [&](int a, int b) { return std::memcmp(line + a * size, line + b * size, size) == 0; };
     int n = 0, p = 0;
     while (p < width) {

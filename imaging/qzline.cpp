@@ -3,8 +3,10 @@
 // adjustments, and the conversion of samples to bytes when a bitmap is asked for.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "qzfile.h"
+#include "qzlinecopy.h"
 
 namespace {
 bool sameLayout(int fm, int um) {
@@ -95,17 +97,35 @@ struct Target {
   }
 };
 
-// Packed pixels of N bytes to N planes and back, in one pass over the line (the compiler
-// unrolls and vectorises these for the fixed N of RGB and RGBA).
-template <int N>
-void unpackLine(const unsigned char* from, unsigned char* const* planes, int64_t w) {
-  for (int64_t i = 0; i < w; ++i)
-    for (int k = 0; k < N; ++k) planes[k][i] = from[N * i + k];
+// A line of packed RGB or RGBA bytes and a caller's planes of bytes with at least as many
+// samples: the line moves in one pass.
+bool bytePixelsToPlanes(const qzFile* f) {
+  const int fm = f->fileColorMode, um = f->userColorMode, nf = qzColorModeDepth(fm);
+  return f->fileDataType == f->userDataType && qzDataTypeSize(f->fileDataType) == 1 &&
+         (fm & QZ_PACKED) && !(um & QZ_PACKED) && qzColorSpace(fm) == qzColorSpace(um) &&
+         (nf == 3 || nf == 4) && nf <= qzColorModeDepth(um);
 }
-template <int N>
-void packLine(const unsigned char* const* planes, unsigned char* to, int64_t w) {
-  for (int64_t i = 0; i < w; ++i)
-    for (int k = 0; k < N; ++k) to[N * i + k] = planes[k][i];
+
+// The caller's plane that takes file sample k of a reversed pixel.
+constexpr int kReversed[3][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}, {3, 2, 1, 0}};
+const int* sampleOrder(const qzFile* f) {
+  return kReversed[f->reversedSamples == 3 ? 1 : f->reversedSamples == 4 ? 2 : 0];
+}
+
+// Puts the reversed samples of the line buffer's packed pixels in the colour mode's order (the
+// same swap turns them back).
+void reverseSamples(qzFile* f) {
+  unsigned char* b = f->lineBuffer;
+  const int64_t w = f->width;
+  if (f->reversedSamples == 3) {
+    const int step = qzColorModeDepth(f->fileColorMode);
+    for (int64_t x = 0; x < w; ++x) std::swap(b[step * x], b[step * x + 2]);
+  } else if (f->reversedSamples == 4) {
+    for (int64_t x = 0; x < w; ++x) {
+      std::swap(b[4 * x], b[4 * x + 3]);
+      std::swap(b[4 * x + 1], b[4 * x + 2]);
+    }
+  }
 }
 
 }  // namespace
@@ -170,6 +190,17 @@ void qzFileLineBufferRead(qzFile* f, void* data, int line, int plane) {
   unsigned char* buf = f->lineBuffer;
   auto* out = static_cast<unsigned char*>(data);
   const int64_t W = f->width, H = f->height;
+  if (bytePixelsToPlanes(f)) {  // RGB, RGBA bytes in one pass
+    const int* order = sampleOrder(f);
+    unsigned char* planes[4];
+    const int64_t at = line * W;
+    const int nf = qzColorModeDepth(fm);
+    for (int k = 0; k < nf; ++k) planes[k] = out + order[k] * W * H + at;
+    if (nf == 3) qzLineUnpack3(buf, planes, W);
+    else qzLineUnpack4(buf, planes, W);
+    return;
+  }
+  if (f->reversedSamples) reverseSamples(f);
   if (sameLayout(fm, um) && ft == f->userDataType) {
     std::memcpy(out + (line + plane * H) * f->lineSize, buf, static_cast<size_t>(f->lineSize));
     return;
@@ -181,12 +212,7 @@ void qzFileLineBufferRead(qzFile* f, void* data, int line, int plane) {
   if (qzColorSpace(fm) == qzColorSpace(um) && ft == f->userDataType) {
     if (filePacked) {
       const int common = nf < nc ? nf : nc;
-      if (s == 1 && !t.packed && common == nf && (nf == 3 || nf == 4)) {  // RGB, RGBA bytes
-        unsigned char* planes[4];
-        for (int k = 0; k < nf; ++k) planes[k] = out + t.at(0, k);
-        if (nf == 3) unpackLine<3>(buf, planes, W);
-        else unpackLine<4>(buf, planes, W);
-      } else if (s == 1 && !t.packed) {  // the usual case: packed bytes into planes
+      if (s == 1 && !t.packed) {  // packed bytes into planes
         for (int k = 0; k < common; ++k) {
           unsigned char* plane = out + t.at(0, k);
           const unsigned char* from = buf + k;
@@ -238,6 +264,7 @@ void qzFileLineBufferWrite(qzFile* f, const void* data, int line, int plane) {
   unsigned char* buf = f->lineBuffer;
   const auto* in = static_cast<const unsigned char*>(data);
   const int64_t W = f->width, H = f->height;
+  bool reordered = false;
   if (sameLayout(fm, um)) {
     std::memcpy(buf, in + (line + plane * H) * f->lineSize, static_cast<size_t>(f->lineSize));
   } else {
@@ -247,11 +274,13 @@ void qzFileLineBufferWrite(qzFile* f, const void* data, int line, int plane) {
     if (fm & QZ_PACKED) {
       const int common = nf < nc ? nf : nc;
       if (s == 1 && !t.packed && common == nf && (nf == 3 || nf == 4)) {  // RGB, RGBA bytes
+        const int* order = sampleOrder(f);
         const unsigned char* planes[4];
-        for (int k = 0; k < nf; ++k) planes[k] = in + t.at(0, k);
-        if (nf == 3) packLine<3>(planes, buf, W);
-        else packLine<4>(planes, buf, W);
-      } else if (s == 1 && !t.packed) {  // the usual case: planes into packed bytes
+        for (int k = 0; k < nf; ++k) planes[k] = in + t.at(0, order[k]);
+        if (nf == 3) qzLinePack3(planes, buf, W);
+        else qzLinePack4(planes, buf, W);
+        reordered = true;
+      } else if (s == 1 && !t.packed) {  // planes into packed bytes
         for (int k = 0; k < common; ++k) {
           const unsigned char* plane = in + t.at(0, k);
           unsigned char* to = buf + k;
@@ -267,6 +296,7 @@ void qzFileLineBufferWrite(qzFile* f, const void* data, int line, int plane) {
         std::memcpy(buf + i * s, in + t.at(i, plane) * s, static_cast<size_t>(s));
     }
   }
+  if (f->reversedSamples && !reordered) reverseSamples(f);
   if (f->convertBits == 1) {
     for (int64_t j = 0; j * 8 < W; ++j) {
       unsigned char byte = 0;

@@ -4,8 +4,10 @@ whole zop.LoadImage road (decode, reduction to 256 colours, the image element), 
 (timed in-process) and ImageMagick's convert (timed as a process). For PNG, JPEG and TIFF, whose
 heavy work is done by the same libraries in all three, the same files are also loaded and saved
 by whole processes: our qzpeer (PPM in or out) against convert doing the same job. Medians of 5
-runs.
-Usage: bench.py BUILD_DIR"""
+runs. The in-process rows are timed in ROUNDS rounds (default 1), ours then Pillow's in each, and
+the ratio is the median of the rounds' ratios, so that a change of the machine's load between the
+two figures of a round moves it little.
+Usage: [ROUNDS=n] bench.py BUILD_DIR"""
 import io
 import os
 import shutil
@@ -23,6 +25,7 @@ QZPEER = os.path.join(BUILD, "tests", "qzpeer")
 ZOPKUV5 = os.path.join(BUILD, "bin", "zopkuv5")
 WORK = tempfile.mkdtemp(prefix="qzbench")
 SIDE = 2048
+ROUNDS = int(os.environ.get("ROUNDS", "1"))
 
 
 def path(name):
@@ -73,37 +76,53 @@ CASES = [  # format, compression, mode, Pillow's format and options
 IM_OPTIONS = {("PNG", "-"): [], ("JPEG", "-"): ["-quality", "75"], ("TIFF", "NONE"): ["-compress", "None"],
               ("TIFF", "LZW"): ["-compress", "LZW"], ("TIFF", "DEFLATE"): ["-compress", "Zip"],
               ("TIFF", "RLE"): ["-compress", "RLE"], ("TIFF", "JPEG"): ["-compress", "JPEG", "-quality", "75"]}
-print("%-10s %-6s %-4s %9s %9s %9s %9s" % ("format", "compr", "mode", "dec ms", "Pillow", "enc ms",
-                                         "Pillow"))
+def paired(mine, peer):
+    """Medians of our and the peer's figures over the rounds, and the median of their ratios."""
+    a, b = [], []
+    for _ in range(ROUNDS):
+        a.append(mine())
+        b.append(peer())
+    ratios = [x / y for x, y in zip(a, b) if y == y]
+    return (statistics.median(a), statistics.median(b),
+            statistics.median(ratios) if ratios else float("nan"))
+
+
+def nothing():
+    return float("nan")
+
+
+print("%-10s %-6s %-4s %8s %8s %6s %8s %8s %6s" % ("format", "compr", "mode", "dec ms", "Pillow",
+                                                 "ratio", "enc ms", "Pillow", "ratio"))
 for fmt, compression, mode, pillow, options in CASES:
     name = "x-%s-%s.%s" % (fmt, compression, fmt.lower())
     subprocess.run([QZPEER, "write", path("full.ppm"), path(name), fmt, compression, mode], check=True)
-    dec = ours("decode", path(name))
-    enc = ours("encode", path("full.ppm"), fmt, compression, mode)
-    pdec = penc = float("nan")
+    source = mapped if mode == "map" else base
+    pdec = penc = nothing
     if pillow:
-        source = mapped if mode == "map" else base
         try:
-            pdec = median_ms(lambda: Image.open(path(name)).load())
+            Image.open(path(name)).load()
+            pdec = lambda: median_ms(lambda: Image.open(path(name)).load())
         except Exception:
             pass
-        penc = median_ms(lambda: source.save(io.BytesIO(), pillow, **options))
-    print("%-10s %-6s %-4s %9.1f %9.1f %9.1f %9.1f" % (fmt, compression, mode, dec, pdec, enc, penc))
+        penc = lambda: median_ms(lambda: source.save(io.BytesIO(), pillow, **options))
+    dec = paired(lambda: ours("decode", path(name)), pdec)
+    enc = paired(lambda: ours("encode", path("full.ppm"), fmt, compression, mode), penc)
+    print("%-10s %-6s %-4s %8.1f %8.1f %6.2f %8.1f %8.1f %6.2f" % (fmt, compression, mode, *dec, *enc))
 
 # Whole processes on the same files: load to a PPM, and save from the PPM.
-print("\n%-10s %-6s %11s %11s %11s %11s" % ("format", "compr", "load ours", "convert", "save ours",
-                                           "convert"))
+print("\n%-10s %-6s %9s %9s %6s %9s %9s %6s" % ("format", "compr", "load ours", "convert", "ratio",
+                                               "save ours", "convert", "ratio"))
 for fmt, compression, mode, pillow, options in CASES:
     if (fmt, compression) not in IM_OPTIONS:
         continue
     name = "x-%s-%s.%s" % (fmt, compression, fmt.lower())
-    load_ours = process_ms([QZPEER, "read", path(name)])
-    load_im = process_ms(["convert-im6.q16", path(name), "ppm:-"])
-    save_ours = process_ms([QZPEER, "write", path("full.ppm"), path("o-" + name), fmt, compression, mode])
-    save_im = process_ms(["convert-im6.q16", path("full.ppm"), *IM_OPTIONS[(fmt, compression)],
-                          path("im-" + name)])
-    print("%-10s %-6s %11.1f %11.1f %11.1f %11.1f" % (fmt, compression, load_ours, load_im, save_ours,
-                                                     save_im))
+    load = paired(lambda: process_ms([QZPEER, "read", path(name)]),
+                  lambda: process_ms(["convert-im6.q16", path(name), "ppm:-"]))
+    save = paired(lambda: process_ms([QZPEER, "write", path("full.ppm"), path("o-" + name), fmt,
+                                      compression, mode]),
+                  lambda: process_ms(["convert-im6.q16", path("full.ppm"),
+                                      *IM_OPTIONS[(fmt, compression)], path("im-" + name)]))
+    print("%-10s %-6s %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f" % (fmt, compression, *load, *save))
 
 # The whole road of zop.LoadImage: a 24-bit BMP reduced to 256 colours with dithering.
 base.save(path("photo.bmp"))

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ double medianMs(const std::function<void()>& work) {
 
 struct Picture {
   int w = 0, h = 0, mode = 0;
-  std::vector<unsigned char> planes;
+  // Left uninitialised, as a caller's image buffer would be: the decode fills every byte.
+  std::unique_ptr<unsigned char[]> planes;
   qzColor palette[256];
   int count = 0;
 };
@@ -42,8 +44,8 @@ bool load(const char* name, Picture& p, bool rgb) {
   qzFile* f = qzFileOpen(name, &error);
   if (!f || qzFileReadImageInfo(f, 0, &p.w, &p.h, &p.mode, nullptr)) return false;
   p.mode = rgb ? QZ_RGB : qzColorModeToBitmap(p.mode);
-  p.planes.resize(static_cast<size_t>(qzImageDataSize(p.w, p.h, p.mode, QZ_BYTE)));
-  error = qzFileReadImageData(f, p.planes.data(), 1, rgb ? QZ_TOPDOWN : QZ_TOPDOWN);
+  p.planes.reset(new unsigned char[static_cast<size_t>(qzImageDataSize(p.w, p.h, p.mode, QZ_BYTE))]);
+  error = qzFileReadImageData(f, p.planes.get(), 1, rgb ? QZ_TOPDOWN : QZ_TOPDOWN);
   if (rgb && qzColorSpace(qzColorModeToBitmap(p.mode)) != QZ_RGB) error = QZ_ERR_DATA;
   qzFileGetPalette(f, p.palette, &p.count);
   qzFileClose(f);
@@ -70,11 +72,11 @@ int main(int argc, char** argv) {
     const std::string kind = argv[5];
     if (!load(argv[2], p, true)) return 1;
     const size_t n = static_cast<size_t>(p.w) * p.h;
-    std::vector<unsigned char> pixels = p.planes;
+    std::vector<unsigned char> pixels(p.planes.get(), p.planes.get() + 3 * n);
     int mode = QZ_RGB | QZ_TOPDOWN;
     if (kind == "map") {
       int count = 256;
-      qzConvertRGB2Map(p.w, p.h, p.planes.data(), p.planes.data() + n, p.planes.data() + 2 * n,
+      qzConvertRGB2Map(p.w, p.h, p.planes.get(), p.planes.get() + n, p.planes.get() + 2 * n,
                        pixels.data(), &count, p.palette);
       p.count = count;
       mode = QZ_MAP | QZ_TOPDOWN;
@@ -83,7 +85,8 @@ int main(int argc, char** argv) {
     }
     qzBinFileSetCurrentModule(QZ_BIN_MEMORY);
     double ms = medianMs([&] {
-      qzBinMemoryDescriptor out{nullptr, 1 << 20, 1.0f};
+      // Room for the whole picture uncompressed, as a caller that knows the size would give.
+      qzBinMemoryDescriptor out{nullptr, static_cast<int>(4 * n + (1 << 16)), 1.0f};
       int error = 0;
       qzFile* f = qzFileNew(reinterpret_cast<const char*>(&out), argv[3], &error);
       if (!f) std::exit(1);
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> map(n);
     double ms = medianMs([&] {
       int count = 256;
-      qzConvertRGB2Map(p.w, p.h, p.planes.data(), p.planes.data() + n, p.planes.data() + 2 * n,
+      qzConvertRGB2Map(p.w, p.h, p.planes.get(), p.planes.get() + n, p.planes.get() + 2 * n,
                        map.data(), &count, p.palette);
     });
     report("quantize", ms, p);

@@ -377,6 +377,35 @@ TEST_F(Formats, PcxEncodingsResolutionAndRefusedPlanes) {
   EXPECT_EQ(qzFileReadImageInfo(s.file, 0, nullptr, nullptr, nullptr, nullptr), QZ_ERR_DATA);
 }
 
+// Runs that pass the end of a line go on in the next one, and a run whose value byte comes with
+// the reader's next refill (16 KiB into the data) is still one run.
+TEST_F(Formats, PcxRunsAcrossLinesAndAcrossTheReadersRefill) {
+  const int w = 100, h = 200;
+  Bytes pixels(size_t(w) * h, 0);
+  Bytes file = writeOne("PCX", "RLE", w, h, QZ_GRAY, QZ_BYTE, pixels.data());
+  const Bytes header(file.begin(), file.begin() + 128), palette(file.end() - 769, file.end());
+  Bytes stream;
+  pixels.clear();
+  auto run = [&](int n, unsigned char v) {
+    stream.push_back(static_cast<unsigned char>(0xC0 | n)), stream.push_back(v);
+    pixels.insert(pixels.end(), size_t(n), v);
+  };
+  while (pixels.size() < size_t(w) * h) {
+    if (pixels.size() == 85) run(30, 0x99);            // 15 pixels into the second line
+    else if (stream.size() == 16383) run(4, 0xAB);     // its value is the next refill's first byte
+    else stream.push_back(pixels.emplace_back(static_cast<unsigned char>(pixels.size() * 7 % 64)));
+  }
+  ASSERT_EQ(pixels.size(), size_t(w) * h);
+  file = header;
+  file.insert(file.end(), stream.begin(), stream.end());
+  file.insert(file.end(), palette.begin(), palette.end());
+  MemoryOpen m(file);
+  ASSERT_NE(m.file, nullptr);
+  int error;
+  EXPECT_EQ(readImage(m.file, 0, 1, QZ_TOPDOWN, &error), pixels);
+  EXPECT_EQ(error, 0);
+}
+
 TEST_F(Formats, SgiRowsTablesAndNames) {
   Bytes row(300, 7);
   Bytes file = writeOne("SGI", "RLE", 300, 1, QZ_GRAY, QZ_BYTE, row.data(), nullptr, 0, nullptr,

@@ -76,6 +76,50 @@ TEST(LineLayer, PackedRgbWithAlphaIntoPlanarWithoutAlphaDropsAlpha) {
   EXPECT_EQ(std::memcmp(out, want, 6), 0);
 }
 
+// Blue, green, red (alpha) and alpha, blue, green, red pixels reach the caller as red, green,
+// blue (alpha) in every layout, and the caller's line written back gives the stored bytes again.
+TEST(LineLayer, ReversedSamplesAreReorderedBothWays) {
+  struct Case {
+    int reversed, fileMode, userMode;
+  } cases[] = {
+      {3, QZ_RGB | QZ_PACKED, QZ_RGB},
+      {3, QZ_RGB | QZ_PACKED, QZ_RGB | QZ_ALPHA},
+      {3, QZ_RGB | QZ_PACKED, QZ_RGB | QZ_PACKED},
+      {3, QZ_RGB | QZ_PACKED | QZ_ALPHA, QZ_RGB | QZ_ALPHA},
+      {3, QZ_RGB | QZ_PACKED | QZ_ALPHA, QZ_RGB},
+      {3, QZ_RGB | QZ_PACKED | QZ_ALPHA, QZ_RGB | QZ_PACKED | QZ_ALPHA},
+      {4, QZ_RGB | QZ_PACKED | QZ_ALPHA, QZ_RGB | QZ_ALPHA},
+      {4, QZ_RGB | QZ_PACKED | QZ_ALPHA, QZ_RGB},
+      {4, QZ_RGB | QZ_PACKED | QZ_ALPHA, QZ_RGB | QZ_PACKED | QZ_ALPHA},
+  };
+  const int w = 37, h = 2;  // not a multiple of any vector width
+  for (const Case& c : cases) {
+    const int nf = qzColorModeDepth(c.fileMode), nc = qzColorModeDepth(c.userMode);
+    const bool packed = c.userMode & QZ_PACKED;
+    std::vector<unsigned char> stored(size_t(nf) * w);
+    for (size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<unsigned char>(i * 7 + 3);
+    Line l(w, h, c.fileMode, QZ_BYTE, c.userMode, QZ_BYTE);
+    l.reversedSamples = c.reversed;
+    l.load(stored.data(), stored.size());
+    std::vector<unsigned char> out(size_t(nc) * w * h, 0);
+    qzFileLineBufferRead(&l, out.data(), 1, 0);
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* f = &stored[size_t(nf) * x];
+      // Colour sample k of the pixel: alpha, blue, green, red or blue, green, red, alpha.
+      auto sample = [&](int k) { return c.reversed == 4 ? f[3 - k] : k < 3 ? f[2 - k] : f[3]; };
+      for (int k = 0; k < nc && k < nf; ++k) {
+        const size_t at = packed ? size_t(nc) * (w + x) + k : size_t(k) * w * h + w + x;
+        ASSERT_EQ(out[at], sample(k)) << c.reversed << " " << c.fileMode << " " << c.userMode << " x " << x;
+      }
+    }
+    if (nc < nf) continue;  // the alpha was dropped: nothing to write back
+    std::memset(l.lineBuffer, 0, stored.size());
+    qzFileLineBufferWrite(&l, out.data(), 1, 0);
+    EXPECT_EQ(std::memcmp(l.lineBuffer, stored.data(), stored.size()), 0)
+        << c.reversed << " " << c.fileMode << " " << c.userMode;
+  }
+}
+
 TEST(LineLayer, SixteenBitSamplesBecomeBytesOrKeepTheirType) {
   Line l(3, 1, QZ_GRAY, QZ_USHORT, QZ_GRAY, QZ_BYTE);
   const uint16_t v[] = {65535, 0, 32768};

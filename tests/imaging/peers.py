@@ -138,6 +138,8 @@ made = [
     ("pillow.sgi", "full", lambda: full.save(path("pillow.sgi"))),
     ("pillow-gray.sgi", "gray", lambda: gray.save(path("pillow-gray.sgi"))),
     ("netpbm-rle.sgi", "full", "pnmtosgi -rle full.ppm > netpbm-rle.sgi"),
+    # Its row table is not in file order: rows are sought, not read one after the other.
+    ("im-rle.sgi", "full", "convert-im6.q16 full.png -compress RLE im-rle.sgi"),
     ("netpbm-plain.sgi", "full", "pnmtosgi -verbatim full.ppm > netpbm-plain.sgi"),
     ("netpbm-16.sgi", "full", "pamdepth 65535 full.ppm | pnmtosgi -rle > netpbm-16.sgi"),
     ("im-rle.sgi", "full", "convert-im6.q16 full.png -compress RLE im-rle.sgi"),

@@ -14,6 +14,7 @@
 #include "zopcanvascb.h"
 #include "zopclass.h"
 #include "zopdraw.h"
+#include "zophandle.h"
 #include "zoprecords.h"
 #include "zopshaded.h"
 
@@ -196,6 +197,7 @@ int onWheel(Zhandle* element, float delta, int, int, const char*) {
   snapToMin(d);
   repaint(element, d);
   zopShadedReport(element, "BUTTON_PRESS_CB", d->value);
+  if (!zopHandleIsAlive(element)) return ZOP_DEFAULT;  // the press callback destroyed it
   zopShadedReport(element, "BUTTON_RELEASE_CB", d->value);
   return ZOP_DEFAULT;
 }

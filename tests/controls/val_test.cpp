@@ -104,6 +104,21 @@ TEST_F(ValTest, WheelMovesByItsStep) {
   EXPECT_EQ(reports.size(), 1u);
 }
 
+int destroyDialog(Zhandle* element, double) {
+  ZopDestroy(ZopGetDialog(element));
+  return ZOP_DEFAULT;
+}
+
+TEST_F(ValTest, AWheelPressCallbackMayDestroyTheDialog) {
+  ZopSetFunction("destroydialog", reinterpret_cast<Zcallback>(reinterpret_cast<void (*)()>(destroyDialog)));
+  HWND w = show(nullptr, "VALUE=0.5, BUTTON_PRESS_CB=destroydialog, BUTTON_RELEASE_CB=onvalue");
+  POINT at = plat_test_client_to_screen(w, 60, 14);
+  plat_test_wheel(120, at.x, at.y);
+  plat_test_pump();
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_TRUE(reports.empty());  // nothing is reported for the destroyed control
+}
+
 TEST_F(ValTest, TicksOnBothSidesOfAVerticalTrack) {
   show("VERTICAL", "SHOWTICKS=5");
   PlatPixels p = plat_test_window_pixels(hwnd(val));

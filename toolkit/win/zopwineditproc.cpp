@@ -23,7 +23,7 @@ typedef int (*EditCallback)(Zhandle*, int, const char*);
 // is put back.
 int rejectMode = 0;
 bool caretHidden = false;
-int savedCaretX = 0;
+int savedCaretChar = 0;  // the character the caret stood before when the key went down
 
 bool is(const Zhandle* e, const char* c) { return e && e->className == c; }
 
@@ -46,10 +46,12 @@ void pressKey(WNDPROC saved, HWND window, int vk) {
   CallWindowProcA(saved, window, WM_KEYUP, static_cast<WPARAM>(vk), 0xC0000001);
 }
 
-int caretX() {
+// The character boundary the caret stands on. Taken from the caret's place in the text, not
+// its x in the window, so a field scrolled sideways puts it back at the same character.
+int caretChar(HWND window) {
   POINT p = {0, 0};
   GetCaretPos(&p);
-  return p.x;
+  return LOWORD(SendMessageA(window, EM_CHARFROMPOS, 0, MAKELPARAM(p.x, p.y)));
 }
 
 struct Snapshot {
@@ -118,10 +120,10 @@ void walkCaretBack(HWND window, WNDPROC saved) {
   rejectMode = 2;
   pressKey(saved, window, VK_HOME);
   const int presses = GetWindowTextLengthA(window);
-  for (int i = 0; i < presses && caretX() < savedCaretX; ++i) {
-    int before = caretX();
+  for (int i = 0; i < presses && caretChar(window) < savedCaretChar; ++i) {
+    int before = caretChar(window);
     pressKey(saved, window, VK_RIGHT);
-    if (caretX() == before) break;
+    if (caretChar(window) == before) break;
   }
   rejectMode = 0;
   if (caretHidden) {
@@ -250,7 +252,7 @@ LRESULT CALLBACK zopwinEditProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     case WM_KEYDOWN:
       if (rejectMode == 0 && single) {
-        savedCaretX = caretX();
+        savedCaretChar = caretChar(window);
         if (wParam == VK_RETURN || wParam == VK_ESCAPE) PostMessageA(window, WM_CHAR, wParam, lParam);
       }
       if (is(e, N.list) && wParam == VK_TAB) {

@@ -169,6 +169,16 @@ TEST_F(SubclassTest, AMaskRejectsALetterAndReportsOnRelease) {
   EXPECT_EQ(text(t), "123");
 }
 
+TEST_F(SubclassTest, ARejectedKeyInAFieldScrolledSidewaysLeavesTheCaretWhereItWas) {
+  Zhandle* t = focused(ZopText(nullptr), "SIZE=40x, NC=200");
+  ZopSetAttribute(t, "MASK", std::string(80, '#').c_str());
+  ZopSetAttribute(t, "VALUE", std::string(60, '1').c_str());
+  SendMessageA(hwnd(t), EM_SETSEL, 60, 60);
+  SendMessageA(hwnd(t), EM_SCROLLCARET, 0, 0);
+  type("2a3");
+  EXPECT_EQ(text(t), std::string(60, '1') + "23");
+}
+
 TEST_F(SubclassTest, MaskCompletionKeepsLongTexts) {
   Zhandle* t = focused(ZopText(nullptr), "NC=200");
   ZopSetAttribute(t, "MASK", "\\(55-55)@-END");

@@ -198,8 +198,7 @@ struct kuv_HashNode {
 };
 
 struct kuv_TableObj : kuv_Object {
-  uint8_t nometa;   // bit e: metamethod event e known absent
-  uint8_t loghash;    // log2 of the hash-part size
+  uint16_t nometa;    // bit e: metamethod event e known absent; KUV_NOMETA_PROTECTED: "__metatable"
   uint32_t hashmask;  // the hash-part size less one: a key's main position is its hash AND this
   kuv_TableObj *metatable;
   kuv_TaggedValue *array;
@@ -207,7 +206,12 @@ struct kuv_TableObj : kuv_Object {
   kuv_HashNode *lastfree;
   kuv_Object *graylink;
   int arraysize;
+  uint8_t loghash;  // log2 of the hash-part size
 };
+static_assert(sizeof(kuv_TableObj) == 64, "a table record fills one pool class");
+
+// A table's nometa bit for a known absent "__metatable" field (above the events' bits).
+inline constexpr unsigned KUV_NOMETA_PROTECTED = 1u << 15;
 
 inline int kuv_hashsize(const kuv_TableObj *t) { return 1 << t->loghash; }
 

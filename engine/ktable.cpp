@@ -257,7 +257,7 @@ kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
   kuv_TableObj *t = static_cast<kuv_TableObj *>(kuvmem_allocobject(L, sizeof(kuv_TableObj)));
   kuvgc_link(L, t, KUV_TYPE_TABLE);
   t->metatable = kuv_defaultmeta(L);
-  t->nometa = 0xFF;
+  t->nometa = 0xFFFF;
   t->array = nullptr;
   t->arraysize = 0;
   t->loghash = 0;

@@ -193,7 +193,7 @@ void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {
     return;
   }
   int size = 1 << loghash;
-  t->hash = kuvmem_newvector<kuv_HashNode>(L, static_cast<size_t>(size));
+  t->hash = static_cast<kuv_HashNode *>(kuvmem_allocsmall(L, sizeof(kuv_HashNode) * static_cast<size_t>(size)));
   for (int i = 0; i < size; i++) {
     kuv_setnil(&t->hash[i].key);
     kuv_setnil(&t->hash[i].val);
@@ -271,7 +271,7 @@ kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
 }
 
 void kuvtab_free(kuv_State *L, kuv_TableObj *t) {
-  if (t->loghash > 0) kuvmem_freevector(L, t->hash, static_cast<size_t>(kuv_hashsize(t)));
+  if (t->loghash > 0) kuvmem_freesmall(L, t->hash, sizeof(kuv_HashNode) * static_cast<size_t>(kuv_hashsize(t)));
   kuvmem_freevector(L, t->array, static_cast<size_t>(t->arraysize));
   kuvmem_freeobject(L, t, sizeof(kuv_TableObj));
 }
@@ -368,7 +368,7 @@ void kuvtab_resize(kuv_State *L, kuv_TableObj *t, int arraysize, int loghash) {
     t->nometa = 0;  // as the general raw set leaves it
     *reinsert(L, t, &old->key) = old->val;
   }
-  if (!wasempty && oldlog > 0) kuvmem_freevector(L, oldhash, static_cast<size_t>(oldsize));
+  if (!wasempty && oldlog > 0) kuvmem_freesmall(L, oldhash, sizeof(kuv_HashNode) * static_cast<size_t>(oldsize));
 }
 
 int kuvtab_next(kuv_State *L, kuv_TableObj *t, kuv_TaggedValue *key) {

@@ -205,6 +205,7 @@ void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {
 }
 
 void setarray(kuv_State *L, kuv_TableObj *t, int size) {
+  if (size == t->arraysize) return;
   t->array = kuvmem_resizevector(L, t->array, static_cast<size_t>(t->arraysize),
                                  static_cast<size_t>(size));
   for (int i = t->arraysize; i < size; i++) kuv_setnil(&t->array[i]);
@@ -272,7 +273,7 @@ kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
 
 void kuvtab_free(kuv_State *L, kuv_TableObj *t) {
   if (t->loghash > 0) kuvmem_freesmall(L, t->hash, sizeof(kuv_HashNode) * static_cast<size_t>(kuv_hashsize(t)));
-  kuvmem_freevector(L, t->array, static_cast<size_t>(t->arraysize));
+  if (t->arraysize > 0) kuvmem_freevector(L, t->array, static_cast<size_t>(t->arraysize));
   kuvmem_freeobject(L, t, sizeof(kuv_TableObj));
 }
 

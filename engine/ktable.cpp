@@ -205,7 +205,6 @@ void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {
 }
 
 void setarray(kuv_State *L, kuv_TableObj *t, int size) {
-  if (size == t->arraysize) return;
   t->array = kuvmem_resizevector(L, t->array, static_cast<size_t>(t->arraysize),
                                  static_cast<size_t>(size));
   for (int i = t->arraysize; i < size; i++) kuv_setnil(&t->array[i]);
@@ -266,7 +265,7 @@ kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
   t->hash = emptynode(L);
   t->lastfree = t->hash;
   t->graylink = nullptr;
-  setarray(L, t, arraysize);
+  if (arraysize > 0) setarray(L, t, arraysize);
   sethash(L, t, loghash);
   return t;
 }

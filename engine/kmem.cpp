@@ -22,6 +22,7 @@ bool simulatedfailure() {
 // Small blocks of a state come from the pool's block classes (see kuv_ObjectPool); whether a
 // block is one follows from its size alone.
 bool smallblock(size_t size);
+size_t poolclass(size_t size);
 void freesmall(kuv_ObjectPool &pool, void *block, size_t size);
 void *movesmall(kuv_ObjectPool &pool, void *block, size_t oldsize, size_t newsize);
 }  // namespace
@@ -59,6 +60,29 @@ void *kuvmem_realloc(kuv_State *L, void *block, size_t oldsize, size_t newsize) 
   totalbytes = totalbytes - oldsize + newsize;
   if (L) L->shared->inuse = L->shared->inuse - oldsize + newsize;
   return p;
+}
+
+void *kuvmem_allocsmall(kuv_State *L, size_t size) {
+  if (smallblock(size) && size != 0 && failcountdown <= 0) {
+    void *&head = L->shared->pool.blockfree[poolclass(size)];
+    if (void *p = head) {
+      head = *static_cast<void **>(p);
+      totalbytes += size;
+      L->shared->inuse += size;
+      return p;
+    }
+  }
+  return kuvmem_realloc(L, nullptr, 0, size);
+}
+
+void kuvmem_freesmall(kuv_State *L, void *block, size_t size) {
+  if (block && smallblock(size)) {
+    freesmall(L->shared->pool, block, size);
+    totalbytes -= size;
+    L->shared->inuse -= size;
+    return;
+  }
+  kuvmem_realloc(L, block, size, 0);
 }
 
 void *kuvmem_growvector(kuv_State *L, void *block, int *count, size_t elemsize, int limit,

@@ -44,6 +44,11 @@ void kuvmem_eachobject(kuv_ObjectPool *pool, void (*visit)(kuv_Object *, void *)
 // relinked in address order, so that new objects are laid out side by side again.
 void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void *arg);
 
+// A small block of a state (a table's hash part), taken from and given back to its class's
+// free list with the routine's counts when it can; anything else goes through the routine.
+void *kuvmem_allocsmall(kuv_State *L, size_t size);
+void kuvmem_freesmall(kuv_State *L, void *block, size_t size);
+
 template <class T>
 inline T *kuvmem_newvector(kuv_State *L, size_t n) {
   return static_cast<T *>(kuvmem_realloc(L, nullptr, 0, n * sizeof(T)));

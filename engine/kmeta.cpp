@@ -148,7 +148,7 @@ const kuv_TaggedValue *kuvmeta_cached(kuv_State *L, kuv_TableObj *mt, kuv_Event 
   if (mt->nometa & (1u << e)) return nullptr;
   const kuv_TaggedValue *tm = kuvtab_getstr(mt, L->shared->events[e]);
   if (kuv_isnil(tm)) {
-    mt->nometa = static_cast<uint8_t>(mt->nometa | (1u << e));
+    mt->nometa = static_cast<uint16_t>(mt->nometa | (1u << e));
     return nullptr;
   }
   return tm;
@@ -160,7 +160,7 @@ const kuv_TaggedValue *kuvmeta_rawchain(kuv_State *L, kuv_TableObj *t, const kuv
     if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;
     const kuv_TaggedValue *tm = kuvtab_getstr(mt, L->shared->events[KUV_TM_INDEX]);
     if (kuv_isnil(tm)) {
-      mt->nometa = static_cast<uint8_t>(mt->nometa | (1u << KUV_TM_INDEX));
+      mt->nometa = static_cast<uint16_t>(mt->nometa | (1u << KUV_TM_INDEX));
       return &kuv_nilobject;
     }
     if (!kuv_istable(tm)) return nullptr;

@@ -145,6 +145,31 @@ constexpr uint32_t kuvstr_hash(const char *s, size_t len) {
     h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(s[i - 1]));
   return h;
 }
+// The same hash of at most 16 bytes, every byte mixed in without the loop's counting.
+inline uint32_t kuvstr_hashshort(const char *s, size_t len) {
+  uint32_t h = static_cast<uint32_t>(len);
+  auto mix = [&](size_t i) { h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(s[i])); };
+  switch (len) {
+    case 16: mix(15); [[fallthrough]];
+    case 15: mix(14); [[fallthrough]];
+    case 14: mix(13); [[fallthrough]];
+    case 13: mix(12); [[fallthrough]];
+    case 12: mix(11); [[fallthrough]];
+    case 11: mix(10); [[fallthrough]];
+    case 10: mix(9); [[fallthrough]];
+    case 9: mix(8); [[fallthrough]];
+    case 8: mix(7); [[fallthrough]];
+    case 7: mix(6); [[fallthrough]];
+    case 6: mix(5); [[fallthrough]];
+    case 5: mix(4); [[fallthrough]];
+    case 4: mix(3); [[fallthrough]];
+    case 3: mix(2); [[fallthrough]];
+    case 2: mix(1); [[fallthrough]];
+    case 1: mix(0); [[fallthrough]];
+    default: break;
+  }
+  return h;
+}
 inline uint32_t kuvstr_hashof(kuv_StringObj *s) {
   if (!(s->flags & KUV_STR_HASHED)) {
     s->hash = kuvstr_hash(s->chars(), s->len);
@@ -198,8 +223,7 @@ struct kuv_HashNode {
 };
 
 struct kuv_TableObj : kuv_Object {
-  uint8_t nometa;   // bit e: metamethod event e known absent
-  uint8_t loghash;    // log2 of the hash-part size
+  uint16_t nometa;    // bit e: metamethod event e known absent; KUV_NOMETA_PROTECTED: "__metatable"
   uint32_t hashmask;  // the hash-part size less one: a key's main position is its hash AND this
   kuv_TableObj *metatable;
   kuv_TaggedValue *array;
@@ -207,7 +231,12 @@ struct kuv_TableObj : kuv_Object {
   kuv_HashNode *lastfree;
   kuv_Object *graylink;
   int arraysize;
+  uint8_t loghash;  // log2 of the hash-part size
 };
+static_assert(sizeof(kuv_TableObj) == 64, "a table record fills one pool class");
+
+// A table's nometa bit for a known absent "__metatable" field (above the events' bits).
+inline constexpr unsigned KUV_NOMETA_PROTECTED = 1u << 15;
 
 inline int kuv_hashsize(const kuv_TableObj *t) { return 1 << t->loghash; }
 

@@ -197,7 +197,7 @@ kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
   }
   // A text that is already a table key (or a constant) is that interned string: no new
   // object, and lookups with it compare addresses.
-  uint32_t hash = kuvstr_hash(s, len);
+  uint32_t hash = kuvstr_hashshort(s, len);
   kuv_StringObj *ts = find(L->shared->strings, len, hash, [&](const kuv_StringObj *t) {
     uint64_t ta, tb;
     shortwords(t->plainchars(), len, &ta, &tb);

@@ -193,7 +193,7 @@ void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {
     return;
   }
   int size = 1 << loghash;
-  t->hash = kuvmem_newvector<kuv_HashNode>(L, static_cast<size_t>(size));
+  t->hash = static_cast<kuv_HashNode *>(kuvmem_allocsmall(L, sizeof(kuv_HashNode) * static_cast<size_t>(size)));
   for (int i = 0; i < size; i++) {
     kuv_setnil(&t->hash[i].key);
     kuv_setnil(&t->hash[i].val);
@@ -257,7 +257,7 @@ kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
   kuv_TableObj *t = static_cast<kuv_TableObj *>(kuvmem_allocobject(L, sizeof(kuv_TableObj)));
   kuvgc_link(L, t, KUV_TYPE_TABLE);
   t->metatable = kuv_defaultmeta(L);
-  t->nometa = 0xFF;
+  t->nometa = 0xFFFF;
   t->array = nullptr;
   t->arraysize = 0;
   t->loghash = 0;
@@ -265,14 +265,14 @@ kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
   t->hash = emptynode(L);
   t->lastfree = t->hash;
   t->graylink = nullptr;
-  setarray(L, t, arraysize);
+  if (arraysize > 0) setarray(L, t, arraysize);
   sethash(L, t, loghash);
   return t;
 }
 
 void kuvtab_free(kuv_State *L, kuv_TableObj *t) {
-  if (t->loghash > 0) kuvmem_freevector(L, t->hash, static_cast<size_t>(kuv_hashsize(t)));
-  kuvmem_freevector(L, t->array, static_cast<size_t>(t->arraysize));
+  if (t->loghash > 0) kuvmem_freesmall(L, t->hash, sizeof(kuv_HashNode) * static_cast<size_t>(kuv_hashsize(t)));
+  if (t->arraysize > 0) kuvmem_freevector(L, t->array, static_cast<size_t>(t->arraysize));
   kuvmem_freeobject(L, t, sizeof(kuv_TableObj));
 }
 
@@ -368,7 +368,7 @@ void kuvtab_resize(kuv_State *L, kuv_TableObj *t, int arraysize, int loghash) {
     t->nometa = 0;  // as the general raw set leaves it
     *reinsert(L, t, &old->key) = old->val;
   }
-  if (!wasempty && oldlog > 0) kuvmem_freevector(L, oldhash, static_cast<size_t>(oldsize));
+  if (!wasempty && oldlog > 0) kuvmem_freesmall(L, oldhash, sizeof(kuv_HashNode) * static_cast<size_t>(oldsize));
 }
 
 int kuvtab_next(kuv_State *L, kuv_TableObj *t, kuv_TaggedValue *key) {

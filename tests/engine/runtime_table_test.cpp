@@ -35,6 +35,19 @@ TEST_F(Tables, LongStringsHashSampledBytes) {
   EXPECT_NE(kuvstr_intern(L, s1.data(), 40), kuvstr_intern(L, s2.data(), 40));
 }
 
+TEST(StringHash, ShortFormAgreesWithTheLoop) {
+  // Every length the short form takes, with bytes of both signs.
+  const std::string text("\x01zA\x80\xff\x7f" "0 ~\x9cqQ\xe9\x10\x00" "k", 16);
+  for (size_t len = 0; len <= 16; len++) {
+    for (char fill : {'a', '\xff', '\0'}) {
+      std::string s = text.substr(0, len);
+      EXPECT_EQ(kuvstr_hashshort(s.data(), len), kuvstr_hash(s.data(), len)) << len;
+      std::string same(len, fill);
+      EXPECT_EQ(kuvstr_hashshort(same.data(), len), kuvstr_hash(same.data(), len)) << len;
+    }
+  }
+}
+
 TEST_F(Tables, CollectionKeepsOneChainIntact) {
   // Strings that share one hash share one chain; a collection takes every third out of it,
   // from its front, middle and end, and lookups must still find each survivor exactly once.

@@ -47,8 +47,12 @@ void pressKey(WNDPROC saved, HWND window, int vk) {
 }
 
 // The character boundary the caret stands on. Taken from the caret's place in the text, not
-// its x in the window, so a field scrolled sideways puts it back at the same character.
+// its x in the window, so a field scrolled sideways puts it back at the same character. Without
+// a selection that is the selection's start; with one, the caret may be at either end.
 int caretChar(HWND window) {
+  DWORD start = 0, end = 0;
+  SendMessageA(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (start == end) return static_cast<int>(start);
   POINT p = {0, 0};
   GetCaretPos(&p);
   return LOWORD(SendMessageA(window, EM_CHARFROMPOS, 0, MAKELPARAM(p.x, p.y)));

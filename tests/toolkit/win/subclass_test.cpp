@@ -177,6 +177,11 @@ TEST_F(SubclassTest, ARejectedKeyInAFieldScrolledSidewaysLeavesTheCaretWhereItWa
   SendMessageA(hwnd(t), EM_SCROLLCARET, 0, 0);
   type("2a3");
   EXPECT_EQ(text(t), std::string(60, '1') + "23");
+  // With a selection the caret is at its moving end.
+  SendMessageA(hwnd(t), EM_SETSEL, 0, 2);
+  type("a");
+  type("4");
+  EXPECT_EQ(text(t), "114" + std::string(58, '1') + "23");
 }
 
 TEST_F(SubclassTest, MaskCompletionKeepsLongTexts) {

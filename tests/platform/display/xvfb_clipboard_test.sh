@@ -6,7 +6,6 @@
 #   xvfb_clipboard_test.sh ZOPKUV5
 set -u
 bin=$1
-data=$(cd "$(dirname "$0")/data" && pwd)
 
 . "$(dirname "$0")/xvfb_lib.sh"
 for tool in xclip wish; do

@@ -7,7 +7,6 @@
 #   xvfb_codepage_test.sh ZOPKUV5
 set -u
 bin=$1
-data=$(cd "$(dirname "$0")/data" && pwd)
 
 . "$(dirname "$0")/xvfb_lib.sh"
 for tool in iconv xclip; do
@@ -17,7 +16,6 @@ start_xvfb
 
 cp "$data/codepage.kuv" "$tmp/utf8.kuv"
 iconv -f UTF-8 -t CP1252 "$data/codepage.kuv" >"$tmp/ansi.kuv" || fail "iconv"
-tab=$'\t'
 
 # The centre of a control the script located ("where NAME x y WxH").
 centre() {

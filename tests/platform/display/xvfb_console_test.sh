@@ -7,7 +7,6 @@
 #   xvfb_console_test.sh ZOPKUV5
 set -u
 bin=$1
-tab=$'\t'
 
 . "$(dirname "$0")/xvfb_lib.sh"
 start_xvfb

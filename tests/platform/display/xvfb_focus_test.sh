@@ -6,7 +6,6 @@
 #   xvfb_focus_test.sh ZOPKUV5
 set -u
 bin=$1
-data=$(cd "$(dirname "$0")/data" && pwd)
 
 . "$(dirname "$0")/xvfb_lib.sh"
 start_xvfb
@@ -14,7 +13,6 @@ cd "$data" || exit 2
 
 timeout 60 "$bin" focus.kuv >"$tmp/out" 2>"$tmp/err" &
 ppid=$!
-tab=$'\t'
 expect "shown"
 wid=$(window_named "Focus test") || fail "no window named 'Focus test'"
 oid=$(window_named "Other window") || fail "no window named 'Other window'"

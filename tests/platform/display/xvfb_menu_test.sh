@@ -8,12 +8,10 @@
 #   xvfb_menu_test.sh ZOPKUV5
 set -u
 bin=$1
-data=$(cd "$(dirname "$0")/data" && pwd)
 
 . "$(dirname "$0")/xvfb_lib.sh"
 start_xvfb
 cd "$data" || exit 2
-tab=$'\t'
 
 timeout 60 "$bin" menus.kuv >"$tmp/out" 2>"$tmp/err" &
 ppid=$!

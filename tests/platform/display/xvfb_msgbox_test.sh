@@ -5,12 +5,10 @@
 #   xvfb_msgbox_test.sh ZOPKUV5
 set -u
 bin=$1
-data=$(cd "$(dirname "$0")/data" && pwd)
 
 . "$(dirname "$0")/xvfb_lib.sh"
 start_xvfb
 cd "$data" || exit 2
-tab=$'\t'
 
 # The runs of rows holding dark pixels in a part of the screen (WxH+X+Y), one blank row inside a
 # run (the dot of an i) allowed: lines of text.

@@ -5,7 +5,6 @@
 #   xvfb_smoothing_test.sh ZOPKUV5
 set -u
 bin=$1
-data=$(cd "$(dirname "$0")/data" && pwd)
 
 . "$(dirname "$0")/xvfb_lib.sh"
 command -v identify >/dev/null 2>&1 || skip "identify is not installed (tools/setup.sh installs it)"

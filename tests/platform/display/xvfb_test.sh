@@ -11,7 +11,6 @@
 #   xvfb_test.sh ZOPKUV5
 set -u
 bin=$1
-data=$(cd "$(dirname "$0")/data" && pwd)
 
 . "$(dirname "$0")/xvfb_lib.sh"
 start_xvfb
@@ -30,7 +29,6 @@ headless_ran || fail "no headless run after the screen did not open"
 ZOP_DISPLAY_DUMP="$tmp/dump.png" timeout 60 "$bin" dialog.kuv >"$tmp/out" 2>"$tmp/err" &
 ppid=$!
 
-tab=$'\t'
 
 expect "shown"
 wid=$(xdotool search --name "^Display test$" 2>/dev/null | head -n1)

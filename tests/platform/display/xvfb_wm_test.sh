@@ -8,12 +8,10 @@
 #   xvfb_wm_test.sh ZOPKUV5 [--wm openbox]
 set -u
 bin=$1
-data=$(cd "$(dirname "$0")/data" && pwd)
 
 . "$(dirname "$0")/xvfb_lib.sh"
 [ -z "$wm" ] || command -v wmctrl >/dev/null 2>&1 || skip "wmctrl is not installed (tools/setup.sh installs it)"
 start_xvfb
-tab=$'\t'
 
 cd "$data" || exit 2
 ZOP_DISPLAY_DUMP="$tmp/dump.png" timeout 60 "$bin" wm.kuv >"$tmp/out" 2>"$tmp/err" &

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the fuzz targets need (only what is missing).
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build python3 pkg-config clang libgtest-dev
+pkgs=(build-essential cmake ninja-build python3 pkg-config clang libclang-rt-dev libgtest-dev
       libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev libpng-dev
       libjpeg-dev libtiff-dev libexif-dev libsdl2-dev
       libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri

@@ -131,6 +131,42 @@ const char *matchbalance(kuv_MatchState *ms, const char *s, const char *p) {
   return nullptr;
 }
 
+// The bit of glibc's classification table that the class letter cl (a, d, s, w or their
+// upper-case complements) tests, or 0 for the others (and without glibc).
+inline unsigned short tablebit(int cl) {
+#if defined(__GLIBC__)
+  if ((cl >= 'a' && cl <= 'z') || (cl >= 'A' && cl <= 'Z')) {
+    switch (cl | 0x20) {
+      case 'a': return static_cast<unsigned short>(_ISalpha);
+      case 'd': return static_cast<unsigned short>(_ISdigit);
+      case 's': return static_cast<unsigned short>(_ISspace);
+      case 'w': return static_cast<unsigned short>(_ISalnum);
+      default: break;
+    }
+  }
+#else
+  (void)cl;
+#endif
+  return 0;
+}
+
+// The first byte from q (before end) whose membership in the table's class bit is not
+// want; end when there is none.
+inline const char *tablescan(const char *q, const char *end, unsigned short bit, bool want) {
+#if defined(__GLIBC__)
+  const unsigned short *table = *__ctype_b_loc();
+  if (want && !(table[0] & bit)) {
+    // The zero byte after the subject is outside the class and ends the run.
+    while (table[static_cast<unsigned char>(*q)] & bit) q++;
+    return q;
+  }
+  while (q < end && ((table[static_cast<unsigned char>(*q)] & bit) != 0) == want) q++;
+#else
+  (void)end, (void)bit, (void)want;
+#endif
+  return q;
+}
+
 // Length of the run of bytes from s that the single class p .. ep matches.
 std::ptrdiff_t classrun(const kuv_MatchState *ms, const char *s, const char *p, const char *ep) {
   const char *q = s;
@@ -140,22 +176,7 @@ std::ptrdiff_t classrun(const kuv_MatchState *ms, const char *s, const char *p, 
       return end - s;
     case ESC: {
       int cl = static_cast<unsigned char>(p[1]);
-#if defined(__GLIBC__)
-      unsigned short bit = 0;
-      switch (cl | 0x20) {
-        case 'a': bit = _ISalpha; break;
-        case 'd': bit = _ISdigit; break;
-        case 's': bit = _ISspace; break;
-        case 'w': bit = _ISalnum; break;
-        default: break;
-      }
-      if (bit != 0 && ((cl >= 'a' && cl <= 'z') || (cl >= 'A' && cl <= 'Z'))) {
-        const unsigned short *table = *__ctype_b_loc();
-        bool want = cl >= 'a';  // an upper-case letter is the complement
-        while (q < end && ((table[static_cast<unsigned char>(*q)] & bit) != 0) == want) q++;
-        break;
-      }
-#endif
+      if (unsigned short bit = tablebit(cl)) return tablescan(q, end, bit, cl >= 'a') - s;
       while (q < end && matchclass(static_cast<unsigned char>(*q), cl)) q++;
       break;
     }
@@ -331,10 +352,15 @@ const char *kuv_findrun(kuv_MatchState *ms, const char *s, const char *p, const 
       }
       while (q < end && !matchbracketclass(static_cast<unsigned char>(*q), p, ep - 1)) q++;
       break;
-    case ESC:
-      while (q < end && !matchclass(static_cast<unsigned char>(*q), static_cast<unsigned char>(p[1])))
-        q++;
+    case ESC: {
+      int cl = static_cast<unsigned char>(p[1]);
+      if (unsigned short bit = tablebit(cl)) {
+        q = tablescan(q, end, bit, cl < 'a');
+        break;
+      }
+      while (q < end && !matchclass(static_cast<unsigned char>(*q), cl)) q++;
       break;
+    }
     default: {
       const void *hit = std::memchr(q, *p, static_cast<size_t>(end - q));
       q = hit ? static_cast<const char *>(hit) : end;

@@ -2,6 +2,7 @@
 // frontiers and back-references, matched by backtracking with a bounded nesting depth.
 #include "strmatch.h"
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -131,24 +132,22 @@ const char *matchbalance(kuv_MatchState *ms, const char *s, const char *p) {
   return nullptr;
 }
 
-// The bit of glibc's classification table that the class letter cl (a, d, s, w or their
-// upper-case complements) tests, or 0 for the others (and without glibc).
-inline unsigned short tablebit(int cl) {
+// The bit of glibc's classification table that each class letter tests (a, d, s, w and their
+// upper-case complements), 0 for the others and without glibc.
+constexpr auto tablebits = [] {
+  std::array<unsigned short, 256> bits{};
 #if defined(__GLIBC__)
-  if ((cl >= 'a' && cl <= 'z') || (cl >= 'A' && cl <= 'Z')) {
-    switch (cl | 0x20) {
-      case 'a': return static_cast<unsigned short>(_ISalpha);
-      case 'd': return static_cast<unsigned short>(_ISdigit);
-      case 's': return static_cast<unsigned short>(_ISspace);
-      case 'w': return static_cast<unsigned short>(_ISalnum);
-      default: break;
-    }
+  for (int d = 0; d < 2; d++) {
+    int up = d * ('A' - 'a');
+    bits['a' + up] = static_cast<unsigned short>(_ISalpha);
+    bits['d' + up] = static_cast<unsigned short>(_ISdigit);
+    bits['s' + up] = static_cast<unsigned short>(_ISspace);
+    bits['w' + up] = static_cast<unsigned short>(_ISalnum);
   }
-#else
-  (void)cl;
 #endif
-  return 0;
-}
+  return bits;
+}();
+inline unsigned short tablebit(int cl) { return tablebits[static_cast<unsigned char>(cl)]; }
 
 // The first byte from q (before end) whose membership in the table's class bit is not
 // want; end when there is none.
@@ -250,16 +249,6 @@ void kuv_matcherror(kuv_MatchState *ms, const char *msg) {
   std::abort();  // fail never returns
 }
 
-void kuv_matchinit(kuv_MatchState *ms, kuv_State *L, void (*fail)(kuv_MatchState *, const char *),
-                   const char *s, std::size_t len) {
-  ms->src_init = s;
-  ms->src_end = s + len;
-  ms->L = L;
-  ms->level = 0;
-  ms->depth = 0;
-  ms->fail = fail;
-}
-
 const char *kuv_match(kuv_MatchState *ms, const char *s, const char *p) {
   DepthGuard guard(ms);
   for (;;) {
@@ -329,6 +318,10 @@ const char *kuv_match(kuv_MatchState *ms, const char *s, const char *p) {
 }
 
 const char *kuv_singlerun(kuv_MatchState *ms, const char *p) {
+  if (p[0] == ESC && p[1] != '\0' && p[2] == '+' && p[3] == '\0') {  // "%a+" and the like
+    bool item = p[1] == 'b' || p[1] == 'f' || (p[1] >= '0' && p[1] <= '9');
+    return item ? nullptr : p + 2;
+  }
   if (*p == '\0' || *p == '(' || *p == ')') return nullptr;
   if (*p == ESC && (p[1] == 'b' || p[1] == 'f' || std::isdigit(static_cast<unsigned char>(p[1]))))
     return nullptr;

@@ -199,14 +199,11 @@ kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
   return ts;
 }
 
-kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
-  if (len > KUV_RECENT_MAXLEN) return kuvstr_new(L, s, len);
-  static_assert(KUV_RECENT_MAXLEN <= 16, "two words cover the string");
-  uint64_t a, b;
-  shortwords(s, len, &a, &b);
-  kuv_StringObj **pair = recentpair(L->shared->strings, a, b, len);
-  if (sameshort(pair[0], a, b, len)) return pair[0];
-  if (sameshort(pair[1], a, b, len)) return pair[1];
+namespace {
+
+// kuvstr_push of a short string that is in neither slot of its pair.
+[[gnu::noinline]] kuv_StringObj *pushmissed(kuv_State *L, const char *s, size_t len,
+                                           kuv_StringObj **pair, uint64_t a, uint64_t b) {
   // A text that is already a table key (or a constant) is that interned string: no new
   // object, and lookups with it compare addresses.
   uint32_t hash = kuvstr_hashshort(s, len);
@@ -221,6 +218,19 @@ kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
   pair[1] = pair[0];
   pair[0] = ts;
   return ts;
+}
+
+}  // namespace
+
+kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
+  if (len > KUV_RECENT_MAXLEN) return kuvstr_new(L, s, len);
+  static_assert(KUV_RECENT_MAXLEN <= 16, "two words cover the string");
+  uint64_t a, b;
+  shortwords(s, len, &a, &b);
+  kuv_StringObj **pair = recentpair(L->shared->strings, a, b, len);
+  if (sameshort(pair[0], a, b, len)) return pair[0];
+  if (sameshort(pair[1], a, b, len)) return pair[1];
+  return pushmissed(L, s, len, pair, a, b);
 }
 
 void kuvstr_forgetslow(kuv_State *L, kuv_StringObj *ts) {

@@ -347,9 +347,12 @@ const char *kuv_findrun(kuv_MatchState *ms, const char *s, const char *p, const 
       break;
     case ESC: {
       int cl = static_cast<unsigned char>(p[1]);
-      if (unsigned short bit = tablebit(cl)) {
-        q = tablescan(q, end, bit, cl < 'a');
-        break;
+      if (unsigned short bit = tablebit(cl)) {  // both scans here
+        bool want = cl >= 'a';
+        q = tablescan(q, end, bit, !want);
+        if (q >= end) return nullptr;
+        *start = q;
+        return tablescan(q + 1, end, bit, want);
       }
       while (q < end && !matchclass(static_cast<unsigned char>(*q), cl)) q++;
       break;

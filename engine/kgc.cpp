@@ -238,18 +238,12 @@ size_t sweeplist(kuv_State *L, kuv_Object **p, int limit) {
   return freed;
 }
 
-// Sweeps one object of the pool when it is a string: a marked one loses bit 0, any other is
-// unlinked from its chain when interned and its size returned for the pool to free.
-size_t sweepstring(kuv_Object *o, void *arg) {
-  if (o->tag != KUV_TYPE_STRING) return 0;
-  if (kuv_ismarked(o)) {
-    o->mark &= static_cast<uint8_t>(~KUV_MARK_REACHED);
-    return 0;
-  }
-  auto *L = static_cast<kuv_State *>(arg);
-  kuv_StringTable &tb = L->shared->strings;
-  auto *ts = static_cast<kuv_StringObj *>(o);
+// Frees a string that has been in the recent cache or is interned: its slot is emptied and
+// it is unlinked from its chain; returns its size.
+[[gnu::noinline]] size_t unlinkstring(kuv_State *L, kuv_StringObj *ts) {
+  kuvstr_forget(L, ts);
   if (!kuvstr_isinterned(ts)) return kuvstr_release(L, ts);
+  kuv_StringTable &tb = L->shared->strings;
   kuv_StringRef *head = &tb.buckets[ts->hash & (tb.nbuckets - 1)];
   kuv_StringObj *prev = nullptr, *beforeprev = nullptr;
   for (kuv_StringObj *cur = kuvstr_deref(*head); cur != ts;
@@ -270,6 +264,20 @@ size_t sweepstring(kuv_Object *o, void *arg) {
   }
   tb.count--;
   return kuvstr_size(ts->len);
+}
+
+// Sweeps one object of the pool when it is a string: a marked one loses bit 0, any other is
+// unlinked from its chain when interned and its size returned for the pool to free.
+size_t sweepstring(kuv_Object *o, void *arg) {
+  if (o->tag != KUV_TYPE_STRING) return 0;
+  if (kuv_ismarked(o)) {
+    o->mark &= static_cast<uint8_t>(~KUV_MARK_REACHED);
+    return 0;
+  }
+  auto *L = static_cast<kuv_State *>(arg);
+  auto *ts = static_cast<kuv_StringObj *>(o);
+  if (ts->flags & (KUV_STR_INTERNED | KUV_STR_RECENT)) return unlinkstring(L, ts);
+  return kuvstr_release(L, ts);
 }
 
 // Frees a string of the pool whatever its mark (the chains are cleared afterwards).
@@ -343,7 +351,6 @@ void kuvgc_callfinalisers(kuv_State *L) {
 
 void kuvgc_sweepall(kuv_State *L, int limit) {
   kuv_SharedState *g = L->shared;
-  for (auto &s : g->strings.recent) s = nullptr;
   g->strings.sizefield = nullptr;
   g->strings.sizenode = nullptr;
   sweeplist(L, &g->userdata, limit);
@@ -354,6 +361,7 @@ void kuvgc_sweepall(kuv_State *L, int limit) {
     kuvmem_sweeppool(L, sweepstring, L);
     return;
   }
+  for (auto &s : g->strings.recent) s = nullptr;
   kuvmem_eachobject(&g->pool, freestring, L);
   for (size_t i = 0; i < g->strings.nbuckets; i++) g->strings.buckets[i] = 0;
   do {

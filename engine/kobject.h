@@ -94,7 +94,8 @@ inline void kuv_setobjt(kuv_TaggedValue *o, T *obj) {
 enum : uint8_t {
   KUV_STR_INTERNED = 1,  // in the string table: the one object with its bytes
   KUV_STR_HASHED = 2,    // hash is valid (always so when interned)
-  KUV_STR_BUFFERED = 4   // the bytes are the start of a kuv_StringBuf (never interned)
+  KUV_STR_BUFFERED = 4,  // the bytes are the start of a kuv_StringBuf (never interned)
+  KUV_STR_RECENT = 8     // has been in the recent-string cache (see kuvstr_forget)
 };
 
 // Bytes shared by the strings that a run of appends has made: each such string is a prefix

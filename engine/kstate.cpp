@@ -16,6 +16,14 @@ const char *const kuv_typenames[9] = {"nil",    "boolean",  "userdata", "number"
 
 namespace {
 
+// What the interpreter's own records count in use. The recent-string cache counts as the
+// 1024 slots it once had, so the counts gcinfo gives and the collector's schedule stay those
+// of a cache of that size.
+constexpr size_t countedsize() {
+  return sizeof(kuv_State) + sizeof(kuv_SharedState) - sizeof(kuv_StringTable::recent) +
+         1024 * sizeof(kuv_StringObj *);
+}
+
 const char *const eventnames[KUV_NUM_EVENTS] = {
     "__index", "__newindex", "__gc", "__mode", "__eq",     "__add",    "__sub", "__mul",
     "__div",   "__pow",      "__unm", "__lt",  "__le",     "__concat", "__call"};
@@ -90,7 +98,7 @@ void openbody(kuv_State *L, void *) {
   g->objects = g->userdata = g->duelist = nullptr;
   kuvbuf_init(&g->buffer);
   g->threshold = 0;
-  g->inuse = sizeof(kuv_State) + sizeof(kuv_SharedState);
+  g->inuse = countedsize();
   g->panic = defaultpanic;
   kuv_setnil(&g->registry);
   g->registry.v.obj = nullptr;
@@ -127,8 +135,7 @@ void closeall(kuv_State *L) {
     kuvbuf_free(L, &g->buffer);
     freestack(L, L);
     kuvmem_releasepool(&g->pool);
-    kuvmem_setleftatclose(static_cast<long>(g->inuse) -
-                          static_cast<long>(sizeof(kuv_State) + sizeof(kuv_SharedState)));
+    kuvmem_setleftatclose(static_cast<long>(g->inuse) - static_cast<long>(countedsize()));
     kuvmem_realloc(nullptr, g, sizeof(kuv_SharedState), 0);
   }
   kuvmem_realloc(nullptr, L, sizeof(kuv_State), 0);

@@ -88,9 +88,10 @@ struct kuv_ObjectPool {
 // A link of a string chain (see kstring.h); 0 ends the chain.
 using kuv_StringRef = uintptr_t;
 
-// Recently pushed short strings, by hash: pushing the same bytes again gives the same object
-// without a new one or a table lookup. Emptied before every sweep.
-inline constexpr size_t KUV_RECENT_STRINGS = 1024;
+// Recently pushed short strings, two to a pair of slots chosen by a hash of their bytes:
+// pushing the same bytes again gives the same object without a new one or a table lookup. A
+// string that the sweep frees leaves its slot; the rest stay across collections.
+inline constexpr size_t KUV_RECENT_STRINGS = 8192;
 inline constexpr size_t KUV_RECENT_MAXLEN = 16;
 
 struct kuv_StringTable {
@@ -98,8 +99,8 @@ struct kuv_StringTable {
   size_t count;
   size_t nbuckets;
   kuv_StringObj *recent[KUV_RECENT_STRINGS];
-  kuv_StringObj *sizefield;  // the interned "n" of table sizes once looked up; emptied with recent
-  kuv_HashNode *sizenode;    // the size table's node last read for a size; emptied with recent
+  kuv_StringObj *sizefield;  // the interned "n" of table sizes once looked up; emptied at sweeps
+  kuv_HashNode *sizenode;    // the size table's node last read for a size; emptied at sweeps
 };
 
 struct kuv_SharedState {

@@ -1,6 +1,8 @@
 // kstring.cpp: interning of strings and creation of full userdata.
 #include "kstring.h"
 
+#include <bit>
+
 #include "kgc.h"
 #include "kmem.h"
 
@@ -80,10 +82,25 @@ inline void shortwords(const char *s, size_t len, uint64_t *a, uint64_t *b) {
   }
 }
 
+// The pair of recent-string slots of a short string's words (see shortwords), chosen by a
+// cheap index from every byte; the newer string is in the first.
+inline kuv_StringObj **recentpair(kuv_StringTable &tb, uint64_t a, uint64_t b, size_t len) {
+  uint64_t h = (a ^ (b * 0xC2B2AE3D27D4EB4Fu) ^ len) * 0x9E3779B97F4A7C15u;
+  constexpr int bits = std::countr_zero(KUV_RECENT_STRINGS / 2);
+  return &tb.recent[(h >> (64 - bits)) * 2];
+}
+
+inline bool sameshort(const kuv_StringObj *ts, uint64_t a, uint64_t b, size_t len) {
+  if (ts == nullptr || ts->len != len) return false;
+  uint64_t ta, tb;
+  shortwords(ts->plainchars(), len, &ta, &tb);
+  return ta == a && tb == b;
+}
+
 // Puts ts, whose hash is set, at the front of its chain.
 void link(kuv_State *L, kuv_StringObj *ts) {
   kuv_StringTable &tb = L->shared->strings;
-  ts->flags = KUV_STR_INTERNED | KUV_STR_HASHED;
+  ts->flags |= KUV_STR_INTERNED | KUV_STR_HASHED;
   size_t b = ts->hash & (tb.nbuckets - 1);
   kuvstr_setnext(ts, tb.buckets[b]);
   tb.buckets[b] = kuvstr_ref(ts);
@@ -182,34 +199,46 @@ kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len) {
   return ts;
 }
 
-kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
-  if (len > KUV_RECENT_MAXLEN) return kuvstr_new(L, s, len);
-  // A cheap index from every byte (the first and the last eight cover a short string).
-  static_assert(KUV_RECENT_MAXLEN <= 16, "two words cover the string");
-  uint64_t a, b;
-  shortwords(s, len, &a, &b);
-  uint64_t h = (a ^ (b * 0xC2B2AE3D27D4EB4Fu) ^ len) * 0x9E3779B97F4A7C15u;
-  kuv_StringObj *&slot = L->shared->strings.recent[(h >> 40) & (KUV_RECENT_STRINGS - 1)];
-  if (slot && slot->len == len) {
-    uint64_t sa, sb;
-    shortwords(slot->plainchars(), len, &sa, &sb);
-    if (sa == a && sb == b) return slot;
-  }
+namespace {
+
+// kuvstr_push of a short string that is in neither slot of its pair.
+[[gnu::noinline]] kuv_StringObj *pushmissed(kuv_State *L, const char *s, size_t len,
+                                           kuv_StringObj **pair, uint64_t a, uint64_t b) {
   // A text that is already a table key (or a constant) is that interned string: no new
   // object, and lookups with it compare addresses.
   uint32_t hash = kuvstr_hashshort(s, len);
-  kuv_StringObj *ts = find(L->shared->strings, len, hash, [&](const kuv_StringObj *t) {
-    uint64_t ta, tb;
-    shortwords(t->plainchars(), len, &ta, &tb);
-    return ta == a && tb == b;
-  });
+  kuv_StringObj *ts = find(L->shared->strings, len, hash,
+                           [&](const kuv_StringObj *t) { return sameshort(t, a, b, len); });
   if (ts == nullptr) {
     ts = kuvstr_new(L, s, len);
     ts->hash = hash;
     ts->flags = KUV_STR_HASHED;
   }
-  slot = ts;
+  ts->flags |= KUV_STR_RECENT;
+  pair[1] = pair[0];
+  pair[0] = ts;
   return ts;
+}
+
+}  // namespace
+
+kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len) {
+  if (len > KUV_RECENT_MAXLEN) return kuvstr_new(L, s, len);
+  static_assert(KUV_RECENT_MAXLEN <= 16, "two words cover the string");
+  uint64_t a, b;
+  shortwords(s, len, &a, &b);
+  kuv_StringObj **pair = recentpair(L->shared->strings, a, b, len);
+  if (sameshort(pair[0], a, b, len)) return pair[0];
+  if (sameshort(pair[1], a, b, len)) return pair[1];
+  return pushmissed(L, s, len, pair, a, b);
+}
+
+void kuvstr_forgetslow(kuv_State *L, kuv_StringObj *ts) {
+  uint64_t a, b;
+  shortwords(ts->chars(), ts->len, &a, &b);
+  kuv_StringObj **pair = recentpair(L->shared->strings, a, b, ts->len);
+  if (pair[0] == ts) pair[0] = nullptr;
+  if (pair[1] == ts) pair[1] = nullptr;
 }
 
 kuv_StringObj *kuvstr_canonical(kuv_State *L, kuv_StringObj *ts) {

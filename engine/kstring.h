@@ -70,6 +70,12 @@ kuv_StringObj *kuvstr_new(kuv_State *L, const char *s, size_t len);
 // A string of these bytes: a recent one with the same bytes when the string is short, else
 // a new loose one.
 kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len);
+// Empties the recent-string slot that holds ts, a string about to be freed that has been in
+// one (KUV_STR_RECENT).
+void kuvstr_forgetslow(kuv_State *L, kuv_StringObj *ts);
+inline void kuvstr_forget(kuv_State *L, kuv_StringObj *ts) {
+  if (ts->flags & KUV_STR_RECENT) kuvstr_forgetslow(L, ts);
+}
 // The interned string equal to ts: ts itself when it is interned or no equal one is (ts then
 // joins the table; a buffered ts is copied into a new interned string instead).
 kuv_StringObj *kuvstr_canonical(kuv_State *L, kuv_StringObj *ts);

@@ -150,6 +150,14 @@ int pushcaptures(kuv_MatchState *ms, const char *s, const char *e, bool wholeifn
   return n;
 }
 
+// Pushes the whole match [s, e) of a pattern without captures, as pushcaptures would.
+int pushwhole(kuv_State *L, const char *s, const char *e) {
+  if (L->ci->top < L->top + 1 || (L->top - L->base) + 1 > KUV_MAX_FRAME)
+    kuvL_check_stackroom(L, 1, "too many captures");
+  kuv_pushbytes(L, s, static_cast<size_t>(e - s));
+  return 1;
+}
+
 int str_find(kuv_State *L) {
   size_t l1, l2;
   const char *s = kuvL_check_string(L, 1, &l1);
@@ -213,7 +221,7 @@ int gfind_aux(kuv_State *L) {
     const char *e = kuv_findrun(&ms, s + pos, p, ep, &start);
     if (e == nullptr) return 0;
     kuv_setnum(&up[2], static_cast<kuv_Num>(e - s));
-    return pushcaptures(&ms, start, e, true);
+    return pushwhole(L, start, e);
   }
   for (const char *src = s + pos; src <= ms.src_end; src++) {
     ms.level = 0;

@@ -2,6 +2,7 @@
 // frontiers and back-references, matched by backtracking with a bounded nesting depth.
 #include "strmatch.h"
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,40 @@ const char *matchbalance(kuv_MatchState *ms, const char *s, const char *p) {
   return nullptr;
 }
 
+// The bit of glibc's classification table that each class letter tests (a, d, s, w and their
+// upper-case complements), 0 for the others and without glibc.
+constexpr auto tablebits = [] {
+  std::array<unsigned short, 256> bits{};
+#if defined(__GLIBC__)
+  for (int d = 0; d < 2; d++) {
+    int up = d * ('A' - 'a');
+    bits['a' + up] = static_cast<unsigned short>(_ISalpha);
+    bits['d' + up] = static_cast<unsigned short>(_ISdigit);
+    bits['s' + up] = static_cast<unsigned short>(_ISspace);
+    bits['w' + up] = static_cast<unsigned short>(_ISalnum);
+  }
+#endif
+  return bits;
+}();
+inline unsigned short tablebit(int cl) { return tablebits[static_cast<unsigned char>(cl)]; }
+
+// The first byte from q (before end) whose membership in the table's class bit is not
+// want; end when there is none.
+inline const char *tablescan(const char *q, const char *end, unsigned short bit, bool want) {
+#if defined(__GLIBC__)
+  const unsigned short *table = *__ctype_b_loc();
+  if (want && !(table[0] & bit)) {
+    // The zero byte after the subject is outside the class and ends the run.
+    while (table[static_cast<unsigned char>(*q)] & bit) q++;
+    return q;
+  }
+  while (q < end && ((table[static_cast<unsigned char>(*q)] & bit) != 0) == want) q++;
+#else
+  (void)end, (void)bit, (void)want;
+#endif
+  return q;
+}
+
 // Length of the run of bytes from s that the single class p .. ep matches.
 std::ptrdiff_t classrun(const kuv_MatchState *ms, const char *s, const char *p, const char *ep) {
   const char *q = s;
@@ -140,22 +175,7 @@ std::ptrdiff_t classrun(const kuv_MatchState *ms, const char *s, const char *p, 
       return end - s;
     case ESC: {
       int cl = static_cast<unsigned char>(p[1]);
-#if defined(__GLIBC__)
-      unsigned short bit = 0;
-      switch (cl | 0x20) {
-        case 'a': bit = _ISalpha; break;
-        case 'd': bit = _ISdigit; break;
-        case 's': bit = _ISspace; break;
-        case 'w': bit = _ISalnum; break;
-        default: break;
-      }
-      if (bit != 0 && ((cl >= 'a' && cl <= 'z') || (cl >= 'A' && cl <= 'Z'))) {
-        const unsigned short *table = *__ctype_b_loc();
-        bool want = cl >= 'a';  // an upper-case letter is the complement
-        while (q < end && ((table[static_cast<unsigned char>(*q)] & bit) != 0) == want) q++;
-        break;
-      }
-#endif
+      if (unsigned short bit = tablebit(cl)) return tablescan(q, end, bit, cl >= 'a') - s;
       while (q < end && matchclass(static_cast<unsigned char>(*q), cl)) q++;
       break;
     }
@@ -229,16 +249,6 @@ void kuv_matcherror(kuv_MatchState *ms, const char *msg) {
   std::abort();  // fail never returns
 }
 
-void kuv_matchinit(kuv_MatchState *ms, kuv_State *L, void (*fail)(kuv_MatchState *, const char *),
-                   const char *s, std::size_t len) {
-  ms->src_init = s;
-  ms->src_end = s + len;
-  ms->L = L;
-  ms->level = 0;
-  ms->depth = 0;
-  ms->fail = fail;
-}
-
 const char *kuv_match(kuv_MatchState *ms, const char *s, const char *p) {
   DepthGuard guard(ms);
   for (;;) {
@@ -308,6 +318,10 @@ const char *kuv_match(kuv_MatchState *ms, const char *s, const char *p) {
 }
 
 const char *kuv_singlerun(kuv_MatchState *ms, const char *p) {
+  if (p[0] == ESC && p[1] != '\0' && p[2] == '+' && p[3] == '\0') {  // "%a+" and the like
+    bool item = p[1] == 'b' || p[1] == 'f' || (p[1] >= '0' && p[1] <= '9');
+    return item ? nullptr : p + 2;
+  }
   if (*p == '\0' || *p == '(' || *p == ')') return nullptr;
   if (*p == ESC && (p[1] == 'b' || p[1] == 'f' || std::isdigit(static_cast<unsigned char>(p[1]))))
     return nullptr;
@@ -331,10 +345,18 @@ const char *kuv_findrun(kuv_MatchState *ms, const char *s, const char *p, const 
       }
       while (q < end && !matchbracketclass(static_cast<unsigned char>(*q), p, ep - 1)) q++;
       break;
-    case ESC:
-      while (q < end && !matchclass(static_cast<unsigned char>(*q), static_cast<unsigned char>(p[1])))
-        q++;
+    case ESC: {
+      int cl = static_cast<unsigned char>(p[1]);
+      if (unsigned short bit = tablebit(cl)) {  // both scans here
+        bool want = cl >= 'a';
+        q = tablescan(q, end, bit, !want);
+        if (q >= end) return nullptr;
+        *start = q;
+        return tablescan(q + 1, end, bit, want);
+      }
+      while (q < end && !matchclass(static_cast<unsigned char>(*q), cl)) q++;
       break;
+    }
     default: {
       const void *hit = std::memchr(q, *p, static_cast<size_t>(end - q));
       q = hit ? static_cast<const char *>(hit) : end;

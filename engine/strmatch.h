@@ -32,8 +32,16 @@ struct kuv_MatchState {
 };
 
 // Prepares ms for matching the subject [s, s + len) (s[len] must be a zero byte).
-void kuv_matchinit(kuv_MatchState *ms, kuv_State *L, void (*fail)(kuv_MatchState *, const char *),
-                   const char *s, std::size_t len);
+inline void kuv_matchinit(kuv_MatchState *ms, kuv_State *L,
+                          void (*fail)(kuv_MatchState *, const char *), const char *s,
+                          std::size_t len) {
+  ms->src_init = s;
+  ms->src_end = s + len;
+  ms->L = L;
+  ms->level = 0;
+  ms->depth = 0;
+  ms->fail = fail;
+}
 
 // Matches the zero-terminated pattern p at subject position s; the end of the match, or NULL.
 // ms->level must be 0 before each attempt.

@@ -82,24 +82,10 @@ int log2ceilplus(int n) {  // floor(log2 n) + 1, 0 for n == 0
   return l;
 }
 
-void rehash(kuv_State *L, kuv_TableObj *t) {
-  int hs = t->loghash == 0 ? 1 : kuv_hashsize(t);
-  if (t->arraysize == 0) {
-    // No array part and no number keys (records, objects): the count alone decides, a hash
-    // part for every key and still no array.
-    int total = 0;
-    bool numbers = false;
-    for (int i = 0; i < hs && !numbers; i++) {
-      const kuv_HashNode *nd = &t->hash[i];
-      if (kuv_isnil(&nd->val)) continue;
-      total++;
-      numbers = nd->key.tag == KUV_TYPE_NUMBER;
-    }
-    if (!numbers) {
-      kuvtab_resize(L, t, 0, log2ceilplus(total));
-      return;
-    }
-  }
+// The general rule: the array part is the largest power of two n for which more than half of
+// 1..n are keys, the hash part holds the rest.
+void resizebycount(kuv_State *L, kuv_TableObj *t) {
+  int hs = kuv_hashsize(t);
   int nums[KUV_MAX_HASH_LOG + 1] = {};
   int total = 0, candidates = 0;
   // Array part, slice by slice: slice s holds the indices (2^(s-1), 2^s].
@@ -146,14 +132,10 @@ inline kuv_HashNode *mainposition(const kuv_TableObj *t, const kuv_TaggedValue *
   return kuvtab_mainposition(t, key);
 }
 
-void sethash(kuv_State *L, kuv_TableObj *t, int loghash);
-
-kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
-  // The first key of an empty table, not a number: the rehash would give it a hash part of
-  // two nodes and no array, so that part is made directly.
-  if (t->hash == emptynode(L) && t->arraysize == 0 && key->tag != KUV_TYPE_NUMBER)
-    sethash(L, t, 1);
-  kuv_HashNode *mp = mainposition(t, key);
+// Puts key, absent from t, into its main position mp or, when a key lives there, into the
+// free node t->lastfree (the key at mp moves there instead when mp is not its own main
+// position). Returns the key's node; its value is left as it was (nil).
+inline kuv_HashNode *placekey(kuv_TableObj *t, kuv_HashNode *mp, const kuv_TaggedValue *key) {
   if (!kuv_isnil(&mp->val)) {
     kuv_HashNode *other = mainposition(t, &mp->key);
     kuv_HashNode *n = t->lastfree;
@@ -170,17 +152,78 @@ kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *ke
     }
   }
   mp->key = *key;
+  return mp;
+}
+
+// Moves t->lastfree down to a node without a key: false when none is left.
+inline bool findfree(kuv_TableObj *t) {
   for (;;) {
-    if (kuv_isnil(&t->lastfree->key)) return &mp->val;
-    if (t->lastfree == t->hash) break;
+    if (kuv_isnil(&t->lastfree->key)) return true;
+    if (t->lastfree == t->hash) return false;
     t->lastfree--;
   }
-  // No free node: keep the new entry alive through the rehash.
-  kuv_setbool(&mp->val, 0);
-  rehash(L, t);
-  kuv_TaggedValue *v = const_cast<kuv_TaggedValue *>(kuvtab_get(t, key));
+}
+
+void sethash(kuv_State *L, kuv_TableObj *t, int loghash);
+
+// The rehash of a full hash part without number keys in a table without an array part: a
+// new part of 2^loghash nodes (more than its keys) takes the old nodes' keys in the order the
+// general resize puts them back. Returns the value slot of the key in node nk.
+kuv_TaggedValue *regrowhash(kuv_State *L, kuv_TableObj *t, int loghash, const kuv_HashNode *nk) {
+  kuv_HashNode *oldhash = t->hash;
+  int oldsize = kuv_hashsize(t);
+  sethash(L, t, loghash);
+  t->nometa = 0;  // as the general raw set leaves it
+  kuv_TaggedValue *slot = nullptr;
+  for (int i = oldsize - 1; i >= 0; i--) {
+    const kuv_HashNode *old = &oldhash[i];
+    if (kuv_isnil(&old->val)) continue;
+    kuv_HashNode *nd = placekey(t, mainposition(t, &old->key), &old->key);
+    nd->val = old->val;
+    if (old == nk) slot = &nd->val;
+    findfree(t);  // the new part has more nodes than keys
+  }
+  kuvmem_freesmall(L, oldhash, sizeof(kuv_HashNode) * static_cast<size_t>(oldsize));
+  return slot;
+}
+
+// Rehashes t, whose hash part has no free node left after the new key went into node nk
+// (its value false meanwhile), and returns that key's value slot, nil.
+kuv_TaggedValue *rehash(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) {
+  if (t->arraysize == 0 && t->loghash > 0) {
+    // No array part and no number keys (records, objects): the count alone decides, a hash
+    // part for every key and still no array.
+    int hs = kuv_hashsize(t), total = 0;
+    bool numbers = false;
+    for (int i = 0; i < hs && !numbers; i++) {
+      const kuv_HashNode *nd = &t->hash[i];
+      if (kuv_isnil(&nd->val)) continue;
+      total++;
+      numbers = nd->key.tag == KUV_TYPE_NUMBER;
+    }
+    if (!numbers) {
+      kuv_TaggedValue *v = regrowhash(L, t, log2ceilplus(total), nk);
+      kuv_setnil(v);
+      return v;
+    }
+  }
+  kuv_TaggedValue key = nk->key;
+  resizebycount(L, t);
+  kuv_TaggedValue *v = const_cast<kuv_TaggedValue *>(kuvtab_get(t, &key));
   kuv_setnil(v);
   return v;
+}
+
+kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  // The first key of an empty table, not a number: the rehash would give it a hash part of
+  // two nodes and no array, so that part is made directly.
+  if (t->hash == emptynode(L) && t->arraysize == 0 && key->tag != KUV_TYPE_NUMBER)
+    sethash(L, t, 1);
+  kuv_HashNode *mp = placekey(t, mainposition(t, key), key);
+  if (findfree(t)) return &mp->val;
+  // No free node: keep the new entry alive through the rehash.
+  kuv_setbool(&mp->val, 0);
+  return rehash(L, t, mp);
 }
 
 void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {

@@ -348,17 +348,19 @@ kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue
 
 kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
   t->nometa = 0;
-  if (key->tag == KUV_TYPE_NIL) kuvdbg_runerror(L, "table index is nil");
+  kuv_TaggedValue k;
   if (key->tag == KUV_TYPE_NUMBER) {
     if (key->v.num != key->v.num) kuvdbg_runerror(L, "table index is NaN");
     if (key->v.num == t->arraysize + 1) {
       if (kuv_TaggedValue *slot = appendslot(L, t, t->arraysize + 1)) return slot;
     }
-  }
-  if (key->tag == KUV_TYPE_STRING && !kuvstr_isinterned(kuv_strval(key))) {
-    kuv_TaggedValue k;
-    kuv_setobjt(&k, kuvstr_canonical(L, kuv_strval(key)));
-    return newkey(L, t, &k);
+  } else if (key->tag == KUV_TYPE_STRING) {
+    if (!kuvstr_isinterned(kuv_strval(key))) {
+      kuv_setobjt(&k, kuvstr_canonical(L, kuv_strval(key)));
+      key = &k;
+    }
+  } else if (key->tag == KUV_TYPE_NIL) {
+    kuvdbg_runerror(L, "table index is nil");
   }
   return newkey(L, t, key);
 }

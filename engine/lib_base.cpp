@@ -39,21 +39,25 @@ int base_getmetatable(kuv_State *L) {
   return 1;
 }
 
-// Whether the metatable of the table at 1 has a "__metatable" field (raw). A text that is
-// not interned is no table's key, so the lookup starts in the string table; an absent field
-// is remembered in the metatable's nometa bits until its next raw store.
-bool protectedmeta(kuv_State *L) {
-  kuv_TableObj *mt = kuv_tabval(L->base)->metatable;
-  if (mt == kuv_defaultmeta(L)) return false;
-  kuvgc_check(L);  // where pushing the field name would check
-  mt = kuv_tabval(L->base)->metatable;
-  if (mt->nometa & KUV_NOMETA_PROTECTED) return false;
+// Whether the metatable mt, not yet known to lack it, has a "__metatable" field (raw). A text
+// that is not interned is no table's key, so the lookup starts in the string table; an absent
+// field is remembered in the metatable's nometa bits until its next raw store.
+[[gnu::noinline]] bool hasprotection(kuv_State *L, kuv_TableObj *mt) {
   static constexpr char name[] = "__metatable";
   static constexpr uint32_t hash = kuvstr_hash(name, sizeof name - 1);
   kuv_StringObj *key = kuvstr_find(L, name, sizeof name - 1, hash);
   if (key != nullptr && !kuv_isnil(kuvtab_getstr(mt, key))) return true;
   mt->nometa = static_cast<uint16_t>(mt->nometa | KUV_NOMETA_PROTECTED);
   return false;
+}
+
+// Whether the metatable of the table at 1 has a "__metatable" field (raw).
+inline bool protectedmeta(kuv_State *L) {
+  kuv_TableObj *mt = kuv_tabval(L->base)->metatable;
+  if (mt == kuv_defaultmeta(L)) return false;
+  kuvgc_check(L);  // where pushing the field name would check
+  mt = kuv_tabval(L->base)->metatable;
+  return !(mt->nometa & KUV_NOMETA_PROTECTED) && hasprotection(L, mt);
 }
 
 int base_setmetatable(kuv_State *L) {

@@ -309,7 +309,7 @@ kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
   t->lastfree = t->hash;
   t->graylink = nullptr;
   if (arraysize > 0) setarray(L, t, arraysize);
-  sethash(L, t, loghash);
+  if (loghash > 0) sethash(L, t, loghash);
   return t;
 }
 

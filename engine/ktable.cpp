@@ -214,6 +214,12 @@ kuv_TaggedValue *rehash(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) {
   return v;
 }
 
+// A new key put into node nk took the hash part's last free node: the rehash.
+[[gnu::noinline]] kuv_TaggedValue *growfull(kuv_State *L, kuv_TableObj *t, kuv_HashNode *nk) {
+  kuv_setbool(&nk->val, 0);  // keeps the new entry alive through the rehash
+  return rehash(L, t, nk);
+}
+
 kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
   // The first key of an empty table, not a number: the rehash would give it a hash part of
   // two nodes and no array, so that part is made directly.
@@ -221,9 +227,7 @@ kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *ke
     sethash(L, t, 1);
   kuv_HashNode *mp = placekey(t, mainposition(t, key), key);
   if (findfree(t)) return &mp->val;
-  // No free node: keep the new entry alive through the rehash.
-  kuv_setbool(&mp->val, 0);
-  return rehash(L, t, mp);
+  return growfull(L, t, mp);
 }
 
 void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {
@@ -346,8 +350,9 @@ kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue
   return kuvtab_insert(L, t, key);
 }
 
-kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
-  t->nometa = 0;
+namespace {
+
+[[gnu::noinline]] kuv_TaggedValue *insertany(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
   kuv_TaggedValue k;
   if (key->tag == KUV_TYPE_NUMBER) {
     if (key->v.num != key->v.num) kuvdbg_runerror(L, "table index is NaN");
@@ -363,6 +368,23 @@ kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedVa
     kuvdbg_runerror(L, "table index is nil");
   }
   return newkey(L, t, key);
+}
+
+}  // namespace
+
+kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  t->nometa = 0;
+  // An interned string into a hash part whose node at its main position is free or holds a
+  // string: the general insertion without a call, unless it fills the part.
+  if (key->tag == KUV_TYPE_STRING && kuvstr_isinterned(kuv_strval(key)) && t->loghash > 0) {
+    kuv_HashNode *mp = &t->hash[kuv_strval(key)->hash & t->hashmask];
+    if (kuv_isnil(&mp->val) || mp->key.tag == KUV_TYPE_STRING) {
+      mp = placekey(t, mp, key);
+      if (findfree(t)) return &mp->val;
+      return growfull(L, t, mp);
+    }
+  }
+  return insertany(L, t, key);
 }
 
 kuv_TaggedValue *kuvtab_setintslow(kuv_State *L, kuv_TableObj *t, int key) {

@@ -258,6 +258,23 @@ void setarray(kuv_State *L, kuv_TableObj *t, int size) {
   t->arraysize = size;
 }
 
+// Grows the array part to size slots, the new ones nil; a small part moves through the
+// small blocks' free lists, a larger one through the routine's reallocation.
+void growarray(kuv_State *L, kuv_TableObj *t, int size) {
+  size_t bytes = sizeof(kuv_TaggedValue) * static_cast<size_t>(size);
+  if (bytes > KUV_POOL_GRAIN * KUV_POOL_CLASSES) {
+    setarray(L, t, size);
+    return;
+  }
+  int n = t->arraysize;
+  auto *a = static_cast<kuv_TaggedValue *>(kuvmem_allocsmall(L, bytes));
+  for (int i = 0; i < n; i++) a[i] = t->array[i];
+  for (int i = n; i < size; i++) kuv_setnil(&a[i]);
+  if (n > 0) kuvmem_freesmall(L, t->array, sizeof(kuv_TaggedValue) * static_cast<size_t>(n));
+  t->array = a;
+  t->arraysize = size;
+}
+
 // A new key n + 1 of a table whose array part holds 1..n (n 0 or a power of two) and whose
 // hash part is empty: the rehash would double the array and keep the hash part empty, so
 // the array is doubled directly. NULL when the table is not in that shape.
@@ -268,7 +285,7 @@ kuv_TaggedValue *appendslot(kuv_State *L, kuv_TableObj *t, int key) {
   for (int i = 0; i < n; i++) {
     if (kuv_isnil(&t->array[i])) return nullptr;
   }
-  setarray(L, t, n == 0 ? 1 : 2 * n);
+  growarray(L, t, n == 0 ? 1 : 2 * n);
   t->nometa = 0;  // as the rehash's raw set of the new key leaves it
   return &t->array[key - 1];
 }

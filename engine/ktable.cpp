@@ -369,6 +369,16 @@ kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue
 
 namespace {
 
+// The first key of a table without parts, an interned string: the two nodes the rehash would
+// give it, the key at its main position.
+[[gnu::noinline]] kuv_TaggedValue *firstname(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  sethash(L, t, 1);
+  kuv_HashNode *mp = &t->hash[kuv_strval(key)->hash & 1u];
+  mp->key = *key;
+  if (mp == t->lastfree) t->lastfree--;
+  return &mp->val;
+}
+
 [[gnu::noinline]] kuv_TaggedValue *insertany(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
   kuv_TaggedValue k;
   if (key->tag == KUV_TYPE_NUMBER) {
@@ -393,12 +403,16 @@ kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedVa
   t->nometa = 0;
   // An interned string into a hash part whose node at its main position is free or holds a
   // string: the general insertion without a call, unless it fills the part.
-  if (key->tag == KUV_TYPE_STRING && kuvstr_isinterned(kuv_strval(key)) && t->loghash > 0) {
-    kuv_HashNode *mp = &t->hash[kuv_strval(key)->hash & t->hashmask];
-    if (kuv_isnil(&mp->val) || mp->key.tag == KUV_TYPE_STRING) {
-      mp = placekey(t, mp, key);
-      if (findfree(t)) return &mp->val;
-      return growfull(L, t, mp);
+  if (key->tag == KUV_TYPE_STRING && kuvstr_isinterned(kuv_strval(key))) {
+    if (t->loghash == 0) {
+      if (t->arraysize == 0) return firstname(L, t, key);
+    } else {
+      kuv_HashNode *mp = &t->hash[kuv_strval(key)->hash & t->hashmask];
+      if (kuv_isnil(&mp->val) || mp->key.tag == KUV_TYPE_STRING) {
+        mp = placekey(t, mp, key);
+        if (findfree(t)) return &mp->val;
+        return growfull(L, t, mp);
+      }
     }
   }
   return insertany(L, t, key);

@@ -60,7 +60,8 @@ inline bool protectedmeta(kuv_State *L) {
   return !(mt->nometa & KUV_NOMETA_PROTECTED) && hasprotection(L, mt);
 }
 
-int base_setmetatable(kuv_State *L) {
+// The general call: argument errors, the collector check and the protection test.
+[[gnu::noinline]] int setmetatablegeneral(kuv_State *L) {
   if (L->top - L->base >= 2 && kuv_istable(L->base) &&
       (kuv_isnil(L->base + 1) || kuv_istable(L->base + 1))) {  // the arguments are right
     if (protectedmeta(L)) kuvL_raisef(L, "cannot change a protected metatable");
@@ -76,6 +77,22 @@ int base_setmetatable(kuv_State *L) {
   kuv_settopindex(L, 2);
   kuv_assignmetatable(L, 1);
   return 1;
+}
+
+// The common call without a call of its own: right arguments, a table without a metatable
+// or with one known to be unprotected, and no collection due at the check.
+int base_setmetatable(kuv_State *L) {
+  kuv_TaggedValue *args = L->base;
+  if (L->top - args >= 2 && kuv_istable(args) && (kuv_isnil(args + 1) || kuv_istable(args + 1))) {
+    kuv_TableObj *t = kuv_tabval(args), *mt = t->metatable;
+    if (mt == kuv_defaultmeta(L) ||
+        ((mt->nometa & KUV_NOMETA_PROTECTED) && L->shared->inuse < L->shared->threshold)) {
+      t->metatable = kuv_isnil(args + 1) ? kuv_defaultmeta(L) : kuv_tabval(args + 1);
+      L->top = args + 1;
+      return 1;
+    }
+  }
+  return setmetatablegeneral(L);
 }
 
 // Pushes the function named by argument 1: a function, or a call level (default 1).

@@ -74,12 +74,7 @@ namespace {
 int slice(unsigned k) { return static_cast<int>(std::bit_width(k - 1)); }
 
 int log2ceilplus(int n) {  // floor(log2 n) + 1, 0 for n == 0
-  int l = 0;
-  while (n) {
-    n >>= 1;
-    l++;
-  }
-  return l;
+  return static_cast<int>(std::bit_width(static_cast<unsigned>(n)));
 }
 
 // The general rule: the array part is the largest power of two n for which more than half of

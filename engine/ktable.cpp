@@ -236,10 +236,13 @@ void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {
   }
   int size = 1 << loghash;
   t->hash = static_cast<kuv_HashNode *>(kuvmem_allocsmall(L, sizeof(kuv_HashNode) * static_cast<size_t>(size)));
-  for (int i = 0; i < size; i++) {
-    kuv_setnil(&t->hash[i].key);
-    kuv_setnil(&t->hash[i].val);
-    t->hash[i].next = nullptr;
+  for (kuv_HashNode *nd = t->hash, *end = nd + size; nd < end; nd += 2) {  // size is even
+    kuv_setnil(&nd[0].key);
+    kuv_setnil(&nd[0].val);
+    nd[0].next = nullptr;
+    kuv_setnil(&nd[1].key);
+    kuv_setnil(&nd[1].val);
+    nd[1].next = nullptr;
   }
   t->loghash = static_cast<uint8_t>(loghash);
   t->hashmask = static_cast<uint32_t>(size - 1);

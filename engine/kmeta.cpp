@@ -158,7 +158,7 @@ namespace {
 // The walk along the chain of `__index` tables; byname when key is an interned string, which
 // is looked up by its hash chain alone.
 template <bool byname>
-const kuv_TaggedValue *walkchain(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+[[gnu::noinline]] const kuv_TaggedValue *walkchain(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
   for (int loop = 0; loop < 8; loop++) {
     kuv_TableObj *mt = t->metatable;
     if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;

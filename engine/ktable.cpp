@@ -377,6 +377,8 @@ namespace {
   return &mp->val;
 }
 
+// The general insertion: a number (an append may double the array part), a string to intern
+// first, the nil key's error, any other key.
 [[gnu::noinline]] kuv_TaggedValue *insertany(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
   kuv_TaggedValue k;
   if (key->tag == KUV_TYPE_NUMBER) {

@@ -169,17 +169,19 @@ kuv_TaggedValue *regrowhash(kuv_State *L, kuv_TableObj *t, int loghash, const ku
   int oldsize = kuv_hashsize(t);
   sethash(L, t, loghash);
   t->nometa = 0;  // as the general raw set leaves it
-  kuv_TaggedValue *slot = nullptr;
+  kuv_HashNode *placed = nullptr;  // where the new key is now
   for (int i = oldsize - 1; i >= 0; i--) {
     const kuv_HashNode *old = &oldhash[i];
     if (kuv_isnil(&old->val)) continue;
+    kuv_HashNode *free = t->lastfree;
     kuv_HashNode *nd = placekey(t, mainposition(t, &old->key), &old->key);
+    if (nd == placed) placed = free;  // it stood off its main position and was moved away
     nd->val = old->val;
-    if (old == nk) slot = &nd->val;
+    if (old == nk) placed = nd;
     findfree(t);  // the new part has more nodes than keys
   }
   kuvmem_freesmall(L, oldhash, sizeof(kuv_HashNode) * static_cast<size_t>(oldsize));
-  return slot;
+  return &placed->val;
 }
 
 // Rehashes t, whose hash part has no free node left after the new key went into node nk

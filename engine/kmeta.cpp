@@ -154,21 +154,31 @@ const kuv_TaggedValue *kuvmeta_cached(kuv_State *L, kuv_TableObj *mt, kuv_Event 
   return tm;
 }
 
-const kuv_TaggedValue *kuvmeta_rawchain(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+namespace {
+// The walk along the chain of `__index` tables; byname when key is an interned string, which
+// is looked up by its hash chain alone.
+template <bool byname>
+[[gnu::noinline]] const kuv_TaggedValue *walkchain(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
   for (int loop = 0; loop < 8; loop++) {
     kuv_TableObj *mt = t->metatable;
     if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;
-    const kuv_TaggedValue *tm = kuvtab_getstr(mt, L->shared->events[KUV_TM_INDEX]);
+    const kuv_TaggedValue *tm = kuvtab_getname(mt, L->shared->events[KUV_TM_INDEX]);
     if (kuv_isnil(tm)) {
       mt->nometa = static_cast<uint16_t>(mt->nometa | (1u << KUV_TM_INDEX));
       return &kuv_nilobject;
     }
     if (!kuv_istable(tm)) return nullptr;
     t = kuv_tabval(tm);
-    const kuv_TaggedValue *v = kuvtab_getfast(t, key);
+    const kuv_TaggedValue *v = byname ? kuvtab_getname(t, kuv_strval(key)) : kuvtab_getfast(t, key);
     if (!kuv_isnil(v)) return v;
   }
   return nullptr;
+}
+}  // namespace
+
+const kuv_TaggedValue *kuvmeta_rawchain(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  if (key->tag == KUV_TYPE_STRING && kuvstr_isinterned(kuv_strval(key))) return walkchain<true>(L, t, key);
+  return walkchain<false>(L, t, key);
 }
 
 void kuvmeta_index(kuv_State *L, const kuv_TaggedValue *t, const kuv_TaggedValue *key,

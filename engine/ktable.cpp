@@ -74,32 +74,13 @@ namespace {
 int slice(unsigned k) { return static_cast<int>(std::bit_width(k - 1)); }
 
 int log2ceilplus(int n) {  // floor(log2 n) + 1, 0 for n == 0
-  int l = 0;
-  while (n) {
-    n >>= 1;
-    l++;
-  }
-  return l;
+  return static_cast<int>(std::bit_width(static_cast<unsigned>(n)));
 }
 
-void rehash(kuv_State *L, kuv_TableObj *t) {
-  int hs = t->loghash == 0 ? 1 : kuv_hashsize(t);
-  if (t->arraysize == 0) {
-    // No array part and no number keys (records, objects): the count alone decides, a hash
-    // part for every key and still no array.
-    int total = 0;
-    bool numbers = false;
-    for (int i = 0; i < hs && !numbers; i++) {
-      const kuv_HashNode *nd = &t->hash[i];
-      if (kuv_isnil(&nd->val)) continue;
-      total++;
-      numbers = nd->key.tag == KUV_TYPE_NUMBER;
-    }
-    if (!numbers) {
-      kuvtab_resize(L, t, 0, log2ceilplus(total));
-      return;
-    }
-  }
+// The general rule: the array part is the largest power of two n for which more than half of
+// 1..n are keys, the hash part holds the rest.
+void resizebycount(kuv_State *L, kuv_TableObj *t) {
+  int hs = kuv_hashsize(t);
   int nums[KUV_MAX_HASH_LOG + 1] = {};
   int total = 0, candidates = 0;
   // Array part, slice by slice: slice s holds the indices (2^(s-1), 2^s].
@@ -146,14 +127,10 @@ inline kuv_HashNode *mainposition(const kuv_TableObj *t, const kuv_TaggedValue *
   return kuvtab_mainposition(t, key);
 }
 
-void sethash(kuv_State *L, kuv_TableObj *t, int loghash);
-
-kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
-  // The first key of an empty table, not a number: the rehash would give it a hash part of
-  // two nodes and no array, so that part is made directly.
-  if (t->hash == emptynode(L) && t->arraysize == 0 && key->tag != KUV_TYPE_NUMBER)
-    sethash(L, t, 1);
-  kuv_HashNode *mp = mainposition(t, key);
+// Puts key, absent from t, into its main position mp or, when a key lives there, into the
+// free node t->lastfree (the key at mp moves there instead when mp is not its own main
+// position). Returns the key's node; its value is left as it was (nil).
+inline kuv_HashNode *placekey(kuv_TableObj *t, kuv_HashNode *mp, const kuv_TaggedValue *key) {
   if (!kuv_isnil(&mp->val)) {
     kuv_HashNode *other = mainposition(t, &mp->key);
     kuv_HashNode *n = t->lastfree;
@@ -170,17 +147,84 @@ kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *ke
     }
   }
   mp->key = *key;
+  return mp;
+}
+
+// Moves t->lastfree down to a node without a key: false when none is left.
+inline bool findfree(kuv_TableObj *t) {
   for (;;) {
-    if (kuv_isnil(&t->lastfree->key)) return &mp->val;
-    if (t->lastfree == t->hash) break;
+    if (kuv_isnil(&t->lastfree->key)) return true;
+    if (t->lastfree == t->hash) return false;
     t->lastfree--;
   }
-  // No free node: keep the new entry alive through the rehash.
-  kuv_setbool(&mp->val, 0);
-  rehash(L, t);
-  kuv_TaggedValue *v = const_cast<kuv_TaggedValue *>(kuvtab_get(t, key));
+}
+
+void sethash(kuv_State *L, kuv_TableObj *t, int loghash);
+
+// The rehash of a full hash part without number keys in a table without an array part: a
+// new part of 2^loghash nodes (more than its keys) takes the old nodes' keys in the order the
+// general resize puts them back. Returns the value slot of the key in node nk.
+kuv_TaggedValue *regrowhash(kuv_State *L, kuv_TableObj *t, int loghash, const kuv_HashNode *nk) {
+  kuv_HashNode *oldhash = t->hash;
+  int oldsize = kuv_hashsize(t);
+  sethash(L, t, loghash);
+  t->nometa = 0;  // as the general raw set leaves it
+  kuv_HashNode *placed = nullptr;  // where the new key is now
+  for (int i = oldsize - 1; i >= 0; i--) {
+    const kuv_HashNode *old = &oldhash[i];
+    if (kuv_isnil(&old->val)) continue;
+    kuv_HashNode *free = t->lastfree;
+    kuv_HashNode *nd = placekey(t, mainposition(t, &old->key), &old->key);
+    if (nd == placed) placed = free;  // it stood off its main position and was moved away
+    nd->val = old->val;
+    if (old == nk) placed = nd;
+    findfree(t);  // the new part has more nodes than keys
+  }
+  kuvmem_freesmall(L, oldhash, sizeof(kuv_HashNode) * static_cast<size_t>(oldsize));
+  return &placed->val;
+}
+
+// Rehashes t, whose hash part has no free node left after the new key went into node nk
+// (its value false meanwhile), and returns that key's value slot, nil.
+kuv_TaggedValue *rehash(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) {
+  if (t->arraysize == 0 && t->loghash > 0) {
+    // No array part and no number keys (records, objects): the count alone decides, a hash
+    // part for every key and still no array.
+    int hs = kuv_hashsize(t), total = 0;
+    bool numbers = false;
+    for (int i = 0; i < hs && !numbers; i++) {
+      const kuv_HashNode *nd = &t->hash[i];
+      if (kuv_isnil(&nd->val)) continue;
+      total++;
+      numbers = nd->key.tag == KUV_TYPE_NUMBER;
+    }
+    if (!numbers) {
+      kuv_TaggedValue *v = regrowhash(L, t, log2ceilplus(total), nk);
+      kuv_setnil(v);
+      return v;
+    }
+  }
+  kuv_TaggedValue key = nk->key;
+  resizebycount(L, t);
+  kuv_TaggedValue *v = const_cast<kuv_TaggedValue *>(kuvtab_get(t, &key));
   kuv_setnil(v);
   return v;
+}
+
+// A new key put into node nk took the hash part's last free node: the rehash.
+[[gnu::noinline]] kuv_TaggedValue *growfull(kuv_State *L, kuv_TableObj *t, kuv_HashNode *nk) {
+  kuv_setbool(&nk->val, 0);  // keeps the new entry alive through the rehash
+  return rehash(L, t, nk);
+}
+
+kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  // The first key of an empty table, not a number: the rehash would give it a hash part of
+  // two nodes and no array, so that part is made directly.
+  if (t->hash == emptynode(L) && t->arraysize == 0 && key->tag != KUV_TYPE_NUMBER)
+    sethash(L, t, 1);
+  kuv_HashNode *mp = placekey(t, mainposition(t, key), key);
+  if (findfree(t)) return &mp->val;
+  return growfull(L, t, mp);
 }
 
 void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {
@@ -194,10 +238,13 @@ void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {
   }
   int size = 1 << loghash;
   t->hash = static_cast<kuv_HashNode *>(kuvmem_allocsmall(L, sizeof(kuv_HashNode) * static_cast<size_t>(size)));
-  for (int i = 0; i < size; i++) {
-    kuv_setnil(&t->hash[i].key);
-    kuv_setnil(&t->hash[i].val);
-    t->hash[i].next = nullptr;
+  for (kuv_HashNode *nd = t->hash, *end = nd + size; nd < end; nd += 2) {  // size is even
+    kuv_setnil(&nd[0].key);
+    kuv_setnil(&nd[0].val);
+    nd[0].next = nullptr;
+    kuv_setnil(&nd[1].key);
+    kuv_setnil(&nd[1].val);
+    nd[1].next = nullptr;
   }
   t->loghash = static_cast<uint8_t>(loghash);
   t->hashmask = static_cast<uint32_t>(size - 1);
@@ -211,6 +258,23 @@ void setarray(kuv_State *L, kuv_TableObj *t, int size) {
   t->arraysize = size;
 }
 
+// Grows the array part to size slots, the new ones nil; a small part moves through the
+// small blocks' free lists, a larger one through the routine's reallocation.
+void growarray(kuv_State *L, kuv_TableObj *t, int size) {
+  size_t bytes = sizeof(kuv_TaggedValue) * static_cast<size_t>(size);
+  if (bytes > KUV_POOL_GRAIN * KUV_POOL_CLASSES) {
+    setarray(L, t, size);
+    return;
+  }
+  int n = t->arraysize;
+  auto *a = static_cast<kuv_TaggedValue *>(kuvmem_allocsmall(L, bytes));
+  for (int i = 0; i < n; i++) a[i] = t->array[i];
+  for (int i = n; i < size; i++) kuv_setnil(&a[i]);
+  if (n > 0) kuvmem_freesmall(L, t->array, sizeof(kuv_TaggedValue) * static_cast<size_t>(n));
+  t->array = a;
+  t->arraysize = size;
+}
+
 // A new key n + 1 of a table whose array part holds 1..n (n 0 or a power of two) and whose
 // hash part is empty: the rehash would double the array and keep the hash part empty, so
 // the array is doubled directly. NULL when the table is not in that shape.
@@ -221,7 +285,7 @@ kuv_TaggedValue *appendslot(kuv_State *L, kuv_TableObj *t, int key) {
   for (int i = 0; i < n; i++) {
     if (kuv_isnil(&t->array[i])) return nullptr;
   }
-  setarray(L, t, n == 0 ? 1 : 2 * n);
+  growarray(L, t, n == 0 ? 1 : 2 * n);
   t->nometa = 0;  // as the rehash's raw set of the new key leaves it
   return &t->array[key - 1];
 }
@@ -266,7 +330,7 @@ kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
   t->lastfree = t->hash;
   t->graylink = nullptr;
   if (arraysize > 0) setarray(L, t, arraysize);
-  sethash(L, t, loghash);
+  if (loghash > 0) sethash(L, t, loghash);
   return t;
 }
 
@@ -303,21 +367,57 @@ kuv_TaggedValue *kuvtab_set(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue
   return kuvtab_insert(L, t, key);
 }
 
-kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
-  t->nometa = 0;
-  if (key->tag == KUV_TYPE_NIL) kuvdbg_runerror(L, "table index is nil");
+namespace {
+
+// The first key of a table without parts, an interned string: the two nodes the rehash would
+// give it, the key at its main position.
+[[gnu::noinline]] kuv_TaggedValue *firstname(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  sethash(L, t, 1);
+  kuv_HashNode *mp = &t->hash[kuv_strval(key)->hash & 1u];
+  mp->key = *key;
+  if (mp == t->lastfree) t->lastfree--;
+  return &mp->val;
+}
+
+// The general insertion: a number (an append may double the array part), a string to intern
+// first, the nil key's error, any other key.
+[[gnu::noinline]] kuv_TaggedValue *insertany(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  kuv_TaggedValue k;
   if (key->tag == KUV_TYPE_NUMBER) {
     if (key->v.num != key->v.num) kuvdbg_runerror(L, "table index is NaN");
     if (key->v.num == t->arraysize + 1) {
       if (kuv_TaggedValue *slot = appendslot(L, t, t->arraysize + 1)) return slot;
     }
-  }
-  if (key->tag == KUV_TYPE_STRING && !kuvstr_isinterned(kuv_strval(key))) {
-    kuv_TaggedValue k;
-    kuv_setobjt(&k, kuvstr_canonical(L, kuv_strval(key)));
-    return newkey(L, t, &k);
+  } else if (key->tag == KUV_TYPE_STRING) {
+    if (!kuvstr_isinterned(kuv_strval(key))) {
+      kuv_setobjt(&k, kuvstr_canonical(L, kuv_strval(key)));
+      key = &k;
+    }
+  } else if (key->tag == KUV_TYPE_NIL) {
+    kuvdbg_runerror(L, "table index is nil");
   }
   return newkey(L, t, key);
+}
+
+}  // namespace
+
+kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+  t->nometa = 0;
+  // An interned string into a hash part whose node at its main position is free or holds a
+  // string: the general insertion without a call, unless it fills the part.
+  if (key->tag == KUV_TYPE_STRING && kuvstr_isinterned(kuv_strval(key))) {
+    if (t->loghash == 0) {
+      if (t->arraysize == 0) return firstname(L, t, key);
+    } else {
+      kuv_HashNode *mp = &t->hash[kuv_strval(key)->hash & t->hashmask];
+      if (kuv_isnil(&mp->val) || mp->key.tag == KUV_TYPE_STRING) {
+        mp = placekey(t, mp, key);
+        if (findfree(t)) return &mp->val;
+        return growfull(L, t, mp);
+      }
+    }
+  }
+  return insertany(L, t, key);
 }
 
 kuv_TaggedValue *kuvtab_setintslow(kuv_State *L, kuv_TableObj *t, int key) {

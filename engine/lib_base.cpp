@@ -39,15 +39,10 @@ int base_getmetatable(kuv_State *L) {
   return 1;
 }
 
-// Whether the metatable of the table at 1 has a "__metatable" field (raw). A text that is
-// not interned is no table's key, so the lookup starts in the string table; an absent field
-// is remembered in the metatable's nometa bits until its next raw store.
-bool protectedmeta(kuv_State *L) {
-  kuv_TableObj *mt = kuv_tabval(L->base)->metatable;
-  if (mt == kuv_defaultmeta(L)) return false;
-  kuvgc_check(L);  // where pushing the field name would check
-  mt = kuv_tabval(L->base)->metatable;
-  if (mt->nometa & KUV_NOMETA_PROTECTED) return false;
+// Whether the metatable mt, not yet known to lack it, has a "__metatable" field (raw). A text
+// that is not interned is no table's key, so the lookup starts in the string table; an absent
+// field is remembered in the metatable's nometa bits until its next raw store.
+[[gnu::noinline]] bool hasprotection(kuv_State *L, kuv_TableObj *mt) {
   static constexpr char name[] = "__metatable";
   static constexpr uint32_t hash = kuvstr_hash(name, sizeof name - 1);
   kuv_StringObj *key = kuvstr_find(L, name, sizeof name - 1, hash);
@@ -56,7 +51,17 @@ bool protectedmeta(kuv_State *L) {
   return false;
 }
 
-int base_setmetatable(kuv_State *L) {
+// Whether the metatable of the table at 1 has a "__metatable" field (raw).
+inline bool protectedmeta(kuv_State *L) {
+  kuv_TableObj *mt = kuv_tabval(L->base)->metatable;
+  if (mt == kuv_defaultmeta(L)) return false;
+  kuvgc_check(L);  // where pushing the field name would check
+  mt = kuv_tabval(L->base)->metatable;
+  return !(mt->nometa & KUV_NOMETA_PROTECTED) && hasprotection(L, mt);
+}
+
+// The general call: argument errors, the collector check and the protection test.
+[[gnu::noinline]] int setmetatablegeneral(kuv_State *L) {
   if (L->top - L->base >= 2 && kuv_istable(L->base) &&
       (kuv_isnil(L->base + 1) || kuv_istable(L->base + 1))) {  // the arguments are right
     if (protectedmeta(L)) kuvL_raisef(L, "cannot change a protected metatable");
@@ -72,6 +77,22 @@ int base_setmetatable(kuv_State *L) {
   kuv_settopindex(L, 2);
   kuv_assignmetatable(L, 1);
   return 1;
+}
+
+// The common call without a call of its own: right arguments, a table without a metatable
+// or with one known to be unprotected, and no collection due at the check.
+int base_setmetatable(kuv_State *L) {
+  kuv_TaggedValue *args = L->base;
+  if (L->top - args >= 2 && kuv_istable(args) && (kuv_isnil(args + 1) || kuv_istable(args + 1))) {
+    kuv_TableObj *t = kuv_tabval(args), *mt = t->metatable;
+    if (mt == kuv_defaultmeta(L) ||
+        ((mt->nometa & KUV_NOMETA_PROTECTED) && L->shared->inuse < L->shared->threshold)) {
+      t->metatable = kuv_isnil(args + 1) ? kuv_defaultmeta(L) : kuv_tabval(args + 1);
+      L->top = args + 1;
+      return 1;
+    }
+  }
+  return setmetatablegeneral(L);
 }
 
 // Pushes the function named by argument 1: a function, or a call level (default 1).

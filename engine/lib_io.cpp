@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "kdo.h"
 #include "kuv.h"
 #include "kuvaux.h"
@@ -121,9 +123,20 @@ bool readline(kuv_State *L, FILE *f) {
   return true;
 }
 
+// The bytes left to read in f when it is a regular file, else 0.
+size_t bytesleft(FILE *f) {
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  off_t pos = ftello(f);
+  return pos >= 0 && st.st_size > pos ? static_cast<size_t>(st.st_size - pos) : 0;
+}
+
+bool readgrowing(kuv_State *L, FILE *f, size_t n);
+
 // Pushes up to n bytes of f (all that remain for SIZE_MAX); false when none could be read.
-// Large reads grow a scratch userdata by doubling, so each byte is copied a fixed number of
-// times.
+// A large read of a regular file goes straight into a string of the size the file has left;
+// other large reads, and the rest of a file that has grown meanwhile, grow a scratch userdata
+// by doubling, so each byte is copied a fixed number of times.
 bool readchars(kuv_State *L, FILE *f, size_t n) {
   char small[KUVL_BUFFERSIZE];
   if (n <= sizeof small) {
@@ -131,6 +144,25 @@ bool readchars(kuv_State *L, FILE *f, size_t n) {
     kuv_pushbytes(L, small, got);
     return got > 0;
   }
+  size_t left = bytesleft(f);
+  if (left <= sizeof small) return readgrowing(L, f, n);
+  size_t want = left < n ? left : n;
+  char *p = kuv_pushblankstring(L, want);
+  size_t got = std::fread(p, 1, want, f);
+  if (got < want) {  // the file was cut short meanwhile
+    kuv_scratchtostring(L, p, got);
+    return got > 0;
+  }
+  if (want == n) return true;
+  int c = std::getc(f);
+  if (c == EOF) return true;
+  std::ungetc(c, f);
+  readgrowing(L, f, n - want);
+  kuv_joinvalues(L, 2);
+  return true;
+}
+
+bool readgrowing(kuv_State *L, FILE *f, size_t n) {
   size_t cap = n < 65536 ? n : 65536;
   char *buf = kuv_pushscratch(L, cap);
   size_t len = 0;

@@ -13,6 +13,7 @@
 #include "kuv.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
+#include "libargs.h"
 #include "lib_os.h"
 #include "libnumeric.h"
 #include "libscratch.h"
@@ -275,24 +276,49 @@ int gread(kuv_State *L, FILE *f, int first) {
 
 // ---- writing ----
 
+// Writes the arguments from arg on in their order. Short pieces are gathered and handed to the
+// stream together; what was gathered is written before an argument that is neither a string
+// nor a number raises its error.
 int gwrite(kuv_State *L, FILE *f, int arg) {
   int last = kuv_topindex(L);
   bool status = true;
   int err = 0;
-  for (; arg <= last; arg++) {
-    if (kuv_typeat(L, arg) == KUV_TYPE_NUMBER) {
-      if (status) {
-        char text[KUV_NUMBERTEXT_SIZE];
-        size_t len = static_cast<size_t>(kuv_numbertotext(text, kuv_tonumber(L, arg)));
-        status = std::fwrite(text, 1, len, f) == len;
-      }
-    } else {
-      size_t l;
-      const char *s = kuvL_check_string(L, arg, &l);
-      if (status) status = std::fwrite(s, 1, l, f) == l;
-    }
+  char gathered[512];
+  size_t used = 0;
+  auto put = [&](const char *s, size_t l) {
+    if (status) status = std::fwrite(s, 1, l, f) == l;
     if (!status && err == 0) err = errno;
+  };
+  auto flush = [&] {
+    if (used > 0) put(gathered, used);
+    used = 0;
+  };
+  for (; arg <= last; arg++) {
+    int type = kuv_typeat(L, arg);
+    if (type == KUV_TYPE_NUMBER) {
+      if (!status) continue;
+      if (used > sizeof gathered - KUV_NUMBERTEXT_SIZE) flush();
+      used += static_cast<size_t>(kuv_numbertotext(gathered + used, kuv_tonumber(L, arg)));
+      continue;
+    }
+    size_t l;
+    const char *s;
+    if (type == KUV_TYPE_STRING) {
+      s = kuv_tobytes(L, arg, &l);
+    } else {
+      flush();
+      s = kuvL_check_string(L, arg, &l);
+    }
+    if (!status) continue;
+    if (l <= sizeof gathered - used) {
+      std::memcpy(gathered + used, s, l);
+      used += l;
+    } else {
+      flush();
+      put(s, l);
+    }
   }
+  flush();
   return pushresult(L, status, nullptr, err);
 }
 

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 
 #include <sys/stat.h>
 
@@ -53,6 +57,50 @@ FILE *tofile(kuv_State *L, int idx) {
   return *pf;
 }
 
+// ---- stream buffers ----
+
+// A stream on a regular file gets a buffer of this size: the C library's default is the file
+// system's block size, a system call every 4 KiB. The buffers are kept, by stream, until
+// the stream is closed; a stream still open when the process exits keeps its buffer to the end.
+constexpr size_t FILE_BUFFER = 64 * 1024;
+
+std::mutex buffersmutex;
+std::unordered_map<FILE *, std::unique_ptr<char[]>> &streambuffers() {
+  static auto *buffers = new std::unordered_map<FILE *, std::unique_ptr<char[]>>;
+  return *buffers;
+}
+
+FILE *withbuffer(FILE *f) {
+  struct stat st;
+  if (f == nullptr || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return f;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[FILE_BUFFER]);
+  if (!buffer) return f;
+  std::lock_guard<std::mutex> lock(buffersmutex);
+  try {
+    auto &slot = streambuffers()[f];
+    if (std::setvbuf(f, buffer.get(), _IOFBF, FILE_BUFFER) == 0) slot = std::move(buffer);
+    else streambuffers().erase(f);
+  } catch (const std::bad_alloc &) {
+    // The stream keeps the C library's buffer.
+  }
+  return f;
+}
+
+// fopen, with the larger buffer for a regular file; errno is fopen's when it fails.
+FILE *openfile(const char *name, const char *mode) { return withbuffer(std::fopen(name, mode)); }
+
+// fclose, then the stream's buffer is let go; errno is fclose's.
+int closefile(FILE *f) {
+  int status = std::fclose(f);
+  int err = errno;
+  {
+    std::lock_guard<std::mutex> lock(buffersmutex);
+    streambuffers().erase(f);
+  }
+  errno = err;
+  return status;
+}
+
 // Pushes a new handle that holds no file yet.
 FILE **newfile(kuv_State *L) {
   FILE **pf = static_cast<FILE **>(kuv_pushnewuserdata(L, sizeof(FILE *)));
@@ -95,7 +143,7 @@ int auxclose(kuv_State *L, int idx) {
     kuv_pushcstring(L, "cannot close standard file");
     return 2;
   }
-  int ok = std::fclose(*pf) == 0;
+  int ok = closefile(*pf) == 0;
   int err = errno;
   *pf = nullptr;  // the stream is gone even when fclose reports an error
   return pushresult(L, ok, nullptr, err);
@@ -351,7 +399,7 @@ int giofile(kuv_State *L, const char *field, const char *mode) {
     const char *filename = kuv_tostring(L, 1);
     if (filename) {
       FILE **pf = newfile(L);
-      *pf = std::fopen(filename, mode);
+      *pf = openfile(filename, mode);
       if (*pf == nullptr) {
         int err = errno;
         kuvL_badargument(L, 1, kuv_pushformatted(L, "%s: %s", filename, std::strerror(err)));
@@ -380,7 +428,7 @@ int io_lines(kuv_State *L) {
   }
   const char *filename = kuvL_check_string(L, 1, nullptr);
   FILE **pf = newfile(L);
-  *pf = std::fopen(filename, "r");
+  *pf = openfile(filename, "r");
   if (*pf == nullptr) {
     int err = errno;
     kuvL_badargument(L, 1, std::strerror(err));
@@ -409,7 +457,7 @@ int io_open(kuv_State *L) {
   const char *mode = kuvL_opt_text(L, 2, "r", &ml);
   if (!validmode(mode, ml)) kuvL_badargument(L, 2, "invalid mode");
   FILE **pf = newfile(L);
-  *pf = std::fopen(filename, mode);
+  *pf = openfile(filename, mode);
   int err = errno;
   if (*pf == nullptr) return pushresult(L, false, filename, err);
   return 1;
@@ -421,7 +469,7 @@ int io_read(kuv_State *L) { return gread(L, getiofile(L, IO_INPUT), 1); }
 
 int io_tmpfile(kuv_State *L) {
   FILE **pf = newfile(L);
-  *pf = std::tmpfile();
+  *pf = withbuffer(std::tmpfile());
   int err = errno;
   if (*pf == nullptr) return pushresult(L, false, nullptr, err);
   return 1;

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+#include <cstdint>
+
+#include <sys/mman.h>
 
 #include "kdebug.h"
 #include "kdo.h"
@@ -22,9 +24,15 @@ bool simulatedfailure() {
 // Small blocks of a state come from the pool's block classes (see kuv_ObjectPool); whether a
 // block is one follows from its size alone.
 bool smallblock(size_t size);
+// Blocks of a huge page or more are mappings of their own, whether a state holds them or
+// not: resized without copying, given back to the system when freed.
+bool mappedblock(size_t size);
+size_t mappedlength(size_t size);
+[[gnu::noinline]] void *movemapped(kuv_State *L, void *block, size_t oldsize, size_t newsize);
 size_t poolclass(size_t size);
 void freesmall(kuv_ObjectPool &pool, void *block, size_t size);
-void *movesmall(kuv_ObjectPool &pool, void *block, size_t oldsize, size_t newsize);
+[[gnu::always_inline]] inline void *movesmall(kuv_State *L, void *block, size_t oldsize,
+                                             size_t newsize);
 }  // namespace
 
 void kuvmem_failafter(long n) { failcountdown = n; }
@@ -35,7 +43,8 @@ void kuvmem_setleftatclose(long n) { leftatclose = n; }
 void *kuvmem_realloc(kuv_State *L, void *block, size_t oldsize, size_t newsize) {
   if (newsize == 0) {
     if (block == nullptr) return nullptr;
-    if (L && smallblock(oldsize)) freesmall(L->shared->pool, block, oldsize);
+    if (mappedblock(oldsize)) munmap(block, mappedlength(oldsize));
+    else if (L && smallblock(oldsize)) freesmall(L->shared->pool, block, oldsize);
     else std::free(block);
     totalbytes -= oldsize;
     if (L) L->shared->inuse -= oldsize;
@@ -47,12 +56,15 @@ void *kuvmem_realloc(kuv_State *L, void *block, size_t oldsize, size_t newsize) 
   }
   void *p = nullptr;
   if (!(newsize > oldsize && simulatedfailure())) {
-    if (L && (smallblock(newsize) || (block && smallblock(oldsize))))
-      p = movesmall(L->shared->pool, block, oldsize, newsize);
+    if (mappedblock(newsize) || (block && mappedblock(oldsize)))
+      p = movemapped(L, block, oldsize, newsize);
+    else if (L && (smallblock(newsize) || (block && smallblock(oldsize))))
+      p = movesmall(L, block, oldsize, newsize);
     else
       p = std::realloc(block, newsize);
   }
-  if (p == nullptr && newsize < oldsize) p = block;  // a failed shrink keeps the larger block
+  // A failed shrink keeps the larger block, unless that is a mapping and the new size not one.
+  if (p == nullptr && newsize < oldsize && mappedblock(oldsize) == mappedblock(newsize)) p = block;
   if (p == nullptr) {
     if (L) kuvdo_throw(L, KUV_STATUS_MEMORY);
     return nullptr;
@@ -125,6 +137,12 @@ char *kuvbuf_openspace(kuv_State *L, kuv_Buffer *buf, size_t n) {
 
 namespace {
 constexpr size_t SLAB_SIZE = 64 * 1024;
+// Slabs are carved from chunks of this size and alignment, the size of a huge page.
+constexpr size_t CHUNK_SIZE = 2 * 1024 * 1024;
+// The first chunks stay in small pages, so that a small program's memory follows what it
+// touches; from then on the kernel is asked for huge pages, which it faults in 512 times
+// less often.
+constexpr size_t SMALL_PAGE_CHUNKS = 2;
 
 // Header at the start of every slab; the blocks follow, 16-byte aligned.
 struct alignas(KUV_POOL_GRAIN) SlabHeader {
@@ -150,6 +168,89 @@ void pushfree(kuv_ObjectPool &pool, size_t c, void *block) {
 
 bool smallblock(size_t size) { return pooled(size); }
 
+bool mappedblock(size_t size) { return KUV_POOLED && size >= CHUNK_SIZE; }
+size_t mappedlength(size_t size) { return (size + 4095) & ~size_t{4095}; }
+
+// A mapping of length bytes (a multiple of the page size) that starts at a multiple of
+// CHUNK_SIZE, so that each whole huge page of it can be one; NULL when the system has none.
+char *mapaligned(size_t length) {
+  const int prot = PROT_READ | PROT_WRITE, flags = MAP_PRIVATE | MAP_ANONYMOUS;
+  void *p = mmap(nullptr, length, prot, flags, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  auto a = reinterpret_cast<uintptr_t>(p);
+  if ((a & (CHUNK_SIZE - 1)) == 0) return static_cast<char *>(p);
+  munmap(p, length);
+  p = mmap(nullptr, length + CHUNK_SIZE, prot, flags, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  a = reinterpret_cast<uintptr_t>(p);
+  uintptr_t start = (a + CHUNK_SIZE - 1) & ~(CHUNK_SIZE - 1);
+  if (start > a) munmap(p, start - a);
+  if (start + length < a + length + CHUNK_SIZE)
+    munmap(reinterpret_cast<void *>(start + length), a + CHUNK_SIZE - start);
+  return reinterpret_cast<char *>(start);
+}
+
+// A mapped block in huge pages.
+void *mapblock(size_t size) {
+  char *p = mapaligned(mappedlength(size));
+  if (p) madvise(p, mappedlength(size), MADV_HUGEPAGE);
+  return p;
+}
+
+// Resizes a block when either size is a mapped one (NULL when the system has no memory;
+// block is then untouched).
+void *movemapped(kuv_State *L, void *block, size_t oldsize, size_t newsize) {
+  if (block != nullptr && mappedblock(oldsize) && mappedblock(newsize)) {
+    void *p = mremap(block, mappedlength(oldsize), mappedlength(newsize), MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return nullptr;
+    if (newsize > oldsize) madvise(p, mappedlength(newsize), MADV_HUGEPAGE);
+    return p;
+  }
+  void *p;
+  if (mappedblock(newsize)) p = mapblock(newsize);
+  else if (L && smallblock(newsize)) p = movesmall(L, nullptr, 0, newsize);
+  else p = std::malloc(newsize);
+  if (p == nullptr || block == nullptr) return p;
+  std::memcpy(p, block, oldsize < newsize ? oldsize : newsize);
+  if (mappedblock(oldsize)) munmap(block, mappedlength(oldsize));
+  else if (L && smallblock(oldsize)) freesmall(L->shared->pool, block, oldsize);
+  else std::free(block);
+  return p;
+}
+
+// A slab for either list: a spare one, else the next of the newest chunk, else the first of
+// a new chunk. NULL when the system has no memory.
+[[gnu::noinline]] char *newslab(kuv_State *L) {
+  kuv_ObjectPool &pool = L->shared->pool;
+  if (char *slab = pool.spareslabs) {
+    pool.spareslabs = header(slab)->next;
+    return slab;
+  }
+  if (pool.chunkbump == pool.chunkend) {
+    if (pool.nchunks == pool.chunkcap) {
+      size_t cap = pool.chunkcap < 8 ? 8 : 2 * pool.chunkcap;
+      auto **chunks = static_cast<char **>(std::realloc(pool.chunks, cap * sizeof(char *)));
+      if (chunks == nullptr) return nullptr;
+      pool.chunks = chunks;
+      pool.chunkcap = cap;
+    }
+    char *chunk = mapaligned(CHUNK_SIZE);
+    if (chunk == nullptr) return nullptr;
+    if (pool.nchunks >= SMALL_PAGE_CHUNKS) madvise(chunk, CHUNK_SIZE, MADV_HUGEPAGE);
+    pool.chunks[pool.nchunks++] = chunk;
+    pool.chunkbump = chunk;
+    pool.chunkend = chunk + CHUNK_SIZE;
+  }
+  char *slab = pool.chunkbump;
+  pool.chunkbump += SLAB_SIZE;
+  return slab;
+}
+
+[[gnu::noinline]] void spareslab(kuv_ObjectPool &pool, char *slab) {
+  header(slab)->next = pool.spareslabs;
+  pool.spareslabs = slab;
+}
+
 void freesmall(kuv_ObjectPool &pool, void *block, size_t size) {
   size_t c = poolclass(size);
   *static_cast<void **>(block) = pool.blockfree[c];
@@ -158,7 +259,8 @@ void freesmall(kuv_ObjectPool &pool, void *block, size_t size) {
 
 // A block of newsize bytes holding the first bytes of block (NULL when the system has no
 // memory; block is then untouched); block, when given, is released.
-void *movesmall(kuv_ObjectPool &pool, void *block, size_t oldsize, size_t newsize) {
+inline void *movesmall(kuv_State *L, void *block, size_t oldsize, size_t newsize) {
+  kuv_ObjectPool &pool = L->shared->pool;
   void *p;
   if (!smallblock(newsize)) {
     p = std::malloc(newsize);
@@ -170,7 +272,7 @@ void *movesmall(kuv_ObjectPool &pool, void *block, size_t oldsize, size_t newsiz
     if (block && smallblock(oldsize) && poolclass(oldsize) == c) return block;
     size_t rounded = classsize(c);
     if (static_cast<size_t>(pool.blockbumpend - pool.blockbump) < rounded) {
-      char *slab = static_cast<char *>(std::malloc(SLAB_SIZE));
+      char *slab = newslab(L);
       if (slab == nullptr) return nullptr;
       header(slab)->next = pool.blockslabs;
       pool.blockslabs = slab;
@@ -205,16 +307,14 @@ void kuvmem_initpool(kuv_ObjectPool *pool) {
   pool->big.prev = pool->big.next = &pool->big;
   for (auto &f : pool->blockfree) f = nullptr;
   pool->blockslabs = pool->blockbump = pool->blockbumpend = nullptr;
+  pool->spareslabs = pool->chunkbump = pool->chunkend = nullptr;
+  pool->chunks = nullptr;
+  pool->nchunks = pool->chunkcap = 0;
 }
 
 void kuvmem_releasepool(kuv_ObjectPool *pool) {
-  for (char **list : {&pool->slabs, &pool->blockslabs}) {
-    while (*list) {
-      char *next = header(*list)->next;
-      std::free(*list);
-      *list = next;
-    }
-  }
+  for (size_t i = 0; i < pool->nchunks; i++) munmap(pool->chunks[i], CHUNK_SIZE);
+  std::free(pool->chunks);
   kuvmem_initpool(pool);
 }
 
@@ -265,7 +365,7 @@ void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void 
       // Drop the slab's blocks from the list again and give the slab back.
       tail[c] = slabtail;
       *link = header(slab)->next;
-      std::free(slab);
+      spareslab(*pool, slab);
     } else {
       link = &header(slab)->next;
     }
@@ -280,26 +380,36 @@ void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void 
   }
 }
 
-void *kuvmem_allocobject(kuv_State *L, size_t size) {
+namespace {
+// An object of its own block, on the list of those; NULL when the system has no memory.
+[[gnu::noinline]] void *newbigobject(kuv_State *L, size_t size) {
   kuv_ObjectPool &pool = L->shared->pool;
+  size_t bytes = sizeof(kuv_BigBlock) + size;
+  auto *b = static_cast<kuv_BigBlock *>(mappedblock(bytes) ? mapblock(bytes) : std::malloc(bytes));
+  if (b == nullptr) return nullptr;
+  b->prev = &pool.big;
+  b->next = pool.big.next;
+  b->next->prev = b;
+  pool.big.next = b;
+  return b + 1;
+}
+}  // namespace
+
+void *kuvmem_allocobject(kuv_State *L, size_t size) {
+  kuv_SharedState *g = L->shared;
+  kuv_ObjectPool &pool = g->pool;
   if (size >= KUV_MAX_BLOCK - sizeof(kuv_BigBlock))
     kuvdbg_runerror(L, "memory allocation error: block too big");
   if (simulatedfailure()) kuvdo_throw(L, KUV_STATUS_MEMORY);
   void *p;
   if (!pooled(size)) {
-    auto *b = static_cast<kuv_BigBlock *>(std::malloc(sizeof(kuv_BigBlock) + size));
-    if (b == nullptr) kuvdo_throw(L, KUV_STATUS_MEMORY);
-    b->prev = &pool.big;
-    b->next = pool.big.next;
-    b->next->prev = b;
-    pool.big.next = b;
-    p = b + 1;
+    if ((p = newbigobject(L, size)) == nullptr) kuvdo_throw(L, KUV_STATUS_MEMORY);
   } else if (size_t c = poolclass(size); (p = pool.free[c]) != nullptr) {
     pool.free[c] = *static_cast<void **>(p);
   } else {
     size_t rounded = classsize(c);
     if (static_cast<size_t>(pool.bumpend[c] - pool.bump[c]) < rounded) {
-      char *slab = static_cast<char *>(std::malloc(SLAB_SIZE));
+      char *slab = newslab(L);
       if (slab == nullptr) kuvdo_throw(L, KUV_STATUS_MEMORY);
       header(slab)->next = pool.slabs;
       header(slab)->cls = c;
@@ -311,7 +421,7 @@ void *kuvmem_allocobject(kuv_State *L, size_t size) {
     pool.bump[c] += rounded;
   }
   totalbytes += size;
-  L->shared->inuse += size;
+  g->inuse += size;
   return p;
 }
 
@@ -320,7 +430,8 @@ void kuvmem_freeobject(kuv_State *L, void *block, size_t size) {
     kuv_BigBlock *b = static_cast<kuv_BigBlock *>(block) - 1;
     b->prev->next = b->next;
     b->next->prev = b->prev;
-    std::free(b);
+    if (size_t bytes = sizeof(kuv_BigBlock) + size; mappedblock(bytes)) munmap(b, mappedlength(bytes));
+    else std::free(b);
   } else {
     pushfree(L->shared->pool, poolclass(size), block);
   }

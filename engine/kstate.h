@@ -83,6 +83,14 @@ struct kuv_ObjectPool {
   char *blockslabs;
   char *blockbump;
   char *blockbumpend;
+  // Where slabs come from: chunks mapped from the system, carved into slabs and kept until the
+  // interpreter closes; slabs that fall empty wait on the spare list for their next use.
+  char *spareslabs;
+  char *chunkbump;
+  char *chunkend;
+  char **chunks;
+  size_t nchunks;
+  size_t chunkcap;
 };
 
 // A link of a string chain (see kstring.h); 0 ends the chain.

@@ -6,11 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include <sys/stat.h>
 
 #include "kdo.h"
 #include "kuv.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
+#include "libargs.h"
 #include "lib_os.h"
 #include "libnumeric.h"
 #include "libscratch.h"
@@ -48,6 +55,50 @@ FILE *tofile(kuv_State *L, int idx) {
   FILE **pf = topfile(L, idx);
   if (*pf == nullptr) kuvL_raisef(L, "attempt to use a closed file");
   return *pf;
+}
+
+// ---- stream buffers ----
+
+// A stream on a regular file gets a buffer of this size: the C library's default is the file
+// system's block size, a system call every 4 KiB. The buffers are kept, by stream, until
+// the stream is closed; a stream still open when the process exits keeps its buffer to the end.
+constexpr size_t FILE_BUFFER = 64 * 1024;
+
+std::mutex buffersmutex;
+std::unordered_map<FILE *, std::unique_ptr<char[]>> &streambuffers() {
+  static auto *buffers = new std::unordered_map<FILE *, std::unique_ptr<char[]>>;
+  return *buffers;
+}
+
+FILE *withbuffer(FILE *f) {
+  struct stat st;
+  if (f == nullptr || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return f;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[FILE_BUFFER]);
+  if (!buffer) return f;
+  std::lock_guard<std::mutex> lock(buffersmutex);
+  try {
+    auto &slot = streambuffers()[f];
+    if (std::setvbuf(f, buffer.get(), _IOFBF, FILE_BUFFER) == 0) slot = std::move(buffer);
+    else streambuffers().erase(f);
+  } catch (const std::bad_alloc &) {
+    // The stream keeps the C library's buffer.
+  }
+  return f;
+}
+
+// fopen, with the larger buffer for a regular file; errno is fopen's when it fails.
+FILE *openfile(const char *name, const char *mode) { return withbuffer(std::fopen(name, mode)); }
+
+// fclose, then the stream's buffer is let go; errno is fclose's.
+int closefile(FILE *f) {
+  int status = std::fclose(f);
+  int err = errno;
+  {
+    std::lock_guard<std::mutex> lock(buffersmutex);
+    streambuffers().erase(f);
+  }
+  errno = err;
+  return status;
 }
 
 // Pushes a new handle that holds no file yet.
@@ -92,7 +143,7 @@ int auxclose(kuv_State *L, int idx) {
     kuv_pushcstring(L, "cannot close standard file");
     return 2;
   }
-  int ok = std::fclose(*pf) == 0;
+  int ok = closefile(*pf) == 0;
   int err = errno;
   *pf = nullptr;  // the stream is gone even when fclose reports an error
   return pushresult(L, ok, nullptr, err);
@@ -121,9 +172,20 @@ bool readline(kuv_State *L, FILE *f) {
   return true;
 }
 
+// The bytes left to read in f when it is a regular file, else 0.
+size_t bytesleft(FILE *f) {
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  off_t pos = ftello(f);
+  return pos >= 0 && st.st_size > pos ? static_cast<size_t>(st.st_size - pos) : 0;
+}
+
+bool readgrowing(kuv_State *L, FILE *f, size_t n);
+
 // Pushes up to n bytes of f (all that remain for SIZE_MAX); false when none could be read.
-// Large reads grow a scratch userdata by doubling, so each byte is copied a fixed number of
-// times.
+// A large read of a regular file goes straight into a string of the size the file has left;
+// other large reads, and the rest of a file that has grown meanwhile, grow a scratch userdata
+// by doubling, so each byte is copied a fixed number of times.
 bool readchars(kuv_State *L, FILE *f, size_t n) {
   char small[KUVL_BUFFERSIZE];
   if (n <= sizeof small) {
@@ -131,6 +193,25 @@ bool readchars(kuv_State *L, FILE *f, size_t n) {
     kuv_pushbytes(L, small, got);
     return got > 0;
   }
+  size_t left = bytesleft(f);
+  if (left <= sizeof small) return readgrowing(L, f, n);
+  size_t want = left < n ? left : n;
+  char *p = kuv_pushblankstring(L, want);
+  size_t got = std::fread(p, 1, want, f);
+  if (got < want) {  // the file was cut short meanwhile
+    kuv_scratchtostring(L, p, got);
+    return got > 0;
+  }
+  if (want == n) return true;
+  int c = std::getc(f);
+  if (c == EOF) return true;
+  std::ungetc(c, f);
+  readgrowing(L, f, n - want);
+  kuv_joinvalues(L, 2);
+  return true;
+}
+
+bool readgrowing(kuv_State *L, FILE *f, size_t n) {
   size_t cap = n < 65536 ? n : 65536;
   char *buf = kuv_pushscratch(L, cap);
   size_t len = 0;
@@ -243,24 +324,49 @@ int gread(kuv_State *L, FILE *f, int first) {
 
 // ---- writing ----
 
+// Writes the arguments from arg on in their order. Short pieces are gathered and handed to the
+// stream together; what was gathered is written before an argument that is neither a string
+// nor a number raises its error.
 int gwrite(kuv_State *L, FILE *f, int arg) {
   int last = kuv_topindex(L);
   bool status = true;
   int err = 0;
-  for (; arg <= last; arg++) {
-    if (kuv_typeat(L, arg) == KUV_TYPE_NUMBER) {
-      if (status) {
-        char text[KUV_NUMBERTEXT_SIZE];
-        size_t len = static_cast<size_t>(kuv_numbertotext(text, kuv_tonumber(L, arg)));
-        status = std::fwrite(text, 1, len, f) == len;
-      }
-    } else {
-      size_t l;
-      const char *s = kuvL_check_string(L, arg, &l);
-      if (status) status = std::fwrite(s, 1, l, f) == l;
-    }
+  char gathered[512];
+  size_t used = 0;
+  auto put = [&](const char *s, size_t l) {
+    if (status) status = std::fwrite(s, 1, l, f) == l;
     if (!status && err == 0) err = errno;
+  };
+  auto flush = [&] {
+    if (used > 0) put(gathered, used);
+    used = 0;
+  };
+  for (; arg <= last; arg++) {
+    int type = kuv_typeat(L, arg);
+    if (type == KUV_TYPE_NUMBER) {
+      if (!status) continue;
+      if (used > sizeof gathered - KUV_NUMBERTEXT_SIZE) flush();
+      used += static_cast<size_t>(kuv_numbertotext(gathered + used, kuv_tonumber(L, arg)));
+      continue;
+    }
+    size_t l;
+    const char *s;
+    if (type == KUV_TYPE_STRING) {
+      s = kuv_tobytes(L, arg, &l);
+    } else {
+      flush();
+      s = kuvL_check_string(L, arg, &l);
+    }
+    if (!status) continue;
+    if (l <= sizeof gathered - used) {
+      std::memcpy(gathered + used, s, l);
+      used += l;
+    } else {
+      flush();
+      put(s, l);
+    }
   }
+  flush();
   return pushresult(L, status, nullptr, err);
 }
 
@@ -293,7 +399,7 @@ int giofile(kuv_State *L, const char *field, const char *mode) {
     const char *filename = kuv_tostring(L, 1);
     if (filename) {
       FILE **pf = newfile(L);
-      *pf = std::fopen(filename, mode);
+      *pf = openfile(filename, mode);
       if (*pf == nullptr) {
         int err = errno;
         kuvL_badargument(L, 1, kuv_pushformatted(L, "%s: %s", filename, std::strerror(err)));
@@ -322,7 +428,7 @@ int io_lines(kuv_State *L) {
   }
   const char *filename = kuvL_check_string(L, 1, nullptr);
   FILE **pf = newfile(L);
-  *pf = std::fopen(filename, "r");
+  *pf = openfile(filename, "r");
   if (*pf == nullptr) {
     int err = errno;
     kuvL_badargument(L, 1, std::strerror(err));
@@ -351,7 +457,7 @@ int io_open(kuv_State *L) {
   const char *mode = kuvL_opt_text(L, 2, "r", &ml);
   if (!validmode(mode, ml)) kuvL_badargument(L, 2, "invalid mode");
   FILE **pf = newfile(L);
-  *pf = std::fopen(filename, mode);
+  *pf = openfile(filename, mode);
   int err = errno;
   if (*pf == nullptr) return pushresult(L, false, filename, err);
   return 1;
@@ -363,7 +469,7 @@ int io_read(kuv_State *L) { return gread(L, getiofile(L, IO_INPUT), 1); }
 
 int io_tmpfile(kuv_State *L) {
   FILE **pf = newfile(L);
-  *pf = std::tmpfile();
+  *pf = withbuffer(std::tmpfile());
   int err = errno;
   if (*pf == nullptr) return pushresult(L, false, nullptr, err);
   return 1;

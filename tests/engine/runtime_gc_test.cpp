@@ -1,5 +1,7 @@
 // Tests of the collector: exact byte accounting, weak tables, finalisers, thresholds and the
 // clearing of dead stack slots.
+#include <initializer_list>
+
 #include "kmem.h"
 #include "kstate.h"
 #include "runtime_support.h"
@@ -148,6 +150,31 @@ TEST_F(Collector, SurvivorsOfManyCollectionsKeepTheirContents) {
                  "end\n"
                  "return bad"),
             "0");
+}
+
+// A block resized through every kind of block (pooled, the C library's, a mapping of its own)
+// keeps its first bytes and its count, with a state and without one.
+TEST_F(Collector, ResizedBlocksKeepTheirBytesAcrossEveryKindOfBlock) {
+  const size_t sizes[] = {40,      200,     1000,    3u << 20, 5u << 20, (5u << 20) - 4096,
+                          3u << 19, 6u << 20, 300,     24,       9u << 20, 16};
+  for (kuv_State *state : {L, static_cast<kuv_State *>(nullptr)}) {
+    size_t before = kuvmem_totalbytes();
+    auto *p = static_cast<unsigned char *>(kuvmem_alloc(state, 8));
+    for (size_t i = 0; i < 8; i++) p[i] = static_cast<unsigned char>(i * 7 + 1);
+    size_t size = 8;
+    for (size_t next : sizes) {
+      p = static_cast<unsigned char *>(kuvmem_realloc(state, p, size, next));
+      ASSERT_NE(p, nullptr);
+      size_t kept = size < next ? size : next;
+      for (size_t i = 0; i < kept; i += kept / 64 + 1)
+        ASSERT_EQ(p[i], static_cast<unsigned char>(i * 7 + 1)) << size << " -> " << next << " at " << i;
+      for (size_t i = kept; i < next; i++) p[i] = static_cast<unsigned char>(i * 7 + 1);
+      size = next;
+      EXPECT_EQ(kuvmem_totalbytes(), before + size);
+    }
+    kuvmem_free(state, p, size);
+    EXPECT_EQ(kuvmem_totalbytes(), before);
+  }
 }
 
 TEST_F(Collector, ThresholdIsTwiceTheSurvivors) {

@@ -3,6 +3,9 @@
 # machine and prints the wall-clock times and peak memory side by side, with the ratios
 # Kuv/Python and Kuv/Tcl, then the start-up of zopkuv5 on a one-line script against
 # `python3 -c pass` and tclsh on an empty script (the mean of STARTUP_RUNS runs each).
+# The programs of a row run in turn, kuv python tcl kuv python tcl ..., PAIRS times (default
+# 5): the times are the medians, the ratios the medians of each round's ratios, so that a
+# drift of the machine's speed moves both sides of a ratio alike.
 # The goals: Kuv/Python <= 0.5 in time and <= 1.5 in peak memory; rows that miss one are
 # marked. The peer is Debian's /usr/bin/python3 (faster here than other builds on PATH); its
 # version heads the output. Usage:
@@ -19,6 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 kuvrun=${KUVRUN:-$here/../build/bin/kuvrun}
 zopkuv5=${ZOPKUV5:-$here/../build/bin/zopkuv5}
 startupruns=${STARTUP_RUNS:-20}
+pairs=${PAIRS:-5}
 [ -x "$kuvrun" ] || { echo "no runner at $kuvrun (build first, or set KUVRUN)" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time for the peak memory" >&2; exit 2; }
 python=${PYTHON:-/usr/bin/python3}
@@ -45,16 +49,40 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "fail" || b == "fail" || b =
 over() { [ "$1" != - ] && awk -v r="$1" -v g="$2" 'BEGIN { exit !(r > g) }'; }
 mb() { awk -v k="$1" 'BEGIN { if (k == "fail" || k == "-") print "-"; else printf "%.1f", k / 1024 }'; }
 
-# One row: label, then the kuv, python and tcl commands (a "-" for one that is absent).
+# The median of the numbers given ("-" for none).
+median() {
+  [ $# -eq 0 ] && { echo -; return; }
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (!NR) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# One row: label, runs a sample, then the kuv, python and tcl commands (a "-" for one that is
+# absent).
 row() {
-  local label=$1 runs=$2 kcmd=$3 pcmd=$4 tcmd=$5 k km p=- pm=- t=- tm=- mark=
-  read -r k km <<<"$(measure "$runs" $kcmd)"
-  [ "$k" = fail ] && { echo "$label: kuv failed:"; head -5 "$tmp/err"; }
-  [ "$pcmd" != - ] && read -r p pm <<<"$(measure "$runs" $pcmd)"
-  [ "$tcmd" != - ] && read -r t tm <<<"$(measure "$runs" $tcmd)"
+  local label=$1 runs=$2 kcmd=$3 pcmd=$4 tcmd=$5 k km=0 p=- pm=- t=- tm=- mark= m j
+  local ks=() ps=() ts=() rps=() rts=()
+  for ((j = 0; j < pairs; j++)); do
+    read -r k m <<<"$(measure "$runs" $kcmd)"
+    if [ "$k" = fail ]; then echo "$label: kuv failed:"; head -5 "$tmp/err"; km=fail; ks=(); break; fi
+    ks+=("$k"); [ "$m" -gt "$km" ] && km=$m
+    if [ "$pcmd" != - ]; then
+      read -r p m <<<"$(measure "$runs" $pcmd)"
+      if [ "$p" != fail ]; then
+        ps+=("$p"); rps+=("$(ratio "$k" "$p")"); { [ "$pm" = - ] || [ "$m" -gt "$pm" ]; } && pm=$m
+      fi
+    fi
+    if [ "$tcmd" != - ]; then
+      read -r t m <<<"$(measure "$runs" $tcmd)"
+      if [ "$t" != fail ]; then
+        ts+=("$t"); rts+=("$(ratio "$k" "$t")"); { [ "$tm" = - ] || [ "$m" -gt "$tm" ]; } && tm=$m
+      fi
+    fi
+  done
+  k=$(median "${ks[@]}"); [ "$k" = - ] && k=fail
+  p=$(median "${ps[@]}")
+  t=$(median "${ts[@]}")
   local rp rt rm
-  rp=$(ratio "$k" "$p")
-  rt=$(ratio "$k" "$t")
+  rp=$(median "${rps[@]}" | awk '{ print $1 == "-" ? "-" : sprintf("%.2f", $1) }')
+  rt=$(median "${rts[@]}" | awk '{ print $1 == "-" ? "-" : sprintf("%.2f", $1) }')
   rm=$(ratio "$km" "$pm")
   if over "$rp" "$timegoal"; then mark=" TIME"; misses=$((misses + 1)); fi
   if over "$rm" "$memgoal"; then mark="$mark MEM"; misses=$((misses + 1)); fi
@@ -65,6 +93,7 @@ row() {
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 if [ -n "$python" ]; then echo "python: $python ($("$python" --version 2>&1))"; else echo "python: none"; fi
+echo "times: medians of $pairs rounds; ratios: medians of the rounds' ratios"
 shopt -s nullglob
 printf '%-18s %8s %8s %8s %7s %7s %8s %8s %7s\n' program kuv python tcl kuv/py kuv/tcl kuv-MB py-MB mem/py
 misses=0

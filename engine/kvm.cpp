@@ -1,6 +1,8 @@
 // kvm.cpp: the execution loop of the register machine.
 #include "kvm.h"
 
+#include <cstdint>
+
 #include "kdebug.h"
 #include "kdo.h"
 #include "kfunc.h"
@@ -62,6 +64,13 @@ inline const kuv_TaggedValue *getname(kuv_State *L, kuv_TableObj *t, const kuv_T
   return kuvmeta_rawchain(L, t, key);
 }
 
+// The constants' address less KUV_RK_CONST slots, so that an RK operand naming a constant
+// indexes it unchanged (computed as an integer: a function may have no constants).
+inline const kuv_TaggedValue *rkbase(const kuv_TaggedValue *consts) {
+  return reinterpret_cast<const kuv_TaggedValue *>(reinterpret_cast<uintptr_t>(consts) -
+                                                   KUV_RK_CONST * sizeof(kuv_TaggedValue));
+}
+
 }  // namespace
 
 // Each instruction's body ends by fetching and dispatching the next one itself (threaded
@@ -89,7 +98,8 @@ kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
   const void *const *disp;
   const kuv_Instruction *pc;
   kuv_CallRecord *ci;
-  const kuv_TaggedValue *k;
+  // rkbase of the running function's constants.
+  const kuv_TaggedValue *rk;
   kuv_TaggedValue *base;
   kuv_Instruction i;
   kuv_TaggedValue *ra;
@@ -118,8 +128,11 @@ kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
   } while (0)
   // The running closure, read from its slot below the frame where wanted (one register less).
 #define CL() kuv_asscript(kuv_clval(base - 1))
-#define RKB() (kuv_isk(kuv_getb(i)) ? k + (kuv_getb(i) - KUV_RK_CONST) : base + kuv_getb(i))
-#define RKC() (kuv_isk(kuv_getc(i)) ? k + (kuv_getc(i) - KUV_RK_CONST) : base + kuv_getc(i))
+#define RK(x) ((kuv_isk(x) ? rk : base) + (x))
+#define RKB() RK(kuv_getb(i))
+#define RKC() RK(kuv_getc(i))
+#define KBX() (rk + KUV_RK_CONST + kuv_getbx(i))
+#define SETK(consts) (rk = rkbase(consts))
 
 entry:
   if (newcall && (L->hookmask & KUV_ON_CALL)) kuvdbg_callhook(L, KUV_EVENT_CALL, -1);
@@ -127,7 +140,7 @@ reentry:
   ci = L->ci;
   ci->state = KUV_CI_ACTIVE;
   pc = ci->savedpc;
-  k = kuv_asscript(kuv_clval(L->base - 1))->proto->consts;
+  SETK(kuv_asscript(kuv_clval(L->base - 1))->proto->consts);
   base = L->base;
   TRAP();
   NEXT();
@@ -152,7 +165,7 @@ op_COPYREG:
   *ra = base[kuv_getb(i)];
   NEXT();
 op_LOADCONST:
-  *ra = k[kuv_getbx(i)];
+  *ra = *KBX();
   NEXT();
 op_LOADBOOLEAN:
   kuv_setbool(ra, kuv_getb(i));
@@ -165,7 +178,7 @@ op_READUPVAL:
   *ra = *CL()->cells()[kuv_getb(i)]->v;
   NEXT();
 op_READGLOBAL: {
-  const kuv_TaggedValue *key = k + kuv_getbx(i);
+  const kuv_TaggedValue *key = KBX();
   kuv_ScriptClosure *cl = CL();
   if (kuv_istable(&cl->env)) {
     const kuv_TaggedValue *v = kuvtab_getname(kuv_tabval(&cl->env), kuv_strval(key));
@@ -190,7 +203,7 @@ op_INDEX: {
       rc = base + c;
       v = getany(L, t, rc);
     } else {
-      rc = k + (c - KUV_RK_CONST);
+      rc = rk + c;
       v = kuv_isstring(rc) ? getname(L, t, rc) : getany(L, t, rc);
     }
     if (v) {
@@ -206,7 +219,7 @@ op_INDEX: {
 }
 op_WRITEGLOBAL:
   SAVEPC();
-  kuvmeta_store(L, &CL()->env, k + kuv_getbx(i), ra);
+  kuvmeta_store(L, &CL()->env, KBX(), ra);
   RELOAD();
   NEXT();
 op_WRITEUPVAL:
@@ -214,7 +227,7 @@ op_WRITEUPVAL:
   NEXT();
 op_STOREINDEX: {
   int b = kuv_getb(i);
-  const kuv_TaggedValue *rb = kuv_isk(b) ? k + (b - KUV_RK_CONST) : base + b;
+  const kuv_TaggedValue *rb = RK(b);
   const kuv_TaggedValue *rc = RKC();
   if (kuv_istable(ra)) {
     kuv_TableObj *t = kuv_tabval(ra);
@@ -395,7 +408,7 @@ op_INVOKE:
       ci->state = KUV_CI_ACTIVE;
       for (kuv_TaggedValue *s = L->top; s < top; s++) kuv_setnil(s);
       L->top = top;
-      k = p->consts;
+      SETK(p->consts);
       pc = p->code;
       TRAP();
       NEXT();
@@ -466,7 +479,7 @@ op_LEAVE: {
     L->top = ci->top;
     ci->state = KUV_CI_ACTIVE;
     pc = ci->savedpc;
-    k = kuv_asscript(kuv_clval(base - 1))->proto->consts;
+    SETK(kuv_asscript(kuv_clval(base - 1))->proto->consts);
     TRAP();
     NEXT();
   }
@@ -574,6 +587,9 @@ op_MAKECLOSURE: {
 #undef CL
 #undef RKB
 #undef RKC
+#undef RK
+#undef KBX
+#undef SETK
 #undef TESTJUMP
 #undef NEXT
 #undef SAVEPC

@@ -116,7 +116,6 @@ kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
 #define NEXT()                     \
   do {                             \
     i = *pc++;                     \
-    ra = base + kuv_geta(i);       \
     goto *disp[kuv_getop(i)];      \
   } while (0)
   // A test is always followed by a JUMP: when the test does not skip it, it is taken here
@@ -127,6 +126,8 @@ kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
     else if (TRAP() == dispatch) pc += kuv_getsbx(*pc) + 1; \
   } while (0)
   // The running closure, read from its slot below the frame where wanted (one register less).
+// The instruction's register A (not every instruction has one).
+#define RA() (base + kuv_geta(i))
 #define CL() kuv_asscript(kuv_clval(base - 1))
 #define RK(x) ((kuv_isk(x) ? rk : base) + (x))
 #define RKB() RK(kuv_getb(i))
@@ -158,26 +159,31 @@ hook:
     base = L->base;
     TRAP();
   }
-  ra = base + kuv_geta(i);
   goto *dispatch[kuv_getop(i)];
 
 op_COPYREG:
+  ra = RA();
   *ra = base[kuv_getb(i)];
   NEXT();
 op_LOADCONST:
+  ra = RA();
   *ra = *KBX();
   NEXT();
 op_LOADBOOLEAN:
+  ra = RA();
   kuv_setbool(ra, kuv_getb(i));
   if (kuv_getc(i)) pc++;
   NEXT();
 op_NILRANGE:
+  ra = RA();
   for (kuv_TaggedValue *rb = base + kuv_getb(i); rb >= ra; rb--) kuv_setnil(rb);
   NEXT();
 op_READUPVAL:
+  ra = RA();
   *ra = *CL()->cells()[kuv_getb(i)]->v;
   NEXT();
 op_READGLOBAL: {
+  ra = RA();
   const kuv_TaggedValue *key = KBX();
   kuv_ScriptClosure *cl = CL();
   if (kuv_istable(&cl->env)) {
@@ -193,6 +199,7 @@ op_READGLOBAL: {
   NEXT();
 }
 op_INDEX: {
+  ra = RA();
   kuv_TaggedValue *rb = base + kuv_getb(i);
   const kuv_TaggedValue *rc;
   int c = kuv_getc(i);
@@ -218,14 +225,17 @@ op_INDEX: {
   NEXT();
 }
 op_WRITEGLOBAL:
+  ra = RA();
   SAVEPC();
   kuvmeta_store(L, &CL()->env, KBX(), ra);
   RELOAD();
   NEXT();
 op_WRITEUPVAL:
+  ra = RA();
   *CL()->cells()[kuv_getb(i)]->v = *ra;
   NEXT();
 op_STOREINDEX: {
+  ra = RA();
   int b = kuv_getb(i);
   const kuv_TaggedValue *rb = RK(b);
   const kuv_TaggedValue *rc = RKC();
@@ -255,6 +265,7 @@ op_STOREINDEX: {
   NEXT();
 }
 op_MAKETABLE:
+  ra = RA();
   SAVEPC();
   if ((kuv_getb(i) >> 3) > KUV_MAX_HASH_LOG) kuvdbg_runerror(L, "table overflow");
   kuv_setobjt(ra, kuvtab_new(L, kuv_fb2int(kuv_getb(i)), kuv_getc(i)));
@@ -262,6 +273,7 @@ op_MAKETABLE:
   RELOAD();
   NEXT();
 op_METHODPREP: {
+  ra = RA();
   kuv_TaggedValue *rb = base + kuv_getb(i);
   const kuv_TaggedValue *rc = RKC();
   if (!kuv_isstring(rc)) {
@@ -289,6 +301,7 @@ op_METHODPREP: {
 }
 #define ARITH(opname, event, expr)              \
   op_##opname : {                               \
+    ra = RA();                                  \
     const kuv_TaggedValue *rb = RKB();          \
     const kuv_TaggedValue *rc = RKC();          \
     if (kuv_isnumber(rb) && kuv_isnumber(rc)) { \
@@ -307,11 +320,13 @@ op_METHODPREP: {
   ARITH(DIVIDE, KUV_TM_DIV, x / y)
 #undef ARITH
 op_POWER:
+  ra = RA();
   SAVEPC();
   kuvmeta_arith(L, ra, RKB(), RKC(), KUV_TM_POW);
   RELOAD();
   NEXT();
 op_NEGATE: {
+  ra = RA();
   kuv_TaggedValue *rb = base + kuv_getb(i);
   if (kuv_isnumber(rb)) {
     kuv_setnum(ra, -rb->v.num);
@@ -323,6 +338,7 @@ op_NEGATE: {
   NEXT();
 }
 op_LOGICNOT:
+  ra = RA();
   kuv_setbool(ra, kuv_isfalse(base + kuv_getb(i)));
   NEXT();
 op_JOIN: {
@@ -373,6 +389,7 @@ op_TESTEQUAL: {
   ORDER(TESTLESSEQ, <=, kuvmeta_lessequal)
 #undef ORDER
 op_TESTCOPY: {
+  ra = RA();
   kuv_TaggedValue *rb = base + kuv_getb(i);
   if (static_cast<int>(kuv_isfalse(rb)) == kuv_getc(i)) {
     pc++;
@@ -383,6 +400,7 @@ op_TESTCOPY: {
   NEXT();
 }
 op_INVOKE:
+  ra = RA();
   // A script function without variable arguments, no call hook: entered right here.
   if (kuv_isscriptfunc(ra) && ci + 1 != L->ciend && !(L->hookmask & KUV_ON_CALL)) {
     kuv_ScriptClosure *ncl = kuv_asscript(kuv_clval(ra));
@@ -416,6 +434,7 @@ op_INVOKE:
   }
   goto call;
 op_TAILINVOKE:
+  ra = RA();
 call : {
   SAVEPC();
   int b = kuv_getb(i);
@@ -466,6 +485,7 @@ call : {
   goto entry;
 }
 op_LEAVE: {
+  ra = RA();
   int b = kuv_getb(i);
   if (b != 0) L->top = ra + b - 1;
   if (L->openupvals) kuvfunc_closeupvals(L, base);
@@ -492,6 +512,7 @@ op_LEAVE: {
   goto reentry;
 }
 op_NUMSTEP: {
+  ra = RA();
   if (!kuv_isnumber(ra)) {
     SAVEPC();
     kuvdbg_runerror(L, "`for' initial value must be a number");
@@ -515,6 +536,7 @@ op_NUMSTEP: {
   NEXT();
 }
 op_ITERSTEP: {
+  ra = RA();
   int c = kuv_getc(i);
   kuv_TaggedValue *cb = ra + c + 3;
   cb[0] = ra[0];
@@ -541,6 +563,7 @@ op_ITERSTEP: {
   NEXT();
 }
 op_ITERPREP:
+  ra = RA();
   if (kuv_istable(ra)) {
     SAVEPC();
     ra[1] = ra[0];
@@ -550,6 +573,7 @@ op_ITERPREP:
   NEXT();
 op_LISTFILL:
 op_LISTFILLOPEN: {
+  ra = RA();
   SAVEPC();
   if (!kuv_istable(ra)) kuvdbg_runerror(L, "list fill of a %s value", kuv_typenames[ra->tag]);
   int bx = kuv_getbx(i);
@@ -566,6 +590,7 @@ op_LISTFILLOPEN: {
   NEXT();
 }
 op_CLOSECELLS:
+  ra = RA();
   kuvfunc_closeupvals(L, ra);
   NEXT();
 op_MAKECLOSURE: {
@@ -585,6 +610,7 @@ op_MAKECLOSURE: {
   NEXT();
 }
 #undef CL
+#undef RA
 #undef RKB
 #undef RKC
 #undef RK

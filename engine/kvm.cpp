@@ -424,7 +424,12 @@ op_INVOKE:
       ci->savedpc = p->code;
       ci->tailcalls = 0;
       ci->state = KUV_CI_ACTIVE;
-      for (kuv_TaggedValue *s = L->top; s < top; s++) kuv_setnil(s);
+      // Two slots a step: the one at top, when reached, is below the stack's limit (checked
+      // above) and above every live value.
+      for (kuv_TaggedValue *s = L->top; s < top; s += 2) {
+        kuv_setnil(s);
+        kuv_setnil(s + 1);
+      }
       L->top = top;
       SETK(p->consts);
       pc = p->code;

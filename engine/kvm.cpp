@@ -85,14 +85,14 @@ inline const kuv_TaggedValue *rkbase(const kuv_TaggedValue *consts) {
 // chosen again wherever a hook can start: after every call out, at jumps and at calls and
 // returns within the loop (a hook set from a signal handler is seen at the next of these).
 kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
-  static const void *const dispatch[KUV_NUM_OPCODES] = {
-#define KUV_OP_LABEL(name, mode) &&op_##name,
-      KUV_OPCODE_LIST(KUV_OP_LABEL)
+  static const void *const dispatch[KUV_NUM_ALL_OPCODES] = {
+#define KUV_OP_LABEL(name, other) &&op_##name,
+      KUV_OPCODE_LIST(KUV_OP_LABEL) KUV_INTERNAL_OPCODE_LIST(KUV_OP_LABEL)
 #undef KUV_OP_LABEL
   };
-  static const void *const hookdispatch[KUV_NUM_OPCODES] = {
-#define KUV_OP_HOOK(name, mode) &&hook,
-      KUV_OPCODE_LIST(KUV_OP_HOOK)
+  static const void *const hookdispatch[KUV_NUM_ALL_OPCODES] = {
+#define KUV_OP_HOOK(name, other) &&hook,
+      KUV_OPCODE_LIST(KUV_OP_HOOK) KUV_INTERNAL_OPCODE_LIST(KUV_OP_HOOK)
 #undef KUV_OP_HOOK
   };
   const void *const *disp;
@@ -299,11 +299,15 @@ op_METHODPREP: {
   RELOAD();
   NEXT();
 }
-#define ARITH(opname, event, expr)              \
-  op_##opname : {                               \
+// The general form and the internal ones (RR: B and C registers; RK: B a register, C a constant).
+#define REGB() (base + kuv_getb(i))
+#define REGC() (base + kuv_getc(i))
+#define KONSTC() (rk + kuv_getc(i))
+#define ARITHFORM(label, event, expr, B, C)     \
+  label : {                                     \
     ra = RA();                                  \
-    const kuv_TaggedValue *rb = RKB();          \
-    const kuv_TaggedValue *rc = RKC();          \
+    const kuv_TaggedValue *rb = B;              \
+    const kuv_TaggedValue *rc = C;              \
     if (kuv_isnumber(rb) && kuv_isnumber(rc)) { \
       kuv_Num x = rb->v.num, y = rc->v.num;     \
       kuv_setnum(ra, expr);                     \
@@ -314,11 +318,16 @@ op_METHODPREP: {
     }                                           \
     NEXT();                                     \
   }
+#define ARITH(opname, event, expr)                             \
+  ARITHFORM(op_##opname, event, expr, RKB(), RKC())            \
+  ARITHFORM(op_##opname##_RR, event, expr, REGB(), REGC())     \
+  ARITHFORM(op_##opname##_RK, event, expr, REGB(), KONSTC())
   ARITH(PLUS, KUV_TM_ADD, x + y)
   ARITH(MINUS, KUV_TM_SUB, x - y)
   ARITH(TIMES, KUV_TM_MUL, x * y)
   ARITH(DIVIDE, KUV_TM_DIV, x / y)
 #undef ARITH
+#undef ARITHFORM
 op_POWER:
   ra = RA();
   SAVEPC();
@@ -355,25 +364,30 @@ op_JUMP:
   pc += kuv_getsbx(i);
   TRAP();
   NEXT();
-op_TESTEQUAL: {
-  const kuv_TaggedValue *rb = RKB();
-  const kuv_TaggedValue *rc = RKC();
-  int res;
-  if (rb->tag != rc->tag) res = 0;
-  else if (kuv_isnumber(rb)) res = rb->v.num == rc->v.num;
-  else if (rb->tag != KUV_TYPE_TABLE && rb->tag != KUV_TYPE_USERDATA) res = kuv_rawequal(rb, rc);
-  else {
-    SAVEPC();
-    res = kuvmeta_equal(L, rb, rc);
-    RELOAD();
+#define EQUALFORM(label, B, C)                                                                 \
+  label : {                                                                                    \
+    const kuv_TaggedValue *rb = B;                                                             \
+    const kuv_TaggedValue *rc = C;                                                             \
+    int res;                                                                                   \
+    if (rb->tag != rc->tag) res = 0;                                                           \
+    else if (kuv_isnumber(rb)) res = rb->v.num == rc->v.num;                                   \
+    else if (rb->tag != KUV_TYPE_TABLE && rb->tag != KUV_TYPE_USERDATA) res = kuv_rawequal(rb, rc); \
+    else {                                                                                     \
+      SAVEPC();                                                                                \
+      res = kuvmeta_equal(L, rb, rc);                                                          \
+      RELOAD();                                                                                \
+    }                                                                                          \
+    TESTJUMP(res != kuv_geta(i));                                                              \
+    NEXT();                                                                                    \
   }
-  TESTJUMP(res != kuv_geta(i));
-  NEXT();
-}
-#define ORDER(opname, cmp, slow)                \
-  op_##opname : {                               \
-    const kuv_TaggedValue *rb = RKB();          \
-    const kuv_TaggedValue *rc = RKC();          \
+  EQUALFORM(op_TESTEQUAL, RKB(), RKC())
+  EQUALFORM(op_TESTEQUAL_RR, REGB(), REGC())
+  EQUALFORM(op_TESTEQUAL_RK, REGB(), KONSTC())
+#undef EQUALFORM
+#define ORDERFORM(label, cmp, slow, B, C)       \
+  label : {                                     \
+    const kuv_TaggedValue *rb = B;              \
+    const kuv_TaggedValue *rc = C;              \
     int res;                                    \
     if (kuv_isnumber(rb) && kuv_isnumber(rc)) { \
       res = rb->v.num cmp rc->v.num;            \
@@ -385,9 +399,17 @@ op_TESTEQUAL: {
     TESTJUMP(res != kuv_geta(i));               \
     NEXT();                                     \
   }
+#define ORDER(opname, cmp, slow)                                \
+  ORDERFORM(op_##opname, cmp, slow, RKB(), RKC())               \
+  ORDERFORM(op_##opname##_RR, cmp, slow, REGB(), REGC())        \
+  ORDERFORM(op_##opname##_RK, cmp, slow, REGB(), KONSTC())
   ORDER(TESTLESS, <, kuvmeta_less)
   ORDER(TESTLESSEQ, <=, kuvmeta_lessequal)
 #undef ORDER
+#undef ORDERFORM
+#undef REGB
+#undef REGC
+#undef KONSTC
 op_TESTCOPY: {
   ra = RA();
   kuv_TaggedValue *rb = base + kuv_getb(i);

@@ -1,0 +1,34 @@
+// specialise.cpp: chooses the machine's internal forms for the code of a loaded prototype (an
+// arithmetic or test instruction whose operands are registers, or a register and a constant).
+#include "kparse.h"
+
+namespace {
+
+// The internal form of a general opcode that has one, by operand kinds.
+struct Forms {
+  int general, rr, rk;
+};
+constexpr Forms kForms[] = {
+    {KUV_OP_PLUS, KUV_OP_PLUS_RR, KUV_OP_PLUS_RK},
+    {KUV_OP_MINUS, KUV_OP_MINUS_RR, KUV_OP_MINUS_RK},
+    {KUV_OP_TIMES, KUV_OP_TIMES_RR, KUV_OP_TIMES_RK},
+    {KUV_OP_DIVIDE, KUV_OP_DIVIDE_RR, KUV_OP_DIVIDE_RK},
+    {KUV_OP_TESTEQUAL, KUV_OP_TESTEQUAL_RR, KUV_OP_TESTEQUAL_RK},
+    {KUV_OP_TESTLESS, KUV_OP_TESTLESS_RR, KUV_OP_TESTLESS_RK},
+    {KUV_OP_TESTLESSEQ, KUV_OP_TESTLESSEQ_RR, KUV_OP_TESTLESSEQ_RK},
+};
+
+}  // namespace
+
+void kuvcode_specialise(kuv_FuncProto *p) {
+  for (int pc = 0; pc < p->ncode; pc++) {
+    kuv_Instruction &i = p->code[pc];
+    int op = kuv_getop(i);
+    for (const Forms &f : kForms) {
+      if (f.general != op || kuv_isk(kuv_getb(i))) continue;
+      i = kuv_setop(i, kuv_isk(kuv_getc(i)) ? f.rk : f.rr);
+      break;
+    }
+  }
+  for (int j = 0; j < p->nprotos; j++) kuvcode_specialise(p->protos[j]);
+}

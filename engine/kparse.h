@@ -49,7 +49,8 @@ void kuvcode_specialise(kuv_FuncProto *p);
 
 // 1 when the code of p may run.
 int kuvverify_check(const kuv_FuncProto *p);
-// The instruction that last set register reg before lastpc (the symbolic execution).
+// The instruction that last set register reg before lastpc (the symbolic execution), in its
+// general form.
 kuv_Instruction kuvverify_symbexec(const kuv_FuncProto *p, int lastpc, int reg);
 
 #endif

@@ -224,6 +224,22 @@ op_INDEX: {
   RELOAD();
   NEXT();
 }
+op_INDEX_KS: {
+  ra = RA();
+  kuv_TaggedValue *rb = base + kuv_getb(i);
+  const kuv_TaggedValue *rc = rk + kuv_getc(i);
+  if (kuv_istable(rb)) {
+    const kuv_TaggedValue *v = getname(L, kuv_tabval(rb), rc);
+    if (v) {
+      *ra = *v;
+      NEXT();
+    }
+  }
+  SAVEPC();
+  kuvmeta_index(L, rb, rc, ra);
+  RELOAD();
+  NEXT();
+}
 op_WRITEGLOBAL:
   ra = RA();
   SAVEPC();
@@ -234,36 +250,42 @@ op_WRITEUPVAL:
   ra = RA();
   *CL()->cells()[kuv_getb(i)]->v = *ra;
   NEXT();
-op_STOREINDEX: {
-  ra = RA();
-  int b = kuv_getb(i);
-  const kuv_TaggedValue *rb = RK(b);
-  const kuv_TaggedValue *rc = RKC();
-  if (kuv_istable(ra)) {
-    kuv_TableObj *t = kuv_tabval(ra);
-    kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(
-        kuv_isstring(rb) && kuv_isk(b) ? kuvtab_getname(t, kuv_strval(rb)) : kuvtab_getfast(t, rb));
-    if (!kuv_isnil(slot)) {
-      *slot = *rc;
-      NEXT();
-    }
-    if (t->metatable->nometa & (1u << KUV_TM_NEWINDEX)) {  // no "__newindex" to ask
-      if (slot == &kuv_nilobject) {  // a new key
-        SAVEPC();
-        kuv_TaggedValue v = *rc;
-        *kuvtab_insert(L, t, rb) = v;
-      } else {  // a key whose value is nil, as the general raw set stores it
-        t->nometa = 0;
-        *slot = *rc;
-      }
-      NEXT();
-    }
+// FIND(t, rb): the slot of key rb in table t, or &kuv_nilobject.
+#define STOREFORM(label, B, FIND)                                    \
+  label : {                                                          \
+    ra = RA();                                                       \
+    const kuv_TaggedValue *rb = B;                                   \
+    const kuv_TaggedValue *rc = RKC();                               \
+    if (kuv_istable(ra)) {                                           \
+      kuv_TableObj *t = kuv_tabval(ra);                              \
+      kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(FIND);   \
+      if (!kuv_isnil(slot)) {                                        \
+        *slot = *rc;                                                 \
+        NEXT();                                                      \
+      }                                                              \
+      if (t->metatable->nometa & (1u << KUV_TM_NEWINDEX)) {          \
+        if (slot == &kuv_nilobject) { /* a new key */                \
+          SAVEPC();                                                  \
+          kuv_TaggedValue v = *rc;                                   \
+          *kuvtab_insert(L, t, rb) = v;                              \
+        } else { /* a key whose value is nil, as the raw set does */ \
+          t->nometa = 0;                                             \
+          *slot = *rc;                                               \
+        }                                                            \
+        NEXT();                                                      \
+      }                                                              \
+    }                                                                \
+    SAVEPC();                                                        \
+    kuvmeta_store(L, ra, rb, rc);                                    \
+    RELOAD();                                                        \
+    NEXT();                                                          \
   }
-  SAVEPC();
-  kuvmeta_store(L, ra, rb, rc);
-  RELOAD();
-  NEXT();
-}
+  // With no "__newindex" to ask (the nometa bit), a new key or a key holding nil is stored raw.
+  STOREFORM(op_STOREINDEX, RK(kuv_getb(i)),
+            kuv_isstring(rb) && kuv_isk(kuv_getb(i)) ? kuvtab_getname(t, kuv_strval(rb))
+                                                      : kuvtab_getfast(t, rb))
+  STOREFORM(op_STOREINDEX_KS, rk + kuv_getb(i), kuvtab_getname(t, kuv_strval(rb)))
+#undef STOREFORM
 op_MAKETABLE:
   ra = RA();
   SAVEPC();
@@ -289,6 +311,23 @@ op_METHODPREP: {
       v = kuvtab_getstr(kuv_tabval(rb), kuv_strval(rc));
       if (kuv_isnil(v)) v = kuvmeta_rawchain(L, kuv_tabval(rb), rc);
     }
+    if (v) {
+      *ra = *v;
+      NEXT();
+    }
+  }
+  SAVEPC();
+  kuvmeta_index(L, ra + 1, rc, ra);
+  RELOAD();
+  NEXT();
+}
+op_METHODPREP_KS: {
+  ra = RA();
+  kuv_TaggedValue *rb = base + kuv_getb(i);
+  const kuv_TaggedValue *rc = rk + kuv_getc(i);
+  ra[1] = *rb;
+  if (kuv_istable(rb)) {
+    const kuv_TaggedValue *v = getname(L, kuv_tabval(rb), rc);
     if (v) {
       *ra = *v;
       NEXT();

@@ -1,6 +1,9 @@
 // specialise.cpp: chooses the machine's internal forms for the code of a loaded prototype (an
-// arithmetic or test instruction whose operands are registers, or a register and a constant).
+// arithmetic or test instruction whose operands are registers, or a register and a constant;
+// an index, store or method lookup by a string constant).
 #include "kparse.h"
+
+#include "kobject.h"
 
 namespace {
 
@@ -18,12 +21,26 @@ constexpr Forms kForms[] = {
     {KUV_OP_TESTLESSEQ, KUV_OP_TESTLESSEQ_RR, KUV_OP_TESTLESSEQ_RK},
 };
 
+// The form of an instruction whose key (operand C, or B for STOREINDEX) is a string constant.
+int keyform(const kuv_FuncProto *p, kuv_Instruction i) {
+  int op = kuv_getop(i);
+  int key = op == KUV_OP_STOREINDEX ? kuv_getb(i) : kuv_getc(i);
+  if (!kuv_isk(key) || !kuv_isstring(&p->consts[key - KUV_RK_CONST])) return op;
+  switch (op) {
+    case KUV_OP_INDEX: return KUV_OP_INDEX_KS;
+    case KUV_OP_STOREINDEX: return KUV_OP_STOREINDEX_KS;
+    case KUV_OP_METHODPREP: return KUV_OP_METHODPREP_KS;
+    default: return op;
+  }
+}
+
 }  // namespace
 
 void kuvcode_specialise(kuv_FuncProto *p) {
   for (int pc = 0; pc < p->ncode; pc++) {
     kuv_Instruction &i = p->code[pc];
     int op = kuv_getop(i);
+    i = kuv_setop(i, keyform(p, i));
     for (const Forms &f : kForms) {
       if (f.general != op || kuv_isk(kuv_getb(i))) continue;
       i = kuv_setop(i, kuv_isk(kuv_getc(i)) ? f.rk : f.rr);

@@ -164,5 +164,6 @@ int kuvverify_check(const kuv_FuncProto *p) {
 
 kuv_Instruction kuvverify_symbexec(const kuv_FuncProto *p, int lastpc, int reg) {
   int pc = Verifier{p, true}.run(lastpc, reg);
-  return pc < 0 ? 0 : p->code[pc];
+  if (pc < 0) return 0;
+  return kuv_setop(p->code[pc], kuv_generalop(kuv_getop(p->code[pc])));
 }

@@ -23,15 +23,14 @@ constexpr Forms kForms[] = {
 
 // The form of an instruction whose key (operand C, or B for STOREINDEX) is a string constant.
 int keyform(const kuv_FuncProto *p, kuv_Instruction i) {
-  int op = kuv_getop(i);
-  int key = op == KUV_OP_STOREINDEX ? kuv_getb(i) : kuv_getc(i);
-  if (!kuv_isk(key) || !kuv_isstring(&p->consts[key - KUV_RK_CONST])) return op;
+  int op = kuv_getop(i), key, form;
   switch (op) {
-    case KUV_OP_INDEX: return KUV_OP_INDEX_KS;
-    case KUV_OP_STOREINDEX: return KUV_OP_STOREINDEX_KS;
-    case KUV_OP_METHODPREP: return KUV_OP_METHODPREP_KS;
+    case KUV_OP_INDEX: key = kuv_getc(i), form = KUV_OP_INDEX_KS; break;
+    case KUV_OP_STOREINDEX: key = kuv_getb(i), form = KUV_OP_STOREINDEX_KS; break;
+    case KUV_OP_METHODPREP: key = kuv_getc(i), form = KUV_OP_METHODPREP_KS; break;
     default: return op;
   }
+  return kuv_isk(key) && kuv_isstring(&p->consts[key - KUV_RK_CONST]) ? form : op;
 }
 
 }  // namespace

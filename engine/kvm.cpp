@@ -240,6 +240,22 @@ op_INDEX_KS: {
   RELOAD();
   NEXT();
 }
+op_INDEX_R: {
+  ra = RA();
+  kuv_TaggedValue *rb = base + kuv_getb(i);
+  const kuv_TaggedValue *rc = base + kuv_getc(i);
+  if (kuv_istable(rb)) {
+    const kuv_TaggedValue *v = getany(L, kuv_tabval(rb), rc);
+    if (v) {
+      *ra = *v;
+      NEXT();
+    }
+  }
+  SAVEPC();
+  kuvmeta_index(L, rb, rc, ra);
+  RELOAD();
+  NEXT();
+}
 op_WRITEGLOBAL:
   ra = RA();
   SAVEPC();
@@ -285,6 +301,7 @@ op_WRITEUPVAL:
             kuv_isstring(rb) && kuv_isk(kuv_getb(i)) ? kuvtab_getname(t, kuv_strval(rb))
                                                       : kuvtab_getfast(t, rb))
   STOREFORM(op_STOREINDEX_KS, rk + kuv_getb(i), kuvtab_getname(t, kuv_strval(rb)))
+  STOREFORM(op_STOREINDEX_R, base + kuv_getb(i), kuvtab_getfast(t, rb))
 #undef STOREFORM
 op_MAKETABLE:
   ra = RA();

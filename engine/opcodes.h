@@ -78,7 +78,7 @@ static_assert(KUV_NUM_OPCODES == 35, "the instruction set has 35 opcodes");
 
 // X(name, general): the machine's internal forms, numbered after the 35. Each is its general
 // instruction with operands B and C known to be registers (RR) or B a register and C a constant
-// (RK), or its key operand a string constant (KS). They are chosen when a prototype is loaded and never appear in a chunk: a dump writes
+// (RK), or its key operand a string constant (KS) or a register (R). They are chosen when a prototype is loaded and never appear in a chunk: a dump writes
 // the general form, and the chunk reader and the verifier reject them.
 #define KUV_INTERNAL_OPCODE_LIST(X) \
   X(PLUS_RR, PLUS)                  \
@@ -97,7 +97,9 @@ static_assert(KUV_NUM_OPCODES == 35, "the instruction set has 35 opcodes");
   X(TESTLESSEQ_RK, TESTLESSEQ)      \
   X(INDEX_KS, INDEX)                \
   X(STOREINDEX_KS, STOREINDEX)      \
-  X(METHODPREP_KS, METHODPREP)
+  X(METHODPREP_KS, METHODPREP)      \
+  X(INDEX_R, INDEX)                 \
+  X(STOREINDEX_R, STOREINDEX)
 
 enum kuv_InternalOpCode {
   KUV_OP_LAST_GENERAL = KUV_NUM_OPCODES - 1,

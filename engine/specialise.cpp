@@ -1,6 +1,6 @@
 // specialise.cpp: chooses the machine's internal forms for the code of a loaded prototype (an
 // arithmetic or test instruction whose operands are registers, or a register and a constant;
-// an index, store or method lookup by a string constant).
+// an index, store or method lookup by a string constant, an index or store by a register).
 #include "kparse.h"
 
 #include "kobject.h"
@@ -21,16 +21,20 @@ constexpr Forms kForms[] = {
     {KUV_OP_TESTLESSEQ, KUV_OP_TESTLESSEQ_RR, KUV_OP_TESTLESSEQ_RK},
 };
 
-// The form of an instruction whose key (operand C, or B for STOREINDEX) is a string constant.
+// The form of an instruction by its key (operand C, or B for STOREINDEX): a string constant or
+// a register.
 int keyform(const kuv_FuncProto *p, kuv_Instruction i) {
-  int op = kuv_getop(i), key, form;
+  int op = kuv_getop(i), key, form, regform;
   switch (op) {
-    case KUV_OP_INDEX: key = kuv_getc(i), form = KUV_OP_INDEX_KS; break;
-    case KUV_OP_STOREINDEX: key = kuv_getb(i), form = KUV_OP_STOREINDEX_KS; break;
-    case KUV_OP_METHODPREP: key = kuv_getc(i), form = KUV_OP_METHODPREP_KS; break;
+    case KUV_OP_INDEX: key = kuv_getc(i), form = KUV_OP_INDEX_KS, regform = KUV_OP_INDEX_R; break;
+    case KUV_OP_STOREINDEX:
+      key = kuv_getb(i), form = KUV_OP_STOREINDEX_KS, regform = KUV_OP_STOREINDEX_R;
+      break;
+    case KUV_OP_METHODPREP: key = kuv_getc(i), form = KUV_OP_METHODPREP_KS, regform = op; break;
     default: return op;
   }
-  return kuv_isk(key) && kuv_isstring(&p->consts[key - KUV_RK_CONST]) ? form : op;
+  if (!kuv_isk(key)) return regform;
+  return kuv_isstring(&p->consts[key - KUV_RK_CONST]) ? form : op;
 }
 
 }  // namespace

@@ -49,6 +49,26 @@ inline const kuv_TaggedValue *getany(kuv_State *L, kuv_TableObj *t, const kuv_Ta
   return kuv_isnil(v) ? kuvmeta_rawchain(L, t, key) : v;
 }
 
+// kuvmeta_rawchain from t for an interned string key, every table on the way searched by the
+// key's chain.
+[[gnu::noinline]] const kuv_TaggedValue *namechain(kuv_State *L, kuv_TableObj *t,
+                                                   kuv_StringObj *key) {
+  for (int loop = 0; loop < 8; loop++) {
+    kuv_TableObj *mt = t->metatable;
+    if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;
+    const kuv_TaggedValue *tm = kuvtab_getname(mt, L->shared->events[KUV_TM_INDEX]);
+    if (kuv_isnil(tm)) {
+      mt->nometa = static_cast<uint16_t>(mt->nometa | (1u << KUV_TM_INDEX));
+      return &kuv_nilobject;
+    }
+    if (!kuv_istable(tm)) return nullptr;
+    t = kuv_tabval(tm);
+    const kuv_TaggedValue *v = kuvtab_getname(t, key);
+    if (!kuv_isnil(v)) return v;
+  }
+  return nullptr;
+}
+
 // The same for a string constant key (constants are interned), with the first step of the
 // chain here (the general rule decides at a function on the way or a long chain).
 inline const kuv_TaggedValue *getname(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
@@ -61,7 +81,7 @@ inline const kuv_TaggedValue *getname(kuv_State *L, kuv_TableObj *t, const kuv_T
   t = kuv_tabval(tm);
   v = kuvtab_getname(t, kuv_strval(key));
   if (!kuv_isnil(v)) return v;
-  return kuvmeta_rawchain(L, t, key);
+  return namechain(L, t, kuv_strval(key));
 }
 
 // The constants' address less KUV_RK_CONST slots, so that an RK operand naming a constant

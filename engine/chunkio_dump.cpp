@@ -77,7 +77,9 @@ struct Dumper {
     integer(f->nprotos);
     for (int i = 0; i < f->nprotos; i++) function(f->protos[i], f->source);
     integer(f->ncode);
-    for (int i = 0; i < f->ncode; i++) u32(f->code[i]);
+    // Internal forms are written as their general instructions.
+    for (int i = 0; i < f->ncode; i++)
+      u32(kuv_setop(f->code[i], kuv_generalop(kuv_getop(f->code[i]))));
   }
 };
 

@@ -43,9 +43,14 @@ kuv_FuncProto *kuvchunk_undump(kuv_State *L, kuv_ChunkStream *z, kuv_Buffer *buf
 // Writes the precompiled chunk of prototype p.
 void kuvchunk_dump(kuv_State *L, const kuv_FuncProto *p, kuv_ChunkWriter writer, void *data);
 
+// Replaces instructions of p and its nested prototypes by the machine's internal forms where
+// their operands allow (after the verifier, for a precompiled chunk).
+void kuvcode_specialise(kuv_FuncProto *p);
+
 // 1 when the code of p may run.
 int kuvverify_check(const kuv_FuncProto *p);
-// The instruction that last set register reg before lastpc (the symbolic execution).
+// The instruction that last set register reg before lastpc (the symbolic execution), in its
+// general form.
 kuv_Instruction kuvverify_symbexec(const kuv_FuncProto *p, int lastpc, int reg);
 
 #endif

@@ -1,6 +1,8 @@
 // kvm.cpp: the execution loop of the register machine.
 #include "kvm.h"
 
+#include <cstdint>
+
 #include "kdebug.h"
 #include "kdo.h"
 #include "kfunc.h"
@@ -47,6 +49,26 @@ inline const kuv_TaggedValue *getany(kuv_State *L, kuv_TableObj *t, const kuv_Ta
   return kuv_isnil(v) ? kuvmeta_rawchain(L, t, key) : v;
 }
 
+// kuvmeta_rawchain from t for an interned string key, every table on the way searched by the
+// key's chain.
+[[gnu::noinline]] const kuv_TaggedValue *namechain(kuv_State *L, kuv_TableObj *t,
+                                                   kuv_StringObj *key) {
+  for (int loop = 0; loop < 8; loop++) {
+    kuv_TableObj *mt = t->metatable;
+    if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;
+    const kuv_TaggedValue *tm = kuvtab_getname(mt, L->shared->events[KUV_TM_INDEX]);
+    if (kuv_isnil(tm)) {
+      mt->nometa = static_cast<uint16_t>(mt->nometa | (1u << KUV_TM_INDEX));
+      return &kuv_nilobject;
+    }
+    if (!kuv_istable(tm)) return nullptr;
+    t = kuv_tabval(tm);
+    const kuv_TaggedValue *v = kuvtab_getname(t, key);
+    if (!kuv_isnil(v)) return v;
+  }
+  return nullptr;
+}
+
 // The same for a string constant key (constants are interned), with the first step of the
 // chain here (the general rule decides at a function on the way or a long chain).
 inline const kuv_TaggedValue *getname(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
@@ -59,7 +81,14 @@ inline const kuv_TaggedValue *getname(kuv_State *L, kuv_TableObj *t, const kuv_T
   t = kuv_tabval(tm);
   v = kuvtab_getname(t, kuv_strval(key));
   if (!kuv_isnil(v)) return v;
-  return kuvmeta_rawchain(L, t, key);
+  return namechain(L, t, kuv_strval(key));
+}
+
+// The constants' address less KUV_RK_CONST slots, so that an RK operand naming a constant
+// indexes it unchanged (computed as an integer: a function may have no constants).
+inline const kuv_TaggedValue *rkbase(const kuv_TaggedValue *consts) {
+  return reinterpret_cast<const kuv_TaggedValue *>(reinterpret_cast<uintptr_t>(consts) -
+                                                   KUV_RK_CONST * sizeof(kuv_TaggedValue));
 }
 
 }  // namespace
@@ -76,20 +105,21 @@ inline const kuv_TaggedValue *getname(kuv_State *L, kuv_TableObj *t, const kuv_T
 // chosen again wherever a hook can start: after every call out, at jumps and at calls and
 // returns within the loop (a hook set from a signal handler is seen at the next of these).
 kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
-  static const void *const dispatch[KUV_NUM_OPCODES] = {
-#define KUV_OP_LABEL(name, mode) &&op_##name,
-      KUV_OPCODE_LIST(KUV_OP_LABEL)
+  static const void *const dispatch[KUV_NUM_ALL_OPCODES] = {
+#define KUV_OP_LABEL(name, other) &&op_##name,
+      KUV_OPCODE_LIST(KUV_OP_LABEL) KUV_INTERNAL_OPCODE_LIST(KUV_OP_LABEL)
 #undef KUV_OP_LABEL
   };
-  static const void *const hookdispatch[KUV_NUM_OPCODES] = {
-#define KUV_OP_HOOK(name, mode) &&hook,
-      KUV_OPCODE_LIST(KUV_OP_HOOK)
+  static const void *const hookdispatch[KUV_NUM_ALL_OPCODES] = {
+#define KUV_OP_HOOK(name, other) &&hook,
+      KUV_OPCODE_LIST(KUV_OP_HOOK) KUV_INTERNAL_OPCODE_LIST(KUV_OP_HOOK)
 #undef KUV_OP_HOOK
   };
   const void *const *disp;
   const kuv_Instruction *pc;
   kuv_CallRecord *ci;
-  const kuv_TaggedValue *k;
+  // rkbase of the running function's constants.
+  const kuv_TaggedValue *rk;
   kuv_TaggedValue *base;
   kuv_Instruction i;
   kuv_TaggedValue *ra;
@@ -106,7 +136,6 @@ kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
 #define NEXT()                     \
   do {                             \
     i = *pc++;                     \
-    ra = base + kuv_geta(i);       \
     goto *disp[kuv_getop(i)];      \
   } while (0)
   // A test is always followed by a JUMP: when the test does not skip it, it is taken here
@@ -117,9 +146,14 @@ kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
     else if (TRAP() == dispatch) pc += kuv_getsbx(*pc) + 1; \
   } while (0)
   // The running closure, read from its slot below the frame where wanted (one register less).
+// The instruction's register A (not every instruction has one).
+#define RA() (base + kuv_geta(i))
 #define CL() kuv_asscript(kuv_clval(base - 1))
-#define RKB() (kuv_isk(kuv_getb(i)) ? k + (kuv_getb(i) - KUV_RK_CONST) : base + kuv_getb(i))
-#define RKC() (kuv_isk(kuv_getc(i)) ? k + (kuv_getc(i) - KUV_RK_CONST) : base + kuv_getc(i))
+#define RK(x) ((kuv_isk(x) ? rk : base) + (x))
+#define RKB() RK(kuv_getb(i))
+#define RKC() RK(kuv_getc(i))
+#define KBX() (rk + KUV_RK_CONST + kuv_getbx(i))
+#define SETK(consts) (rk = rkbase(consts))
 
 entry:
   if (newcall && (L->hookmask & KUV_ON_CALL)) kuvdbg_callhook(L, KUV_EVENT_CALL, -1);
@@ -127,7 +161,7 @@ reentry:
   ci = L->ci;
   ci->state = KUV_CI_ACTIVE;
   pc = ci->savedpc;
-  k = kuv_asscript(kuv_clval(L->base - 1))->proto->consts;
+  SETK(kuv_asscript(kuv_clval(L->base - 1))->proto->consts);
   base = L->base;
   TRAP();
   NEXT();
@@ -145,27 +179,32 @@ hook:
     base = L->base;
     TRAP();
   }
-  ra = base + kuv_geta(i);
   goto *dispatch[kuv_getop(i)];
 
 op_COPYREG:
+  ra = RA();
   *ra = base[kuv_getb(i)];
   NEXT();
 op_LOADCONST:
-  *ra = k[kuv_getbx(i)];
+  ra = RA();
+  *ra = *KBX();
   NEXT();
 op_LOADBOOLEAN:
+  ra = RA();
   kuv_setbool(ra, kuv_getb(i));
   if (kuv_getc(i)) pc++;
   NEXT();
 op_NILRANGE:
+  ra = RA();
   for (kuv_TaggedValue *rb = base + kuv_getb(i); rb >= ra; rb--) kuv_setnil(rb);
   NEXT();
 op_READUPVAL:
+  ra = RA();
   *ra = *CL()->cells()[kuv_getb(i)]->v;
   NEXT();
 op_READGLOBAL: {
-  const kuv_TaggedValue *key = k + kuv_getbx(i);
+  ra = RA();
+  const kuv_TaggedValue *key = KBX();
   kuv_ScriptClosure *cl = CL();
   if (kuv_istable(&cl->env)) {
     const kuv_TaggedValue *v = kuvtab_getname(kuv_tabval(&cl->env), kuv_strval(key));
@@ -180,6 +219,7 @@ op_READGLOBAL: {
   NEXT();
 }
 op_INDEX: {
+  ra = RA();
   kuv_TaggedValue *rb = base + kuv_getb(i);
   const kuv_TaggedValue *rc;
   int c = kuv_getc(i);
@@ -190,7 +230,7 @@ op_INDEX: {
       rc = base + c;
       v = getany(L, t, rc);
     } else {
-      rc = k + (c - KUV_RK_CONST);
+      rc = rk + c;
       v = kuv_isstring(rc) ? getname(L, t, rc) : getany(L, t, rc);
     }
     if (v) {
@@ -204,44 +244,87 @@ op_INDEX: {
   RELOAD();
   NEXT();
 }
-op_WRITEGLOBAL:
-  SAVEPC();
-  kuvmeta_store(L, &CL()->env, k + kuv_getbx(i), ra);
-  RELOAD();
-  NEXT();
-op_WRITEUPVAL:
-  *CL()->cells()[kuv_getb(i)]->v = *ra;
-  NEXT();
-op_STOREINDEX: {
-  int b = kuv_getb(i);
-  const kuv_TaggedValue *rb = kuv_isk(b) ? k + (b - KUV_RK_CONST) : base + b;
-  const kuv_TaggedValue *rc = RKC();
-  if (kuv_istable(ra)) {
-    kuv_TableObj *t = kuv_tabval(ra);
-    kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(
-        kuv_isstring(rb) && kuv_isk(b) ? kuvtab_getname(t, kuv_strval(rb)) : kuvtab_getfast(t, rb));
-    if (!kuv_isnil(slot)) {
-      *slot = *rc;
-      NEXT();
-    }
-    if (t->metatable->nometa & (1u << KUV_TM_NEWINDEX)) {  // no "__newindex" to ask
-      if (slot == &kuv_nilobject) {  // a new key
-        SAVEPC();
-        kuv_TaggedValue v = *rc;
-        *kuvtab_insert(L, t, rb) = v;
-      } else {  // a key whose value is nil, as the general raw set stores it
-        t->nometa = 0;
-        *slot = *rc;
-      }
+op_INDEX_KS: {
+  ra = RA();
+  kuv_TaggedValue *rb = base + kuv_getb(i);
+  const kuv_TaggedValue *rc = rk + kuv_getc(i);
+  if (kuv_istable(rb)) {
+    const kuv_TaggedValue *v = getname(L, kuv_tabval(rb), rc);
+    if (v) {
+      *ra = *v;
       NEXT();
     }
   }
   SAVEPC();
-  kuvmeta_store(L, ra, rb, rc);
+  kuvmeta_index(L, rb, rc, ra);
   RELOAD();
   NEXT();
 }
+op_INDEX_R: {
+  ra = RA();
+  kuv_TaggedValue *rb = base + kuv_getb(i);
+  const kuv_TaggedValue *rc = base + kuv_getc(i);
+  if (kuv_istable(rb)) {
+    const kuv_TaggedValue *v = getany(L, kuv_tabval(rb), rc);
+    if (v) {
+      *ra = *v;
+      NEXT();
+    }
+  }
+  SAVEPC();
+  kuvmeta_index(L, rb, rc, ra);
+  RELOAD();
+  NEXT();
+}
+op_WRITEGLOBAL:
+  ra = RA();
+  SAVEPC();
+  kuvmeta_store(L, &CL()->env, KBX(), ra);
+  RELOAD();
+  NEXT();
+op_WRITEUPVAL:
+  ra = RA();
+  *CL()->cells()[kuv_getb(i)]->v = *ra;
+  NEXT();
+// FIND(t, rb): the slot of key rb in table t, or &kuv_nilobject.
+#define STOREFORM(label, B, FIND)                                    \
+  label : {                                                          \
+    ra = RA();                                                       \
+    const kuv_TaggedValue *rb = B;                                   \
+    const kuv_TaggedValue *rc = RKC();                               \
+    if (kuv_istable(ra)) {                                           \
+      kuv_TableObj *t = kuv_tabval(ra);                              \
+      kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(FIND);   \
+      if (!kuv_isnil(slot)) {                                        \
+        *slot = *rc;                                                 \
+        NEXT();                                                      \
+      }                                                              \
+      if (t->metatable->nometa & (1u << KUV_TM_NEWINDEX)) {          \
+        if (slot == &kuv_nilobject) { /* a new key */                \
+          SAVEPC();                                                  \
+          kuv_TaggedValue v = *rc;                                   \
+          *kuvtab_insert(L, t, rb) = v;                              \
+        } else { /* a key whose value is nil, as the raw set does */ \
+          t->nometa = 0;                                             \
+          *slot = *rc;                                               \
+        }                                                            \
+        NEXT();                                                      \
+      }                                                              \
+    }                                                                \
+    SAVEPC();                                                        \
+    kuvmeta_store(L, ra, rb, rc);                                    \
+    RELOAD();                                                        \
+    NEXT();                                                          \
+  }
+  // With no "__newindex" to ask (the nometa bit), a new key or a key holding nil is stored raw.
+  STOREFORM(op_STOREINDEX, RK(kuv_getb(i)),
+            kuv_isstring(rb) && kuv_isk(kuv_getb(i)) ? kuvtab_getname(t, kuv_strval(rb))
+                                                      : kuvtab_getfast(t, rb))
+  STOREFORM(op_STOREINDEX_KS, rk + kuv_getb(i), kuvtab_getname(t, kuv_strval(rb)))
+  STOREFORM(op_STOREINDEX_R, base + kuv_getb(i), kuvtab_getfast(t, rb))
+#undef STOREFORM
 op_MAKETABLE:
+  ra = RA();
   SAVEPC();
   if ((kuv_getb(i) >> 3) > KUV_MAX_HASH_LOG) kuvdbg_runerror(L, "table overflow");
   kuv_setobjt(ra, kuvtab_new(L, kuv_fb2int(kuv_getb(i)), kuv_getc(i)));
@@ -249,6 +332,7 @@ op_MAKETABLE:
   RELOAD();
   NEXT();
 op_METHODPREP: {
+  ra = RA();
   kuv_TaggedValue *rb = base + kuv_getb(i);
   const kuv_TaggedValue *rc = RKC();
   if (!kuv_isstring(rc)) {
@@ -274,10 +358,32 @@ op_METHODPREP: {
   RELOAD();
   NEXT();
 }
-#define ARITH(opname, event, expr)              \
-  op_##opname : {                               \
-    const kuv_TaggedValue *rb = RKB();          \
-    const kuv_TaggedValue *rc = RKC();          \
+op_METHODPREP_KS: {
+  ra = RA();
+  kuv_TaggedValue *rb = base + kuv_getb(i);
+  const kuv_TaggedValue *rc = rk + kuv_getc(i);
+  ra[1] = *rb;
+  if (kuv_istable(rb)) {
+    const kuv_TaggedValue *v = getname(L, kuv_tabval(rb), rc);
+    if (v) {
+      *ra = *v;
+      NEXT();
+    }
+  }
+  SAVEPC();
+  kuvmeta_index(L, ra + 1, rc, ra);
+  RELOAD();
+  NEXT();
+}
+// The general form and the internal ones (RR: B and C registers; RK: B a register, C a constant).
+#define REGB() (base + kuv_getb(i))
+#define REGC() (base + kuv_getc(i))
+#define KONSTC() (rk + kuv_getc(i))
+#define ARITHFORM(label, event, expr, B, C)     \
+  label : {                                     \
+    ra = RA();                                  \
+    const kuv_TaggedValue *rb = B;              \
+    const kuv_TaggedValue *rc = C;              \
     if (kuv_isnumber(rb) && kuv_isnumber(rc)) { \
       kuv_Num x = rb->v.num, y = rc->v.num;     \
       kuv_setnum(ra, expr);                     \
@@ -288,17 +394,24 @@ op_METHODPREP: {
     }                                           \
     NEXT();                                     \
   }
+#define ARITH(opname, event, expr)                             \
+  ARITHFORM(op_##opname, event, expr, RKB(), RKC())            \
+  ARITHFORM(op_##opname##_RR, event, expr, REGB(), REGC())     \
+  ARITHFORM(op_##opname##_RK, event, expr, REGB(), KONSTC())
   ARITH(PLUS, KUV_TM_ADD, x + y)
   ARITH(MINUS, KUV_TM_SUB, x - y)
   ARITH(TIMES, KUV_TM_MUL, x * y)
   ARITH(DIVIDE, KUV_TM_DIV, x / y)
 #undef ARITH
+#undef ARITHFORM
 op_POWER:
+  ra = RA();
   SAVEPC();
   kuvmeta_arith(L, ra, RKB(), RKC(), KUV_TM_POW);
   RELOAD();
   NEXT();
 op_NEGATE: {
+  ra = RA();
   kuv_TaggedValue *rb = base + kuv_getb(i);
   if (kuv_isnumber(rb)) {
     kuv_setnum(ra, -rb->v.num);
@@ -310,6 +423,7 @@ op_NEGATE: {
   NEXT();
 }
 op_LOGICNOT:
+  ra = RA();
   kuv_setbool(ra, kuv_isfalse(base + kuv_getb(i)));
   NEXT();
 op_JOIN: {
@@ -326,25 +440,30 @@ op_JUMP:
   pc += kuv_getsbx(i);
   TRAP();
   NEXT();
-op_TESTEQUAL: {
-  const kuv_TaggedValue *rb = RKB();
-  const kuv_TaggedValue *rc = RKC();
-  int res;
-  if (rb->tag != rc->tag) res = 0;
-  else if (kuv_isnumber(rb)) res = rb->v.num == rc->v.num;
-  else if (rb->tag != KUV_TYPE_TABLE && rb->tag != KUV_TYPE_USERDATA) res = kuv_rawequal(rb, rc);
-  else {
-    SAVEPC();
-    res = kuvmeta_equal(L, rb, rc);
-    RELOAD();
+#define EQUALFORM(label, B, C)                                                                 \
+  label : {                                                                                    \
+    const kuv_TaggedValue *rb = B;                                                             \
+    const kuv_TaggedValue *rc = C;                                                             \
+    int res;                                                                                   \
+    if (rb->tag != rc->tag) res = 0;                                                           \
+    else if (kuv_isnumber(rb)) res = rb->v.num == rc->v.num;                                   \
+    else if (rb->tag != KUV_TYPE_TABLE && rb->tag != KUV_TYPE_USERDATA) res = kuv_rawequal(rb, rc); \
+    else {                                                                                     \
+      SAVEPC();                                                                                \
+      res = kuvmeta_equal(L, rb, rc);                                                          \
+      RELOAD();                                                                                \
+    }                                                                                          \
+    TESTJUMP(res != kuv_geta(i));                                                              \
+    NEXT();                                                                                    \
   }
-  TESTJUMP(res != kuv_geta(i));
-  NEXT();
-}
-#define ORDER(opname, cmp, slow)                \
-  op_##opname : {                               \
-    const kuv_TaggedValue *rb = RKB();          \
-    const kuv_TaggedValue *rc = RKC();          \
+  EQUALFORM(op_TESTEQUAL, RKB(), RKC())
+  EQUALFORM(op_TESTEQUAL_RR, REGB(), REGC())
+  EQUALFORM(op_TESTEQUAL_RK, REGB(), KONSTC())
+#undef EQUALFORM
+#define ORDERFORM(label, cmp, slow, B, C)       \
+  label : {                                     \
+    const kuv_TaggedValue *rb = B;              \
+    const kuv_TaggedValue *rc = C;              \
     int res;                                    \
     if (kuv_isnumber(rb) && kuv_isnumber(rc)) { \
       res = rb->v.num cmp rc->v.num;            \
@@ -356,10 +475,19 @@ op_TESTEQUAL: {
     TESTJUMP(res != kuv_geta(i));               \
     NEXT();                                     \
   }
+#define ORDER(opname, cmp, slow)                                \
+  ORDERFORM(op_##opname, cmp, slow, RKB(), RKC())               \
+  ORDERFORM(op_##opname##_RR, cmp, slow, REGB(), REGC())        \
+  ORDERFORM(op_##opname##_RK, cmp, slow, REGB(), KONSTC())
   ORDER(TESTLESS, <, kuvmeta_less)
   ORDER(TESTLESSEQ, <=, kuvmeta_lessequal)
 #undef ORDER
+#undef ORDERFORM
+#undef REGB
+#undef REGC
+#undef KONSTC
 op_TESTCOPY: {
+  ra = RA();
   kuv_TaggedValue *rb = base + kuv_getb(i);
   if (static_cast<int>(kuv_isfalse(rb)) == kuv_getc(i)) {
     pc++;
@@ -370,6 +498,7 @@ op_TESTCOPY: {
   NEXT();
 }
 op_INVOKE:
+  ra = RA();
   // A script function without variable arguments, no call hook: entered right here.
   if (kuv_isscriptfunc(ra) && ci + 1 != L->ciend && !(L->hookmask & KUV_ON_CALL)) {
     kuv_ScriptClosure *ncl = kuv_asscript(kuv_clval(ra));
@@ -393,9 +522,14 @@ op_INVOKE:
       ci->savedpc = p->code;
       ci->tailcalls = 0;
       ci->state = KUV_CI_ACTIVE;
-      for (kuv_TaggedValue *s = L->top; s < top; s++) kuv_setnil(s);
+      // Two slots a step: the one at top, when reached, is below the stack's limit (checked
+      // above) and above every live value.
+      for (kuv_TaggedValue *s = L->top; s < top; s += 2) {
+        kuv_setnil(s);
+        kuv_setnil(s + 1);
+      }
       L->top = top;
-      k = p->consts;
+      SETK(p->consts);
       pc = p->code;
       TRAP();
       NEXT();
@@ -403,6 +537,7 @@ op_INVOKE:
   }
   goto call;
 op_TAILINVOKE:
+  ra = RA();
 call : {
   SAVEPC();
   int b = kuv_getb(i);
@@ -453,6 +588,7 @@ call : {
   goto entry;
 }
 op_LEAVE: {
+  ra = RA();
   int b = kuv_getb(i);
   if (b != 0) L->top = ra + b - 1;
   if (L->openupvals) kuvfunc_closeupvals(L, base);
@@ -466,7 +602,7 @@ op_LEAVE: {
     L->top = ci->top;
     ci->state = KUV_CI_ACTIVE;
     pc = ci->savedpc;
-    k = kuv_asscript(kuv_clval(base - 1))->proto->consts;
+    SETK(kuv_asscript(kuv_clval(base - 1))->proto->consts);
     TRAP();
     NEXT();
   }
@@ -479,6 +615,7 @@ op_LEAVE: {
   goto reentry;
 }
 op_NUMSTEP: {
+  ra = RA();
   if (!kuv_isnumber(ra)) {
     SAVEPC();
     kuvdbg_runerror(L, "`for' initial value must be a number");
@@ -502,6 +639,7 @@ op_NUMSTEP: {
   NEXT();
 }
 op_ITERSTEP: {
+  ra = RA();
   int c = kuv_getc(i);
   kuv_TaggedValue *cb = ra + c + 3;
   cb[0] = ra[0];
@@ -528,6 +666,7 @@ op_ITERSTEP: {
   NEXT();
 }
 op_ITERPREP:
+  ra = RA();
   if (kuv_istable(ra)) {
     SAVEPC();
     ra[1] = ra[0];
@@ -537,6 +676,7 @@ op_ITERPREP:
   NEXT();
 op_LISTFILL:
 op_LISTFILLOPEN: {
+  ra = RA();
   SAVEPC();
   if (!kuv_istable(ra)) kuvdbg_runerror(L, "list fill of a %s value", kuv_typenames[ra->tag]);
   int bx = kuv_getbx(i);
@@ -553,6 +693,7 @@ op_LISTFILLOPEN: {
   NEXT();
 }
 op_CLOSECELLS:
+  ra = RA();
   kuvfunc_closeupvals(L, ra);
   NEXT();
 op_MAKECLOSURE: {
@@ -572,8 +713,12 @@ op_MAKECLOSURE: {
   NEXT();
 }
 #undef CL
+#undef RA
 #undef RKB
 #undef RKC
+#undef RK
+#undef KBX
+#undef SETK
 #undef TESTJUMP
 #undef NEXT
 #undef SAVEPC

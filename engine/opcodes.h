@@ -76,6 +76,53 @@ enum kuv_OpCode {
 };
 static_assert(KUV_NUM_OPCODES == 35, "the instruction set has 35 opcodes");
 
+// X(name, general): the machine's internal forms, numbered after the 35. Each is its general
+// instruction with operands B and C known to be registers (RR) or B a register and C a constant
+// (RK), or its key operand a string constant (KS) or a register (R). They are chosen when a prototype is loaded and never appear in a chunk: a dump writes
+// the general form, and the chunk reader and the verifier reject them.
+#define KUV_INTERNAL_OPCODE_LIST(X) \
+  X(PLUS_RR, PLUS)                  \
+  X(PLUS_RK, PLUS)                  \
+  X(MINUS_RR, MINUS)                \
+  X(MINUS_RK, MINUS)                \
+  X(TIMES_RR, TIMES)                \
+  X(TIMES_RK, TIMES)                \
+  X(DIVIDE_RR, DIVIDE)              \
+  X(DIVIDE_RK, DIVIDE)              \
+  X(TESTEQUAL_RR, TESTEQUAL)        \
+  X(TESTEQUAL_RK, TESTEQUAL)        \
+  X(TESTLESS_RR, TESTLESS)          \
+  X(TESTLESS_RK, TESTLESS)          \
+  X(TESTLESSEQ_RR, TESTLESSEQ)      \
+  X(TESTLESSEQ_RK, TESTLESSEQ)      \
+  X(INDEX_KS, INDEX)                \
+  X(STOREINDEX_KS, STOREINDEX)      \
+  X(METHODPREP_KS, METHODPREP)      \
+  X(INDEX_R, INDEX)                 \
+  X(STOREINDEX_R, STOREINDEX)
+
+enum kuv_InternalOpCode {
+  KUV_OP_LAST_GENERAL = KUV_NUM_OPCODES - 1,
+#define KUV_OP_ENUM(name, general) KUV_OP_##name,
+  KUV_INTERNAL_OPCODE_LIST(KUV_OP_ENUM)
+#undef KUV_OP_ENUM
+      KUV_OP_END_INTERNAL
+};
+inline constexpr int KUV_NUM_ALL_OPCODES = KUV_OP_END_INTERNAL;
+static_assert(KUV_NUM_ALL_OPCODES <= 64, "every opcode fits the 6-bit field");
+
+inline constexpr uint8_t kuv_generalops[KUV_NUM_ALL_OPCODES - int{KUV_NUM_OPCODES}] = {
+#define KUV_OP_GENERAL(name, general) KUV_OP_##general,
+    KUV_INTERNAL_OPCODE_LIST(KUV_OP_GENERAL)
+#undef KUV_OP_GENERAL
+};
+
+// The general opcode of op (op itself unless it is an internal form).
+constexpr int kuv_generalop(int op) {
+  return op >= KUV_NUM_OPCODES && op < KUV_NUM_ALL_OPCODES ? kuv_generalops[op - KUV_NUM_OPCODES]
+                                                           : op;
+}
+
 // Opcode-mode bits.
 enum {
   KUV_FORMAT_ABC = 0,

@@ -12,6 +12,7 @@ constexpr int kMaxHashLog = 24;
 
 struct Verifier {
   const kuv_FuncProto *p;
+  bool internal;  // the machine's internal forms are read as their general instructions
 
   bool reg(int r) const { return r < p->maxstack; }
   bool rk(int x) const { return x < KUV_RK_CONST ? reg(x) : x - KUV_RK_CONST < p->nconsts; }
@@ -52,7 +53,7 @@ struct Verifier {
     int last = n - 1;
     for (int pc = 0; pc < lastpc; pc++) {
       const kuv_Instruction i = p->code[pc];
-      const int op = kuv_getop(i);
+      const int op = internal ? kuv_generalop(kuv_getop(i)) : kuv_getop(i);
       if (op >= KUV_NUM_OPCODES) return -1;
       const int a = kuv_geta(i);
       int b = 0, c = 0;
@@ -158,10 +159,11 @@ struct Verifier {
 }  // namespace
 
 int kuvverify_check(const kuv_FuncProto *p) {
-  return Verifier{p}.run(p->ncode, kNoReg) >= 0;
+  return Verifier{p, false}.run(p->ncode, kNoReg) >= 0;
 }
 
 kuv_Instruction kuvverify_symbexec(const kuv_FuncProto *p, int lastpc, int reg) {
-  int pc = Verifier{p}.run(lastpc, reg);
-  return pc < 0 ? 0 : p->code[pc];
+  int pc = Verifier{p, true}.run(lastpc, reg);
+  if (pc < 0) return 0;
+  return kuv_setop(p->code[pc], kuv_generalop(kuv_getop(p->code[pc])));
 }

@@ -81,9 +81,10 @@ class Engine : public ::testing::Test {
   }
 };
 
-// One instruction as "NAME A B C", "NAME A Bx" or "NAME A sBx".
+// One instruction as "NAME A B C", "NAME A Bx" or "NAME A sBx" (the machine's internal forms
+// under their general names, as a dump writes them).
 inline std::string instruction(kuv_Instruction i) {
-  int op = kuv_getop(i);
+  int op = kuv_generalop(kuv_getop(i));
   char b[64];
   if (op >= KUV_NUM_OPCODES)
     std::snprintf(b, sizeof b, "BAD %d", op);

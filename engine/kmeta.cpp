@@ -155,10 +155,15 @@ const kuv_TaggedValue *kuvmeta_cached(kuv_State *L, kuv_TableObj *mt, kuv_Event 
 }
 
 namespace {
-// The walk along the chain of `__index` tables; byname when key is an interned string, which
-// is looked up by its hash chain alone.
-template <bool byname>
-[[gnu::noinline]] const kuv_TaggedValue *walkchain(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+// A key's slot in one table of the chain: an interned string by its hash chain alone.
+inline const kuv_TaggedValue *chainlookup(kuv_TableObj *t, kuv_StringObj *key) { return kuvtab_getname(t, key); }
+inline const kuv_TaggedValue *chainlookup(kuv_TableObj *t, const kuv_TaggedValue *key) {
+  return kuvtab_getfast(t, key);
+}
+
+// The walk along the chain of `__index` tables.
+template <typename Key>
+[[gnu::noinline]] const kuv_TaggedValue *walkchain(kuv_State *L, kuv_TableObj *t, Key key) {
   for (int loop = 0; loop < 8; loop++) {
     kuv_TableObj *mt = t->metatable;
     if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;
@@ -169,7 +174,7 @@ template <bool byname>
     }
     if (!kuv_istable(tm)) return nullptr;
     t = kuv_tabval(tm);
-    const kuv_TaggedValue *v = byname ? kuvtab_getname(t, kuv_strval(key)) : kuvtab_getfast(t, key);
+    const kuv_TaggedValue *v = chainlookup(t, key);
     if (!kuv_isnil(v)) return v;
   }
   return nullptr;
@@ -177,8 +182,13 @@ template <bool byname>
 }  // namespace
 
 const kuv_TaggedValue *kuvmeta_rawchain(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
-  if (key->tag == KUV_TYPE_STRING && kuvstr_isinterned(kuv_strval(key))) return walkchain<true>(L, t, key);
-  return walkchain<false>(L, t, key);
+  if (key->tag == KUV_TYPE_STRING && kuvstr_isinterned(kuv_strval(key)))
+    return walkchain(L, t, kuv_strval(key));
+  return walkchain(L, t, key);
+}
+
+const kuv_TaggedValue *kuvmeta_namechain(kuv_State *L, kuv_TableObj *t, kuv_StringObj *key) {
+  return walkchain(L, t, key);
 }
 
 void kuvmeta_index(kuv_State *L, const kuv_TaggedValue *t, const kuv_TaggedValue *key,

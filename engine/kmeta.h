@@ -18,6 +18,8 @@ void kuvmeta_index(kuv_State *L, const kuv_TaggedValue *t, const kuv_TaggedValue
 // without "__index" ends the chain), or NULL where a function, a non-table or a long chain
 // needs the full rule.
 const kuv_TaggedValue *kuvmeta_rawchain(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key);
+// The same for an interned string key, every table on the way searched by its hash chain.
+const kuv_TaggedValue *kuvmeta_namechain(kuv_State *L, kuv_TableObj *t, kuv_StringObj *key);
 void kuvmeta_store(kuv_State *L, const kuv_TaggedValue *t, const kuv_TaggedValue *key,
                    const kuv_TaggedValue *val);
 

@@ -44,34 +44,16 @@ inline kuv_TaggedValue *runnative(kuv_State *L, kuv_TaggedValue *func) {
 
 // The value of key in t or along its chain of `__index` tables: &kuv_nilobject when absent,
 // nullptr when the general index rule must decide.
-inline const kuv_TaggedValue *getany(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+[[gnu::always_inline]] inline const kuv_TaggedValue *getany(kuv_State *L, kuv_TableObj *t,
+                                                            const kuv_TaggedValue *key) {
   const kuv_TaggedValue *v = kuvtab_getfast(t, key);
   return kuv_isnil(v) ? kuvmeta_rawchain(L, t, key) : v;
 }
 
-// kuvmeta_rawchain from t for an interned string key, every table on the way searched by the
-// key's chain.
-[[gnu::noinline]] const kuv_TaggedValue *namechain(kuv_State *L, kuv_TableObj *t,
-                                                   kuv_StringObj *key) {
-  for (int loop = 0; loop < 8; loop++) {
-    kuv_TableObj *mt = t->metatable;
-    if (mt->nometa & (1u << KUV_TM_INDEX)) return &kuv_nilobject;
-    const kuv_TaggedValue *tm = kuvtab_getname(mt, L->shared->events[KUV_TM_INDEX]);
-    if (kuv_isnil(tm)) {
-      mt->nometa = static_cast<uint16_t>(mt->nometa | (1u << KUV_TM_INDEX));
-      return &kuv_nilobject;
-    }
-    if (!kuv_istable(tm)) return nullptr;
-    t = kuv_tabval(tm);
-    const kuv_TaggedValue *v = kuvtab_getname(t, key);
-    if (!kuv_isnil(v)) return v;
-  }
-  return nullptr;
-}
-
 // The same for a string constant key (constants are interned), with the first step of the
 // chain here (the general rule decides at a function on the way or a long chain).
-inline const kuv_TaggedValue *getname(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
+[[gnu::always_inline]] inline const kuv_TaggedValue *getname(kuv_State *L, kuv_TableObj *t,
+                                                             const kuv_TaggedValue *key) {
   const kuv_TaggedValue *v = kuvtab_getname(t, kuv_strval(key));
   if (!kuv_isnil(v)) return v;
   kuv_TableObj *mt = t->metatable;
@@ -81,7 +63,7 @@ inline const kuv_TaggedValue *getname(kuv_State *L, kuv_TableObj *t, const kuv_T
   t = kuv_tabval(tm);
   v = kuvtab_getname(t, kuv_strval(key));
   if (!kuv_isnil(v)) return v;
-  return namechain(L, t, kuv_strval(key));
+  return kuvmeta_namechain(L, t, kuv_strval(key));
 }
 
 // The constants' address less KUV_RK_CONST slots, so that an RK operand naming a constant
@@ -244,38 +226,27 @@ op_INDEX: {
   RELOAD();
   NEXT();
 }
-op_INDEX_KS: {
-  ra = RA();
-  kuv_TaggedValue *rb = base + kuv_getb(i);
-  const kuv_TaggedValue *rc = rk + kuv_getc(i);
-  if (kuv_istable(rb)) {
-    const kuv_TaggedValue *v = getname(L, kuv_tabval(rb), rc);
-    if (v) {
-      *ra = *v;
-      NEXT();
-    }
+// GET(t, rc): the value of key rc in table t or along its chain, or nullptr (see getany).
+#define INDEXFORM(label, C, GET)                       \
+  label : {                                            \
+    ra = RA();                                         \
+    kuv_TaggedValue *rb = base + kuv_getb(i);          \
+    const kuv_TaggedValue *rc = C;                     \
+    if (kuv_istable(rb)) {                             \
+      kuv_TableObj *t = kuv_tabval(rb);                \
+      if (const kuv_TaggedValue *v = GET) {            \
+        *ra = *v;                                      \
+        NEXT();                                        \
+      }                                                \
+    }                                                  \
+    SAVEPC();                                          \
+    kuvmeta_index(L, rb, rc, ra);                      \
+    RELOAD();                                          \
+    NEXT();                                            \
   }
-  SAVEPC();
-  kuvmeta_index(L, rb, rc, ra);
-  RELOAD();
-  NEXT();
-}
-op_INDEX_R: {
-  ra = RA();
-  kuv_TaggedValue *rb = base + kuv_getb(i);
-  const kuv_TaggedValue *rc = base + kuv_getc(i);
-  if (kuv_istable(rb)) {
-    const kuv_TaggedValue *v = getany(L, kuv_tabval(rb), rc);
-    if (v) {
-      *ra = *v;
-      NEXT();
-    }
-  }
-  SAVEPC();
-  kuvmeta_index(L, rb, rc, ra);
-  RELOAD();
-  NEXT();
-}
+  INDEXFORM(op_INDEX_KS, rk + kuv_getc(i), getname(L, t, rc))
+  INDEXFORM(op_INDEX_R, base + kuv_getc(i), getany(L, t, rc))
+#undef INDEXFORM
 op_WRITEGLOBAL:
   ra = RA();
   SAVEPC();

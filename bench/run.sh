@@ -9,8 +9,8 @@
 # The goals: Kuv/Python <= 0.5 in time and <= 1.5 in peak memory; rows that miss one are
 # marked. The peer is Debian's /usr/bin/python3 (faster here than other builds on PATH); its
 # version heads the output. Usage:
-#   bench/run.sh [NAME...]      (KUVRUN, ZOPKUV5 and PYTHON select the programs; default
-#                                build/bin and /usr/bin/python3)
+#   bench/run.sh [NAME...]      (KUVRUN, ZOPKUV5, PYTHON and TCLSH select the programs; default
+#                                build/bin, /usr/bin/python3 and tclsh; TCLSH= leaves Tcl out)
 #   bench/run.sh -i [NAME...]   instruction counts instead (callgrind, whole process, which the
 #                                machine's load does not move): kuv, python3 and their ratio
 set -u
@@ -27,7 +27,7 @@ pairs=${PAIRS:-5}
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time for the peak memory" >&2; exit 2; }
 python=${PYTHON:-/usr/bin/python3}
 [ -x "$python" ] || python=
-tcl=$(command -v tclsh || true)
+tcl=${TCLSH-$(command -v tclsh || true)}
 timegoal=0.5
 memgoal=1.5
 

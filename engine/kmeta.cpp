@@ -420,7 +420,9 @@ inline char *joinresult(kuv_State *L, kuv_TaggedValue *top, int n, size_t tl, in
     *skip = 1;
     return ts->chars() + kuv_strval(head)->len;
   }
-  kuv_StringObj *ts = kuvstr_new(L, nullptr, tl);
+  // kuvstr_new without the copy, made inline.
+  if (tl >= KUV_MAX_BLOCK - KUV_STRING_HEADER) kuvmem_alloc(L, KUV_MAX_BLOCK);
+  kuv_StringObj *ts = kuvstr_initloose(kuvmem_allocobject(L, kuvstr_size(tl)), tl);
   *result = ts;
   *skip = 0;
   return ts->plainchars();

@@ -18,9 +18,10 @@ inline void kuv_copyends(char *to, const char *from, size_t n) {
 
 // Copies n bytes: up to 16 inline, more through memcpy.
 inline void kuv_copybytes(char *to, const char *from, size_t n) {
-  if (n > 16) std::memcpy(to, from, n);
-  else if (n >= 8) kuv_copyends<uint64_t>(to, from, n);
-  else if (n >= 4) kuv_copyends<uint32_t>(to, from, n);
+  if (n >= 8) {
+    if (n > 16) std::memcpy(to, from, n);
+    else kuv_copyends<uint64_t>(to, from, n);
+  } else if (n >= 4) kuv_copyends<uint32_t>(to, from, n);
   else if (n >= 2) kuv_copyends<uint16_t>(to, from, n);
   else if (n == 1) *to = *from;
 }

@@ -370,22 +370,113 @@ inline size_t decimaldigits(unsigned long long u) {
   return static_cast<size_t>(t + 1 - (u < powers[t]));
 }
 
-// Length of a string, or of the text of a number.
-inline size_t piecelength(const kuv_TaggedValue *o) {
+// Writes the digits of v (a short integer) and a zero after them; returns their count.
+[[gnu::always_inline]] inline size_t writeinteger(char *buf, long long v) {
+  unsigned long long u = static_cast<unsigned long long>(v);
+  if (v < 0) u = 0ull - u;
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char *p = buf;
+  if (v < 0) *p++ = '-';
+  char *end = p + decimaldigits(u);
+  char *d = end;
+  *d = '\0';
+  while (u >= 100) {
+    d -= 2;
+    std::memcpy(d, pairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    d -= 2;
+    std::memcpy(d, pairs + 2 * u, 2);
+  } else {
+    *--d = static_cast<char>('0' + u);
+  }
+  return static_cast<size_t>(end - buf);
+}
+
+// Length of a string or of a short integer's text; other numbers count 0 and set *other.
+inline size_t piecelength(const kuv_TaggedValue *o, bool *other) {
   if (kuv_isstring(o)) return kuv_strval(o)->len;
   kuv_Num n = o->v.num;
   if (shortinteger(n)) {
     long long v = static_cast<long long>(n);
     return decimaldigits(static_cast<unsigned long long>(v < 0 ? -v : v)) + (v < 0);
   }
-  char buf[KUV_NUMBUF];
-  return kuvmeta_num2str(n, buf);
+  *other = true;
+  return 0;
 }
 
 inline size_t copypiece(char *to, const kuv_TaggedValue *o) {
   if (kuv_isnumber(o)) return kuvmeta_num2str(o->v.num, to);
-  kuv_copybytes(to, kuv_svalue(o), kuv_strval(o)->len);
-  return kuv_strval(o)->len;
+  size_t len = kuv_strval(o)->len;  // read before the stores, which may alias it
+  kuv_copybytes(to, kuv_svalue(o), len);
+  return len;
+}
+
+// The result of a join of the n pieces below top and of tl bytes: a new string, or, when it
+// is long and starts with a loose string, that string extended (its buffer shared when the
+// string ends it), so that a string grown by repeated appends is copied a logarithmic number
+// of times. Returns where the pieces after the first skip go; the caller writes them and the
+// terminator.
+inline char *joinresult(kuv_State *L, kuv_TaggedValue *top, int n, size_t tl, int *skip,
+                        kuv_StringObj **result) {
+  kuv_TaggedValue *head = top - n;
+  if (tl >= KUV_EXTEND_MIN && kuv_isstring(head) && !kuvstr_isinterned(kuv_strval(head))) {
+    kuv_StringObj *ts = kuvstr_extend(L, kuv_strval(head), tl);
+    *result = ts;
+    *skip = 1;
+    return ts->chars() + kuv_strval(head)->len;
+  }
+  // kuvstr_new without the copy, made inline.
+  if (tl >= KUV_MAX_BLOCK - KUV_STRING_HEADER) kuvmem_alloc(L, KUV_MAX_BLOCK);
+  kuv_StringObj *ts = kuvstr_initloose(kuvmem_allocobject(L, kuvstr_size(tl)), tl);
+  *result = ts;
+  *skip = 0;
+  return ts->plainchars();
+}
+
+// Texts of numbers other than short integers that a join writes once, while measuring;
+// those past the last slot are written twice, once to measure and once into the result.
+inline constexpr int KUV_JOINTEXTS = 8;
+
+// The join of the n pieces below top, of which tl bytes are strings and short integers and
+// the others numbers whose texts are longer or need the general conversion.
+[[gnu::noinline]] void joinnumbers(kuv_State *L, kuv_TaggedValue *top, int n, size_t tl) {
+  char text[KUV_JOINTEXTS][KUV_NUMBUF];
+  size_t len[KUV_JOINTEXTS];
+  int kept = 0, others = 0;
+  char scratch[KUV_NUMBUF];
+  for (int i = 1; i <= n; i++) {
+    const kuv_TaggedValue *o = top - i;
+    if (!kuv_isnumber(o) || shortinteger(o->v.num)) continue;
+    if (kept < KUV_JOINTEXTS) {
+      len[kept] = kuvmeta_num2str(o->v.num, text[kept]);
+      tl += len[kept++];
+    } else {
+      others++;
+      tl += kuvmeta_num2str(o->v.num, scratch);
+    }
+  }
+  if (tl > KUV_MAX_BLOCK) kuvdbg_runerror(L, "string size overflow");
+  int skip;
+  kuv_StringObj *ts;
+  char *to = joinresult(L, top, n, tl, &skip, &ts);
+  // Left to right: the texts not kept come first, then the kept ones in reverse order.
+  for (int i = n - skip; i > 0; i--) {
+    const kuv_TaggedValue *o = top - i;
+    if (!kuv_isnumber(o) || shortinteger(o->v.num) || others-- > 0) {
+      to += copypiece(to, o);
+    } else {
+      kept--;
+      kuv_copybytes(to, text[kept], len[kept]);
+      to += len[kept];
+    }
+  }
+  *to = '\0';
+  kuv_setobjt(top - n, ts);
 }
 
 }  // namespace
@@ -405,27 +496,24 @@ void kuvmeta_concat(kuv_State *L, int total, int last) {
       kuvmeta_tostring(L, top - 2);
     } else {
       // Each piece is shorter than a block, so the sum cannot wrap before it is checked.
-      size_t tl = piecelength(top - 1);
-      for (n = 1; n < total && isstrnum(top - n - 1); n++) tl += piecelength(top - n - 1);
+      bool other = false;
+      size_t tl = piecelength(top - 1, &other);
+      for (n = 1; n < total && isstrnum(top - n - 1); n++) tl += piecelength(top - n - 1, &other);
+      if (other) {
+        joinnumbers(L, top, n, tl);
+        total -= n - 1;
+        last -= n - 1;
+        continue;
+      }
       if (tl > KUV_MAX_BLOCK) kuvdbg_runerror(L, "string size overflow");
       // The pieces go straight into the new string; a number's text is followed by a zero,
-      // which the next piece or the string's own terminator takes. A long result that starts
-      // with a loose string extends that string's buffer, so a string grown by repeated
-      // appends is copied a logarithmic number of times.
+      // which the next piece or the string's own terminator takes.
       top = L->base + last + 1;
+      int skip;
       kuv_StringObj *ts;
-      if (tl >= KUV_EXTEND_MIN && kuv_isstring(top - n) && !kuvstr_isinterned(kuv_strval(top - n))) {
-        ts = kuvstr_extend(L, kuv_strval(top - n), tl);
-        char *buffer = ts->chars();
-        size_t pos = kuv_strval(top - n)->len;
-        for (int i = n - 1; i > 0; i--) pos += copypiece(buffer + pos, top - i);
-        buffer[tl] = '\0';
-      } else {
-        ts = kuvstr_new(L, nullptr, tl);
-        char *buffer = ts->plainchars();
-        size_t pos = 0;
-        for (int i = n; i > 0; i--) pos += copypiece(buffer + pos, top - i);
-      }
+      char *to = joinresult(L, top, n, tl, &skip, &ts);
+      for (int i = n - skip; i > 0; i--) to += copypiece(to, top - i);
+      *to = '\0';
       kuv_setobjt(top - n, ts);
     }
     total -= n - 1;
@@ -464,32 +552,7 @@ int kuvmeta_str2number(const char *s, kuv_Num *result) {
 }
 
 size_t kuvmeta_num2str(kuv_Num n, char *buf) {
-  if (shortinteger(n)) {  // written directly
-    long long v = static_cast<long long>(n);
-    unsigned long long u = static_cast<unsigned long long>(v);
-    if (v < 0) u = 0ull - u;
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char *p = buf;
-    if (v < 0) *p++ = '-';
-    char *end = p + decimaldigits(u);
-    char *d = end;
-    *d = '\0';
-    while (u >= 100) {
-      d -= 2;
-      std::memcpy(d, pairs + 2 * (u % 100), 2);
-      u /= 100;
-    }
-    if (u >= 10) {
-      d -= 2;
-      std::memcpy(d, pairs + 2 * u, 2);
-    } else {
-      *--d = static_cast<char>('0' + u);
-    }
-    return static_cast<size_t>(end - buf);
-  }
+  if (shortinteger(n)) return writeinteger(buf, static_cast<long long>(n));  // written directly
   auto r = std::to_chars(buf, buf + KUV_NUMBUF - 1, n, std::chars_format::general, 14);
   *r.ptr = '\0';
   return static_cast<size_t>(r.ptr - buf);

@@ -112,16 +112,8 @@ void link(kuv_State *L, kuv_StringObj *ts) {
 
 kuv_StringObj *kuvstr_new(kuv_State *L, const char *s, size_t len) {
   if (len >= KUV_MAX_BLOCK - KUV_STRING_HEADER) kuvmem_alloc(L, KUV_MAX_BLOCK);
-  kuv_StringObj *ts = static_cast<kuv_StringObj *>(kuvmem_allocobject(L, kuvstr_size(len)));
-  ts->next = nullptr;
-  ts->len = static_cast<uint32_t>(len);
-  ts->hash = 0;
-  ts->mark = 0;
-  ts->tag = KUV_TYPE_STRING;
-  ts->reserved = 0;
-  ts->flags = 0;
+  kuv_StringObj *ts = kuvstr_initloose(kuvmem_allocobject(L, kuvstr_size(len)), len);
   if (s) std::memcpy(ts->plainchars(), s, len);
-  ts->plainchars()[len] = '\0';
   return ts;
 }
 

@@ -67,6 +67,20 @@ kuv_StringObj *kuvstr_intern(kuv_State *L, const char *s, size_t len);
 // A new loose string (not in the table) of len bytes copied from s, or left for the caller
 // to fill when s is NULL; the trailing zero is written.
 kuv_StringObj *kuvstr_new(kuv_State *L, const char *s, size_t len);
+// Sets up the record of a new loose string of len bytes in block (of kuvstr_size(len) bytes)
+// and writes its trailing zero.
+inline kuv_StringObj *kuvstr_initloose(void *block, size_t len) {
+  kuv_StringObj *ts = static_cast<kuv_StringObj *>(block);
+  ts->next = nullptr;
+  ts->len = static_cast<uint32_t>(len);
+  ts->hash = 0;
+  ts->mark = 0;
+  ts->tag = KUV_TYPE_STRING;
+  ts->reserved = 0;
+  ts->flags = 0;
+  ts->plainchars()[len] = '\0';
+  return ts;
+}
 // A string of these bytes: a recent one with the same bytes when the string is short, else
 // a new loose one.
 kuv_StringObj *kuvstr_push(kuv_State *L, const char *s, size_t len);

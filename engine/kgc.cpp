@@ -195,30 +195,30 @@ void clearvalues(kuv_Object *list) {
   }
 }
 
-void freeobject(kuv_State *L, kuv_Object *o) {
+// Frees the parts of a dead object of the pool (a thread is not one) and returns the size of
+// its record, which the caller frees.
+size_t release(kuv_State *L, kuv_Object *o) {
   switch (o->tag) {
     case KUV_TYPE_STRING:
-      kuvmem_freeobject(L, o, kuvstr_release(L, static_cast<kuv_StringObj *>(o)));
-      break;
+      return kuvstr_release(L, static_cast<kuv_StringObj *>(o));
     case KUV_TYPE_TABLE:
-      kuvtab_free(L, static_cast<kuv_TableObj *>(o));
-      break;
-    case KUV_TYPE_FUNCTION:
-      kuvfunc_freeclosure(L, static_cast<kuv_ClosureObj *>(o));
-      break;
+      return kuvtab_release(L, static_cast<kuv_TableObj *>(o));
+    case KUV_TYPE_FUNCTION: {
+      auto *c = static_cast<kuv_ClosureObj *>(o);
+      return c->isnative ? kuv_sizenativeclosure(c->nupvals) : kuv_sizescriptclosure(c->nupvals);
+    }
     case KUV_TYPE_USERDATA:
-      kuvmem_freeobject(L, o, kuvudata_size(static_cast<kuv_UserdataObj *>(o)->len));
-      break;
-    case KUV_TYPE_THREAD:
-      kuvstate_freethread(L, static_cast<kuv_State *>(o));
-      break;
+      return kuvudata_size(static_cast<kuv_UserdataObj *>(o)->len);
     case KUV_TYPE_PROTO:
-      kuvfunc_freeproto(L, static_cast<kuv_FuncProto *>(o));
-      break;
+      return kuvfunc_releaseproto(L, static_cast<kuv_FuncProto *>(o));
     default:
-      kuvmem_freeobject(L, o, sizeof(kuv_UpvalueCell));
-      break;
+      return sizeof(kuv_UpvalueCell);
   }
+}
+
+void freeobject(kuv_State *L, kuv_Object *o) {
+  if (o->tag == KUV_TYPE_THREAD) kuvstate_freethread(L, static_cast<kuv_State *>(o));
+  else kuvmem_freeobject(L, o, release(L, o));
 }
 
 // Returns the number of objects freed.
@@ -266,36 +266,42 @@ size_t sweeplist(kuv_State *L, kuv_Object **p, int limit) {
   return kuvstr_size(ts->len);
 }
 
-// Sweeps one object of the pool when it is a string: a marked one loses bit 0, any other is
-// unlinked from its chain when interned and its size returned for the pool to free.
-size_t sweepstring(kuv_Object *o, void *arg) {
-  if (o->tag != KUV_TYPE_STRING) return 0;
-  if (kuv_ismarked(o)) {
-    o->mark &= static_cast<uint8_t>(~KUV_MARK_REACHED);
-    return 0;
-  }
+// Sweeps an unmarked object of the pool: userdata (on a list of their own) and open cells
+// (owned by their thread's stack) stay; any other has its parts freed, is unlinked from the
+// string table's chains when it is an interned string, and its size is returned for the
+// pool to free.
+size_t sweepobject(kuv_Object *o, void *arg) {
   auto *L = static_cast<kuv_State *>(arg);
-  auto *ts = static_cast<kuv_StringObj *>(o);
-  if (ts->flags & (KUV_STR_INTERNED | KUV_STR_RECENT)) return unlinkstring(L, ts);
-  return kuvstr_release(L, ts);
+  switch (o->tag) {
+    case KUV_TYPE_STRING: {
+      auto *ts = static_cast<kuv_StringObj *>(o);
+      if (ts->flags & (KUV_STR_INTERNED | KUV_STR_RECENT)) return unlinkstring(L, ts);
+      return kuvstr_release(L, ts);
+    }
+    case KUV_TYPE_TABLE:
+      return kuvtab_release(L, static_cast<kuv_TableObj *>(o));
+    case KUV_TYPE_USERDATA:
+      return 0;
+    case KUV_TYPE_UPVAL: {
+      auto *c = static_cast<kuv_UpvalueCell *>(o);
+      return c->v == &c->own ? sizeof(kuv_UpvalueCell) : 0;
+    }
+    default:
+      return release(L, o);
+  }
 }
 
-// Frees a string of the pool whatever its mark (the chains are cleared afterwards).
-void freestring(kuv_Object *o, void *arg) {
-  if (o->tag != KUV_TYPE_STRING) return;
+// Frees an object of the pool whatever its mark, but userdata (freed from their list
+// before); the string chains are cleared afterwards.
+void freepooled(kuv_Object *o, void *arg) {
+  if (o->tag == KUV_TYPE_USERDATA) return;
   auto *L = static_cast<kuv_State *>(arg);
-  if (kuvstr_isinterned(static_cast<kuv_StringObj *>(o))) L->shared->strings.count--;
+  if (o->tag == KUV_TYPE_STRING && kuvstr_isinterned(static_cast<kuv_StringObj *>(o)))
+    L->shared->strings.count--;
   freeobject(L, o);
 }
 
 }  // namespace
-
-void kuvgc_link(kuv_State *L, kuv_Object *o, int tag) {
-  o->next = L->shared->objects;
-  L->shared->objects = o;
-  o->tag = static_cast<uint8_t>(tag);
-  o->mark = 0;
-}
 
 size_t kuvgc_separateudata(kuv_State *L) {
   kuv_SharedState *g = L->shared;
@@ -355,18 +361,18 @@ void kuvgc_sweepall(kuv_State *L, int limit) {
   g->strings.sizenode = nullptr;
   sweeplist(L, &g->userdata, limit);
   if (limit == 0) {
+    // The pool's objects are visited in memory order, with its free lists rebuilt in the
+    // same pass; only the dead interned strings are looked up in their chains. The threads
+    // come after: the cells a dead thread closes stay until the next collection.
+    kuvmem_sweeppool(L, sweepobject, L);
     sweeplist(L, &g->objects, 0);
-    // Strings are visited in memory order, with the pool's free lists rebuilt in the same
-    // pass; only the dead interned ones are looked up in their chains.
-    kuvmem_sweeppool(L, sweepstring, L);
     return;
   }
+  // The threads first: the cells they close are freed with the rest of the pool.
+  sweeplist(L, &g->objects, limit);
   for (auto &s : g->strings.recent) s = nullptr;
-  kuvmem_eachobject(&g->pool, freestring, L);
+  kuvmem_eachobject(&g->pool, freepooled, L);
   for (size_t i = 0; i < g->strings.nbuckets; i++) g->strings.buckets[i] = 0;
-  do {
-    sweeplist(L, &g->objects, limit);
-  } while (g->objects != nullptr);
 }
 
 void kuvgc_collect(kuv_State *L) {

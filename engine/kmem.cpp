@@ -350,7 +350,13 @@ void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void 
     bool empty = true;
     for (char *b = firstblock(slab); b < end; b += size) {
       if (static_cast<unsigned char>(b[FREE_MARK_AT]) != FREE_MARK) {
-        size_t bytes = sweep(reinterpret_cast<kuv_Object *>(b), arg);
+        auto *o = reinterpret_cast<kuv_Object *>(b);
+        if (kuv_ismarked(o)) {
+          o->mark &= static_cast<uint8_t>(~KUV_MARK_REACHED);
+          empty = false;
+          continue;
+        }
+        size_t bytes = sweep(o, arg);
         if (bytes == 0) {
           empty = false;
           continue;
@@ -376,7 +382,8 @@ void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void 
   for (kuv_BigBlock *b = pool->big.next, *next; b != &pool->big; b = next) {
     next = b->next;
     auto *o = reinterpret_cast<kuv_Object *>(b + 1);
-    if (size_t bytes = sweep(o, arg)) kuvmem_freeobject(L, o, bytes);
+    if (kuv_ismarked(o)) o->mark &= static_cast<uint8_t>(~KUV_MARK_REACHED);
+    else if (size_t bytes = sweep(o, arg)) kuvmem_freeobject(L, o, bytes);
   }
 }
 

@@ -266,12 +266,23 @@ size_t sweeplist(kuv_State *L, kuv_Object **p, int limit) {
   return kuvstr_size(ts->len);
 }
 
-// Sweeps an unmarked object of the pool: userdata (on a list of their own) and open cells
+// Frees an object of the pool whatever its mark, but userdata (freed from their list
+// before); the string chains are cleared afterwards.
+void freepooled(kuv_Object *o, void *arg) {
+  if (o->tag == KUV_TYPE_USERDATA) return;
+  auto *L = static_cast<kuv_State *>(arg);
+  if (o->tag == KUV_TYPE_STRING && kuvstr_isinterned(static_cast<kuv_StringObj *>(o)))
+    L->shared->strings.count--;
+  freeobject(L, o);
+}
+
+}  // namespace
+
+// An unmarked object of the pool: userdata (on a list of their own) and open cells
 // (owned by their thread's stack) stay; any other has its parts freed, is unlinked from the
 // string table's chains when it is an interned string, and its size is returned for the
 // pool to free.
-size_t sweepobject(kuv_Object *o, void *arg) {
-  auto *L = static_cast<kuv_State *>(arg);
+size_t kuvgc_sweepobject(kuv_State *L, kuv_Object *o) {
   switch (o->tag) {
     case KUV_TYPE_STRING: {
       auto *ts = static_cast<kuv_StringObj *>(o);
@@ -290,18 +301,6 @@ size_t sweepobject(kuv_Object *o, void *arg) {
       return release(L, o);
   }
 }
-
-// Frees an object of the pool whatever its mark, but userdata (freed from their list
-// before); the string chains are cleared afterwards.
-void freepooled(kuv_Object *o, void *arg) {
-  if (o->tag == KUV_TYPE_USERDATA) return;
-  auto *L = static_cast<kuv_State *>(arg);
-  if (o->tag == KUV_TYPE_STRING && kuvstr_isinterned(static_cast<kuv_StringObj *>(o)))
-    L->shared->strings.count--;
-  freeobject(L, o);
-}
-
-}  // namespace
 
 size_t kuvgc_separateudata(kuv_State *L) {
   kuv_SharedState *g = L->shared;
@@ -364,7 +363,7 @@ void kuvgc_sweepall(kuv_State *L, int limit) {
     // The pool's objects are visited in memory order, with its free lists rebuilt in the
     // same pass; only the dead interned strings are looked up in their chains. The threads
     // come after: the cells a dead thread closes stay until the next collection.
-    kuvmem_sweeppool(L, sweepobject, L);
+    kuvmem_sweeppool(L);
     sweeplist(L, &g->objects, 0);
     return;
   }

@@ -15,6 +15,9 @@ inline void kuvgc_link(kuv_State *L, kuv_Object *o, int tag) {
   o->mark = 0;
 }
 void kuvgc_collect(kuv_State *L);
+// Sweeps an unmarked object of the pool: returns the size of its record when it is dead and
+// its parts are freed (the pool frees the record), 0 when it stays.
+size_t kuvgc_sweepobject(kuv_State *L, kuv_Object *o);
 inline void kuvgc_check(kuv_State *L) {
   if (L->shared->inuse >= L->shared->threshold) kuvgc_collect(L);
 }

@@ -10,6 +10,7 @@
 
 #include "kdebug.h"
 #include "kdo.h"
+#include "kgc.h"
 
 namespace {
 long failcountdown = 0;
@@ -332,7 +333,7 @@ void kuvmem_eachobject(kuv_ObjectPool *pool, void (*visit)(kuv_Object *, void *)
   }
 }
 
-void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void *arg) {
+void kuvmem_sweeppool(kuv_State *L) {
   kuv_ObjectPool *pool = &L->shared->pool;
   size_t freed = 0;
   void **tail[KUV_POOL_CLASSES];
@@ -356,7 +357,7 @@ void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void 
           empty = false;
           continue;
         }
-        size_t bytes = sweep(o, arg);
+        size_t bytes = kuvgc_sweepobject(L, o);
         if (bytes == 0) {
           empty = false;
           continue;
@@ -383,7 +384,7 @@ void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void 
     next = b->next;
     auto *o = reinterpret_cast<kuv_Object *>(b + 1);
     if (kuv_ismarked(o)) o->mark &= static_cast<uint8_t>(~KUV_MARK_REACHED);
-    else if (size_t bytes = sweep(o, arg)) kuvmem_freeobject(L, o, bytes);
+    else if (size_t bytes = kuvgc_sweepobject(L, o)) kuvmem_freeobject(L, o, bytes);
   }
 }
 

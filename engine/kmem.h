@@ -39,10 +39,11 @@ void kuvmem_releasepool(kuv_ObjectPool *pool);
 // the separate blocks; visit may free the object it is given.
 void kuvmem_eachobject(kuv_ObjectPool *pool, void (*visit)(kuv_Object *, void *), void *arg);
 // The sweep of the pool, in one pass over the memory: a marked object loses its reached bit
-// and stays; for any other, sweep(object, arg) returns the size of a dead object that it has
-// let go of (which the pool then frees), or 0 for one that stays. The slabs left empty are released and the free blocks
-// relinked in address order, so that new objects are laid out side by side again.
-void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void *arg);
+// and stays; any other goes to kuvgc_sweepobject, which returns the size of a dead object that
+// it has let go of (which the pool then frees), or 0 for one that stays. The slabs left empty
+// are released and the free blocks relinked in address order, so that new objects are laid
+// out side by side again.
+void kuvmem_sweeppool(kuv_State *L);
 
 // A small block of a state (a table's hash part), taken from and given back to its class's
 // free list with the routine's counts when it can; anything else goes through the routine.

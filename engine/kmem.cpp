@@ -347,7 +347,7 @@ void kuvmem_sweeppool(kuv_State *L) {
     size_t size = classsize(c);
     bool current = pool->bumpend[c] == slab + SLAB_SIZE;
     char *end = carvedend(pool, slab);
-    void **slabtail = tail[c];
+    void **slabtail = tail[c], **t = slabtail;
     bool empty = true;
     for (char *b = firstblock(slab); b < end; b += size) {
       if (static_cast<unsigned char>(b[FREE_MARK_AT]) != FREE_MARK) {
@@ -365,15 +365,15 @@ void kuvmem_sweeppool(kuv_State *L) {
         freed += bytes;
         static_cast<unsigned char *>(static_cast<void *>(b))[FREE_MARK_AT] = FREE_MARK;
       }
-      *tail[c] = b;
-      tail[c] = reinterpret_cast<void **>(b);
+      *t = b;
+      t = reinterpret_cast<void **>(b);
     }
     if (empty && !current) {
       // Drop the slab's blocks from the list again and give the slab back.
-      tail[c] = slabtail;
       *link = header(slab)->next;
       spareslab(*pool, slab);
     } else {
+      tail[c] = t;
       link = &header(slab)->next;
     }
   }

@@ -8,6 +8,25 @@
 #include "kstring.h"
 #include "ktable.h"
 
+size_t kuvgc_release(kuv_State *L, kuv_Object *o) {
+  switch (o->tag) {
+    case KUV_TYPE_STRING:
+      return kuvstr_release(L, static_cast<kuv_StringObj *>(o));
+    case KUV_TYPE_TABLE:
+      return kuvtab_release(L, static_cast<kuv_TableObj *>(o));
+    case KUV_TYPE_FUNCTION: {
+      auto *c = static_cast<kuv_ClosureObj *>(o);
+      return c->isnative ? kuv_sizenativeclosure(c->nupvals) : kuv_sizescriptclosure(c->nupvals);
+    }
+    case KUV_TYPE_USERDATA:
+      return kuvudata_size(static_cast<kuv_UserdataObj *>(o)->len);
+    case KUV_TYPE_PROTO:
+      return kuvfunc_releaseproto(L, static_cast<kuv_FuncProto *>(o));
+    default:
+      return sizeof(kuv_UpvalueCell);
+  }
+}
+
 namespace {
 
 struct Marker {
@@ -195,30 +214,9 @@ void clearvalues(kuv_Object *list) {
   }
 }
 
-// Frees the parts of a dead object of the pool (a thread is not one) and returns the size of
-// its record, which the caller frees.
-size_t release(kuv_State *L, kuv_Object *o) {
-  switch (o->tag) {
-    case KUV_TYPE_STRING:
-      return kuvstr_release(L, static_cast<kuv_StringObj *>(o));
-    case KUV_TYPE_TABLE:
-      return kuvtab_release(L, static_cast<kuv_TableObj *>(o));
-    case KUV_TYPE_FUNCTION: {
-      auto *c = static_cast<kuv_ClosureObj *>(o);
-      return c->isnative ? kuv_sizenativeclosure(c->nupvals) : kuv_sizescriptclosure(c->nupvals);
-    }
-    case KUV_TYPE_USERDATA:
-      return kuvudata_size(static_cast<kuv_UserdataObj *>(o)->len);
-    case KUV_TYPE_PROTO:
-      return kuvfunc_releaseproto(L, static_cast<kuv_FuncProto *>(o));
-    default:
-      return sizeof(kuv_UpvalueCell);
-  }
-}
-
 void freeobject(kuv_State *L, kuv_Object *o) {
   if (o->tag == KUV_TYPE_THREAD) kuvstate_freethread(L, static_cast<kuv_State *>(o));
-  else kuvmem_freeobject(L, o, release(L, o));
+  else kuvmem_freeobject(L, o, kuvgc_release(L, o));
 }
 
 // Returns the number of objects freed.
@@ -266,16 +264,6 @@ size_t sweeplist(kuv_State *L, kuv_Object **p, int limit) {
   return kuvstr_size(ts->len);
 }
 
-// Frees an object of the pool whatever its mark, but userdata (freed from their list
-// before); the string chains are cleared afterwards.
-void freepooled(kuv_Object *o, void *arg) {
-  if (o->tag == KUV_TYPE_USERDATA) return;
-  auto *L = static_cast<kuv_State *>(arg);
-  if (o->tag == KUV_TYPE_STRING && kuvstr_isinterned(static_cast<kuv_StringObj *>(o)))
-    L->shared->strings.count--;
-  freeobject(L, o);
-}
-
 }  // namespace
 
 // An unmarked object of the pool: userdata (on a list of their own) and open cells
@@ -298,7 +286,7 @@ size_t kuvgc_sweepobject(kuv_State *L, kuv_Object *o) {
       return c->v == &c->own ? sizeof(kuv_UpvalueCell) : 0;
     }
     default:
-      return release(L, o);
+      return kuvgc_release(L, o);
   }
 }
 
@@ -370,7 +358,8 @@ void kuvgc_sweepall(kuv_State *L, int limit) {
   // The threads first: the cells they close are freed with the rest of the pool.
   sweeplist(L, &g->objects, limit);
   for (auto &s : g->strings.recent) s = nullptr;
-  kuvmem_eachobject(&g->pool, freepooled, L);
+  kuvmem_freepool(L);
+  g->strings.count = 0;
   for (size_t i = 0; i < g->strings.nbuckets; i++) g->strings.buckets[i] = 0;
 }
 

@@ -18,6 +18,9 @@ void kuvgc_collect(kuv_State *L);
 // Sweeps an unmarked object of the pool: returns the size of its record when it is dead and
 // its parts are freed (the pool frees the record), 0 when it stays.
 size_t kuvgc_sweepobject(kuv_State *L, kuv_Object *o);
+// Frees the parts of a dead object of the pool (a thread is not one) and returns the size of
+// its record, which the caller frees.
+size_t kuvgc_release(kuv_State *L, kuv_Object *o);
 inline void kuvgc_check(kuv_State *L) {
   if (L->shared->inuse >= L->shared->threshold) kuvgc_collect(L);
 }

@@ -388,6 +388,33 @@ void kuvmem_sweeppool(kuv_State *L) {
   }
 }
 
+void kuvmem_freepool(kuv_State *L) {
+  kuv_ObjectPool *pool = &L->shared->pool;
+  size_t freed = 0;
+  for (char *slab = pool->slabs; slab; slab = header(slab)->next) {
+    size_t size = classsize(header(slab)->cls);
+    char *end = carvedend(pool, slab);
+    for (char *b = firstblock(slab); b < end; b += size) {
+      auto *o = reinterpret_cast<kuv_Object *>(b);
+      if (static_cast<unsigned char>(b[FREE_MARK_AT]) != FREE_MARK && o->tag != KUV_TYPE_USERDATA)
+        freed += kuvgc_release(L, o);
+    }
+  }
+  totalbytes -= freed;
+  L->shared->inuse -= freed;
+  for (kuv_BigBlock *b = pool->big.next, *next; b != &pool->big; b = next) {
+    next = b->next;
+    auto *o = reinterpret_cast<kuv_Object *>(b + 1);
+    if (o->tag != KUV_TYPE_USERDATA) kuvmem_freeobject(L, o, kuvgc_release(L, o));
+  }
+  // The slabs stay carved until the chunks go back to the system; no object is left on them.
+  for (size_t c = 0; c < KUV_POOL_CLASSES; c++) {
+    pool->free[c] = nullptr;
+    pool->bump[c] = pool->bumpend[c] = nullptr;
+  }
+  pool->slabs = nullptr;
+}
+
 namespace {
 // An object of its own block, on the list of those; NULL when the system has no memory.
 [[gnu::noinline]] void *newbigobject(kuv_State *L, size_t size) {

@@ -45,6 +45,11 @@ void kuvmem_eachobject(kuv_ObjectPool *pool, void (*visit)(kuv_Object *, void *)
 // out side by side again.
 void kuvmem_sweeppool(kuv_State *L);
 
+// Frees every object of the pool at close (userdata, freed from their list, excepted): the
+// parts through kuvgc_release, the records counted off at once and the slabs left to
+// kuvmem_releasepool.
+void kuvmem_freepool(kuv_State *L);
+
 // A small block of a state (a table's hash part), taken from and given back to its class's
 // free list with the routine's counts when it can; anything else goes through the routine.
 void *kuvmem_allocsmall(kuv_State *L, size_t size);

@@ -70,8 +70,15 @@ void markobject(Marker &m, kuv_Object *o) {
   }
 }
 
+// A string (the first collectable type) has nothing to follow: its bit is set without the
+// call, and the test of the tag that finds it is the one that finds a collectable value.
 inline void markvalue(Marker &m, const kuv_TaggedValue *v) {
-  if (kuv_iscollectable(v) && !kuv_ismarked(v->v.obj)) markobject(m, v->v.obj);
+  static_assert(KUV_TYPE_STRING + 1 == KUV_TYPE_TABLE);
+  if (v->tag <= KUV_TYPE_STRING) {
+    if (v->tag == KUV_TYPE_STRING) v->v.obj->mark |= KUV_MARK_REACHED;
+    return;
+  }
+  if (!kuv_ismarked(v->v.obj)) markobject(m, v->v.obj);
 }
 
 inline void markref(Marker &m, kuv_Object *o) {

@@ -89,17 +89,12 @@ const char *kuvfunc_localname(const kuv_FuncProto *p, int n, int pc) {
   return nullptr;
 }
 
-void kuvfunc_freeclosure(kuv_State *L, kuv_ClosureObj *c) {
-  kuvmem_freeobject(L, c, c->isnative ? kuv_sizenativeclosure(c->nupvals)
-                                : kuv_sizescriptclosure(c->nupvals));
-}
-
-void kuvfunc_freeproto(kuv_State *L, kuv_FuncProto *p) {
+size_t kuvfunc_releaseproto(kuv_State *L, kuv_FuncProto *p) {
   kuvmem_freevector(L, p->consts, static_cast<size_t>(p->nconsts));
   kuvmem_freevector(L, p->code, static_cast<size_t>(p->ncode));
   kuvmem_freevector(L, p->protos, static_cast<size_t>(p->nprotos));
   kuvmem_freevector(L, p->lines, static_cast<size_t>(p->nlines));
   kuvmem_freevector(L, p->locals, static_cast<size_t>(p->nlocals));
   kuvmem_freevector(L, p->upvalnames, static_cast<size_t>(p->nupvalnames));
-  kuvmem_freeobject(L, p, sizeof(kuv_FuncProto));
+  return sizeof(kuv_FuncProto);
 }

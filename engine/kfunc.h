@@ -16,7 +16,7 @@ inline void kuvfunc_closeupvals(kuv_State *L, kuv_TaggedValue *level) {
 }
 // Name of local variable n (1-based) active at pc, or NULL.
 const char *kuvfunc_localname(const kuv_FuncProto *p, int n, int pc);
-void kuvfunc_freeclosure(kuv_State *L, kuv_ClosureObj *c);
-void kuvfunc_freeproto(kuv_State *L, kuv_FuncProto *p);
+// Frees a dead prototype's vectors; returns the size of its record, which the caller frees.
+size_t kuvfunc_releaseproto(kuv_State *L, kuv_FuncProto *p);
 
 #endif

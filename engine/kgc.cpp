@@ -8,6 +8,25 @@
 #include "kstring.h"
 #include "ktable.h"
 
+size_t kuvgc_release(kuv_State *L, kuv_Object *o) {
+  switch (o->tag) {
+    case KUV_TYPE_STRING:
+      return kuvstr_release(L, static_cast<kuv_StringObj *>(o));
+    case KUV_TYPE_TABLE:
+      return kuvtab_release(L, static_cast<kuv_TableObj *>(o));
+    case KUV_TYPE_FUNCTION: {
+      auto *c = static_cast<kuv_ClosureObj *>(o);
+      return c->isnative ? kuv_sizenativeclosure(c->nupvals) : kuv_sizescriptclosure(c->nupvals);
+    }
+    case KUV_TYPE_USERDATA:
+      return kuvudata_size(static_cast<kuv_UserdataObj *>(o)->len);
+    case KUV_TYPE_PROTO:
+      return kuvfunc_releaseproto(L, static_cast<kuv_FuncProto *>(o));
+    default:
+      return sizeof(kuv_UpvalueCell);
+  }
+}
+
 namespace {
 
 struct Marker {
@@ -51,8 +70,15 @@ void markobject(Marker &m, kuv_Object *o) {
   }
 }
 
+// A string (the first collectable type) has nothing to follow: its bit is set without the
+// call, and the test of the tag that finds it is the one that finds a collectable value.
 inline void markvalue(Marker &m, const kuv_TaggedValue *v) {
-  if (kuv_iscollectable(v) && !kuv_ismarked(v->v.obj)) markobject(m, v->v.obj);
+  static_assert(KUV_TYPE_STRING + 1 == KUV_TYPE_TABLE);
+  if (v->tag <= KUV_TYPE_STRING) {
+    if (v->tag == KUV_TYPE_STRING) v->v.obj->mark |= KUV_MARK_REACHED;
+    return;
+  }
+  if (!kuv_ismarked(v->v.obj)) markobject(m, v->v.obj);
 }
 
 inline void markref(Marker &m, kuv_Object *o) {
@@ -196,29 +222,8 @@ void clearvalues(kuv_Object *list) {
 }
 
 void freeobject(kuv_State *L, kuv_Object *o) {
-  switch (o->tag) {
-    case KUV_TYPE_STRING:
-      kuvmem_freeobject(L, o, kuvstr_release(L, static_cast<kuv_StringObj *>(o)));
-      break;
-    case KUV_TYPE_TABLE:
-      kuvtab_free(L, static_cast<kuv_TableObj *>(o));
-      break;
-    case KUV_TYPE_FUNCTION:
-      kuvfunc_freeclosure(L, static_cast<kuv_ClosureObj *>(o));
-      break;
-    case KUV_TYPE_USERDATA:
-      kuvmem_freeobject(L, o, kuvudata_size(static_cast<kuv_UserdataObj *>(o)->len));
-      break;
-    case KUV_TYPE_THREAD:
-      kuvstate_freethread(L, static_cast<kuv_State *>(o));
-      break;
-    case KUV_TYPE_PROTO:
-      kuvfunc_freeproto(L, static_cast<kuv_FuncProto *>(o));
-      break;
-    default:
-      kuvmem_freeobject(L, o, sizeof(kuv_UpvalueCell));
-      break;
-  }
+  if (o->tag == KUV_TYPE_THREAD) kuvstate_freethread(L, static_cast<kuv_State *>(o));
+  else kuvmem_freeobject(L, o, kuvgc_release(L, o));
 }
 
 // Returns the number of objects freed.
@@ -266,35 +271,30 @@ size_t sweeplist(kuv_State *L, kuv_Object **p, int limit) {
   return kuvstr_size(ts->len);
 }
 
-// Sweeps one object of the pool when it is a string: a marked one loses bit 0, any other is
-// unlinked from its chain when interned and its size returned for the pool to free.
-size_t sweepstring(kuv_Object *o, void *arg) {
-  if (o->tag != KUV_TYPE_STRING) return 0;
-  if (kuv_ismarked(o)) {
-    o->mark &= static_cast<uint8_t>(~KUV_MARK_REACHED);
-    return 0;
-  }
-  auto *L = static_cast<kuv_State *>(arg);
-  auto *ts = static_cast<kuv_StringObj *>(o);
-  if (ts->flags & (KUV_STR_INTERNED | KUV_STR_RECENT)) return unlinkstring(L, ts);
-  return kuvstr_release(L, ts);
-}
-
-// Frees a string of the pool whatever its mark (the chains are cleared afterwards).
-void freestring(kuv_Object *o, void *arg) {
-  if (o->tag != KUV_TYPE_STRING) return;
-  auto *L = static_cast<kuv_State *>(arg);
-  if (kuvstr_isinterned(static_cast<kuv_StringObj *>(o))) L->shared->strings.count--;
-  freeobject(L, o);
-}
-
 }  // namespace
 
-void kuvgc_link(kuv_State *L, kuv_Object *o, int tag) {
-  o->next = L->shared->objects;
-  L->shared->objects = o;
-  o->tag = static_cast<uint8_t>(tag);
-  o->mark = 0;
+// An unmarked object of the pool: userdata (on a list of their own) and open cells
+// (owned by their thread's stack) stay; any other has its parts freed, is unlinked from the
+// string table's chains when it is an interned string, and its size is returned for the
+// pool to free.
+size_t kuvgc_sweepobject(kuv_State *L, kuv_Object *o) {
+  switch (o->tag) {
+    case KUV_TYPE_STRING: {
+      auto *ts = static_cast<kuv_StringObj *>(o);
+      if (ts->flags & (KUV_STR_INTERNED | KUV_STR_RECENT)) return unlinkstring(L, ts);
+      return kuvstr_release(L, ts);
+    }
+    case KUV_TYPE_TABLE:
+      return kuvtab_release(L, static_cast<kuv_TableObj *>(o));
+    case KUV_TYPE_USERDATA:
+      return 0;
+    case KUV_TYPE_UPVAL: {
+      auto *c = static_cast<kuv_UpvalueCell *>(o);
+      return c->v == &c->own ? sizeof(kuv_UpvalueCell) : 0;
+    }
+    default:
+      return kuvgc_release(L, o);
+  }
 }
 
 size_t kuvgc_separateudata(kuv_State *L) {
@@ -355,18 +355,19 @@ void kuvgc_sweepall(kuv_State *L, int limit) {
   g->strings.sizenode = nullptr;
   sweeplist(L, &g->userdata, limit);
   if (limit == 0) {
+    // The pool's objects are visited in memory order, with its free lists rebuilt in the
+    // same pass; only the dead interned strings are looked up in their chains. The threads
+    // come after: the cells a dead thread closes stay until the next collection.
+    kuvmem_sweeppool(L);
     sweeplist(L, &g->objects, 0);
-    // Strings are visited in memory order, with the pool's free lists rebuilt in the same
-    // pass; only the dead interned ones are looked up in their chains.
-    kuvmem_sweeppool(L, sweepstring, L);
     return;
   }
+  // The threads first: the cells they close are freed with the rest of the pool.
+  sweeplist(L, &g->objects, limit);
   for (auto &s : g->strings.recent) s = nullptr;
-  kuvmem_eachobject(&g->pool, freestring, L);
+  kuvmem_freepool(L);
+  g->strings.count = 0;
   for (size_t i = 0; i < g->strings.nbuckets; i++) g->strings.buckets[i] = 0;
-  do {
-    sweeplist(L, &g->objects, limit);
-  } while (g->objects != nullptr);
 }
 
 void kuvgc_collect(kuv_State *L) {

@@ -10,6 +10,7 @@
 
 #include "kdebug.h"
 #include "kdo.h"
+#include "kgc.h"
 
 namespace {
 long failcountdown = 0;
@@ -332,7 +333,7 @@ void kuvmem_eachobject(kuv_ObjectPool *pool, void (*visit)(kuv_Object *, void *)
   }
 }
 
-void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void *arg) {
+void kuvmem_sweeppool(kuv_State *L) {
   kuv_ObjectPool *pool = &L->shared->pool;
   size_t freed = 0;
   void **tail[KUV_POOL_CLASSES];
@@ -346,11 +347,17 @@ void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void 
     size_t size = classsize(c);
     bool current = pool->bumpend[c] == slab + SLAB_SIZE;
     char *end = carvedend(pool, slab);
-    void **slabtail = tail[c];
+    void **slabtail = tail[c], **t = slabtail;
     bool empty = true;
     for (char *b = firstblock(slab); b < end; b += size) {
       if (static_cast<unsigned char>(b[FREE_MARK_AT]) != FREE_MARK) {
-        size_t bytes = sweep(reinterpret_cast<kuv_Object *>(b), arg);
+        auto *o = reinterpret_cast<kuv_Object *>(b);
+        if (kuv_ismarked(o)) {
+          o->mark &= static_cast<uint8_t>(~KUV_MARK_REACHED);
+          empty = false;
+          continue;
+        }
+        size_t bytes = kuvgc_sweepobject(L, o);
         if (bytes == 0) {
           empty = false;
           continue;
@@ -358,15 +365,15 @@ void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void 
         freed += bytes;
         static_cast<unsigned char *>(static_cast<void *>(b))[FREE_MARK_AT] = FREE_MARK;
       }
-      *tail[c] = b;
-      tail[c] = reinterpret_cast<void **>(b);
+      *t = b;
+      t = reinterpret_cast<void **>(b);
     }
     if (empty && !current) {
       // Drop the slab's blocks from the list again and give the slab back.
-      tail[c] = slabtail;
       *link = header(slab)->next;
       spareslab(*pool, slab);
     } else {
+      tail[c] = t;
       link = &header(slab)->next;
     }
   }
@@ -376,8 +383,36 @@ void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void 
   for (kuv_BigBlock *b = pool->big.next, *next; b != &pool->big; b = next) {
     next = b->next;
     auto *o = reinterpret_cast<kuv_Object *>(b + 1);
-    if (size_t bytes = sweep(o, arg)) kuvmem_freeobject(L, o, bytes);
+    if (kuv_ismarked(o)) o->mark &= static_cast<uint8_t>(~KUV_MARK_REACHED);
+    else if (size_t bytes = kuvgc_sweepobject(L, o)) kuvmem_freeobject(L, o, bytes);
   }
+}
+
+void kuvmem_freepool(kuv_State *L) {
+  kuv_ObjectPool *pool = &L->shared->pool;
+  size_t freed = 0;
+  for (char *slab = pool->slabs; slab; slab = header(slab)->next) {
+    size_t size = classsize(header(slab)->cls);
+    char *end = carvedend(pool, slab);
+    for (char *b = firstblock(slab); b < end; b += size) {
+      auto *o = reinterpret_cast<kuv_Object *>(b);
+      if (static_cast<unsigned char>(b[FREE_MARK_AT]) != FREE_MARK && o->tag != KUV_TYPE_USERDATA)
+        freed += kuvgc_release(L, o);
+    }
+  }
+  totalbytes -= freed;
+  L->shared->inuse -= freed;
+  for (kuv_BigBlock *b = pool->big.next, *next; b != &pool->big; b = next) {
+    next = b->next;
+    auto *o = reinterpret_cast<kuv_Object *>(b + 1);
+    if (o->tag != KUV_TYPE_USERDATA) kuvmem_freeobject(L, o, kuvgc_release(L, o));
+  }
+  // The slabs stay carved until the chunks go back to the system; no object is left on them.
+  for (size_t c = 0; c < KUV_POOL_CLASSES; c++) {
+    pool->free[c] = nullptr;
+    pool->bump[c] = pool->bumpend[c] = nullptr;
+  }
+  pool->slabs = nullptr;
 }
 
 namespace {

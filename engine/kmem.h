@@ -38,11 +38,17 @@ void kuvmem_releasepool(kuv_ObjectPool *pool);
 // Calls visit(object, arg) for every object of the pool, slab by slab in address order, then
 // the separate blocks; visit may free the object it is given.
 void kuvmem_eachobject(kuv_ObjectPool *pool, void (*visit)(kuv_Object *, void *), void *arg);
-// The sweep of the pool after the other objects are swept, in one pass over the memory:
-// sweep(object, arg) returns the size of a dead object that it has let go of (which the pool
-// then frees), or 0 for a survivor. The slabs left empty are released and the free blocks
-// relinked in address order, so that new objects are laid out side by side again.
-void kuvmem_sweeppool(kuv_State *L, size_t (*sweep)(kuv_Object *, void *), void *arg);
+// The sweep of the pool, in one pass over the memory: a marked object loses its reached bit
+// and stays; any other goes to kuvgc_sweepobject, which returns the size of a dead object that
+// it has let go of (which the pool then frees), or 0 for one that stays. The slabs left empty
+// are released and the free blocks relinked in address order, so that new objects are laid
+// out side by side again.
+void kuvmem_sweeppool(kuv_State *L);
+
+// Frees every object of the pool at close (userdata, freed from their list, excepted): the
+// parts through kuvgc_release, the records counted off at once and the slabs left to
+// kuvmem_releasepool.
+void kuvmem_freepool(kuv_State *L);
 
 // A small block of a state (a table's hash part), taken from and given back to its class's
 // free list with the routine's counts when it can; anything else goes through the routine.

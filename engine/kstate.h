@@ -113,7 +113,7 @@ struct kuv_StringTable {
 
 struct kuv_SharedState {
   kuv_StringTable strings;
-  kuv_Object *objects;    // every collectable object but strings and userdata
+  kuv_Object *objects;    // every thread but the main one (other objects live in the pool)
   kuv_Object *userdata;   // every userdata
   kuv_Object *duelist;    // userdata whose finaliser is due
   kuv_Buffer buffer;      // concatenation buffer

@@ -334,10 +334,10 @@ kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
   return t;
 }
 
-void kuvtab_free(kuv_State *L, kuv_TableObj *t) {
+size_t kuvtab_release(kuv_State *L, kuv_TableObj *t) {
   if (t->loghash > 0) kuvmem_freesmall(L, t->hash, sizeof(kuv_HashNode) * static_cast<size_t>(kuv_hashsize(t)));
   if (t->arraysize > 0) kuvmem_freevector(L, t->array, static_cast<size_t>(t->arraysize));
-  kuvmem_freeobject(L, t, sizeof(kuv_TableObj));
+  return sizeof(kuv_TableObj);
 }
 
 const kuv_TaggedValue *kuvtab_getintslow(kuv_TableObj *t, int key) {

@@ -8,7 +8,9 @@ inline constexpr int KUV_MAX_HASH_LOG = 24;
 inline constexpr int KUV_MAX_ARRAY_KEY = 1 << 24;
 
 kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash);
-void kuvtab_free(kuv_State *L, kuv_TableObj *t);
+// Frees a dead table's array and hash parts; returns the size of its record, which the caller
+// frees.
+size_t kuvtab_release(kuv_State *L, kuv_TableObj *t);
 size_t kuvtab_bytes(const kuv_TableObj *t);
 
 // Lookups return &kuv_nilobject when the key is absent.

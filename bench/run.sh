@@ -31,16 +31,17 @@ tcl=${TCLSH-$(command -v tclsh || true)}
 timegoal=0.5
 memgoal=1.5
 
-# Runs "$@" n times in the current folder; prints the mean seconds of a run and the largest
-# peak resident size in KB, or "fail fail".
+# Runs "$@" n times in the current folder; prints the mean seconds of a run and its peak
+# resident size in KB (from one more run under /usr/bin/time, outside the timed ones, so that
+# neither that program's start nor reading its figure is timed), or "fail fail".
 measure() {
-  local n=$1 start end peak=0 m i
+  local n=$1 start end peak i
   shift
+  if ! /usr/bin/time -f %M -o "$tmp/mem" "$@" >/dev/null 2>"$tmp/err"; then echo "fail fail"; return; fi
+  peak=$(tail -n 1 "$tmp/mem")
   start=$(date +%s.%N)
   for ((i = 0; i < n; i++)); do
-    if ! /usr/bin/time -f %M -o "$tmp/mem" "$@" >/dev/null 2>"$tmp/err"; then echo "fail fail"; return; fi
-    m=$(tail -n 1 "$tmp/mem")
-    [ "$m" -gt "$peak" ] && peak=$m
+    if ! "$@" >/dev/null 2>"$tmp/err"; then echo "fail fail"; return; fi
   done
   end=$(date +%s.%N)
   awk -v s="$start" -v e="$end" -v n="$n" -v p="$peak" 'BEGIN { printf "%.4f %d", (e - s) / n, p }'

@@ -181,7 +181,7 @@ void parsebody(kuv_State *L, void *ud) {
   kuvgc_check(L);
   kuv_FuncProto *p = pd->precompiled ? kuvchunk_undump(L, pd->z, &pd->buf)
                                      : kuvparse_chunk(L, pd->z, &pd->buf);
-  kuvcode_specialise(p);
+  kuvcode_chooseforms(p);
   kuv_ScriptClosure *cl = kuvfunc_newscript(L, 0, &L->globals);
   cl->proto = p;
   kuvstate_checkstack(L, 1);

@@ -45,7 +45,7 @@ void kuvchunk_dump(kuv_State *L, const kuv_FuncProto *p, kuv_ChunkWriter writer,
 
 // Replaces instructions of p and its nested prototypes by the machine's internal forms where
 // their operands allow (after the verifier, for a precompiled chunk).
-void kuvcode_specialise(kuv_FuncProto *p);
+void kuvcode_chooseforms(kuv_FuncProto *p);
 
 // 1 when the code of p may run.
 int kuvverify_check(const kuv_FuncProto *p);

@@ -1,4 +1,4 @@
-// specialise.cpp: chooses the machine's internal forms for the code of a loaded prototype (an
+// opforms.cpp: chooses the machine's internal forms for the code of a loaded prototype (an
 // arithmetic or test instruction whose operands are registers, or a register and a constant;
 // an index, store or method lookup by a string constant, an index or store by a register).
 #include "kparse.h"
@@ -39,7 +39,7 @@ int keyform(const kuv_FuncProto *p, kuv_Instruction i) {
 
 }  // namespace
 
-void kuvcode_specialise(kuv_FuncProto *p) {
+void kuvcode_chooseforms(kuv_FuncProto *p) {
   for (int pc = 0; pc < p->ncode; pc++) {
     kuv_Instruction &i = p->code[pc];
     int op = kuv_getop(i);
@@ -50,5 +50,5 @@ void kuvcode_specialise(kuv_FuncProto *p) {
       break;
     }
   }
-  for (int j = 0; j < p->nprotos; j++) kuvcode_specialise(p->protos[j]);
+  for (int j = 0; j < p->nprotos; j++) kuvcode_chooseforms(p->protos[j]);
 }

@@ -200,38 +200,16 @@ op_READGLOBAL: {
   RELOAD();
   NEXT();
 }
-op_INDEX: {
-  ra = RA();
-  kuv_TaggedValue *rb = base + kuv_getb(i);
-  const kuv_TaggedValue *rc;
-  int c = kuv_getc(i);
-  if (kuv_istable(rb)) {
-    kuv_TableObj *t = kuv_tabval(rb);
-    const kuv_TaggedValue *v;
-    if (!kuv_isk(c)) {
-      rc = base + c;
-      v = getany(L, t, rc);
-    } else {
-      rc = rk + c;
-      v = kuv_isstring(rc) ? getname(L, t, rc) : getany(L, t, rc);
-    }
-    if (v) {
-      *ra = *v;
-      NEXT();
-    }
-  }
-  rc = RKC();
-  SAVEPC();
-  kuvmeta_index(L, rb, rc, ra);
-  RELOAD();
-  NEXT();
-}
-// GET(t, rc): the value of key rc in table t or along its chain, or nullptr (see getany).
-#define INDEXFORM(label, C, GET)                       \
+// A lookup of key C in register B: CHECK is what the key must pass first, SELF what is stored
+// before the lookup, OBJ the value the general rule indexes, GET(t, rc) the value of key rc in
+// table t or along its chain, or nullptr (see getany).
+#define LOOKUPFORM(label, C, CHECK, SELF, OBJ, GET)    \
   label : {                                            \
     ra = RA();                                         \
     kuv_TaggedValue *rb = base + kuv_getb(i);          \
     const kuv_TaggedValue *rc = C;                     \
+    CHECK                                              \
+    SELF                                               \
     if (kuv_istable(rb)) {                             \
       kuv_TableObj *t = kuv_tabval(rb);                \
       if (const kuv_TaggedValue *v = GET) {            \
@@ -240,13 +218,14 @@ op_INDEX: {
       }                                                \
     }                                                  \
     SAVEPC();                                          \
-    kuvmeta_index(L, rb, rc, ra);                      \
+    kuvmeta_index(L, OBJ, rc, ra);                     \
     RELOAD();                                          \
     NEXT();                                            \
   }
-  INDEXFORM(op_INDEX_KS, rk + kuv_getc(i), getname(L, t, rc))
-  INDEXFORM(op_INDEX_R, base + kuv_getc(i), getany(L, t, rc))
-#undef INDEXFORM
+  LOOKUPFORM(op_INDEX, RKC(), , , rb,
+             kuv_isk(kuv_getc(i)) && kuv_isstring(rc) ? getname(L, t, rc) : getany(L, t, rc))
+  LOOKUPFORM(op_INDEX_KS, rk + kuv_getc(i), , , rb, getname(L, t, rc))
+  LOOKUPFORM(op_INDEX_R, base + kuv_getc(i), , , rb, getany(L, t, rc))
 op_WRITEGLOBAL:
   ra = RA();
   SAVEPC();
@@ -302,50 +281,15 @@ op_MAKETABLE:
   kuvgc_check(L);
   RELOAD();
   NEXT();
-op_METHODPREP: {
-  ra = RA();
-  kuv_TaggedValue *rb = base + kuv_getb(i);
-  const kuv_TaggedValue *rc = RKC();
-  if (!kuv_isstring(rc)) {
-    SAVEPC();
-    kuvdbg_runerror(L, "method name is not a string");
-  }
-  ra[1] = *rb;
-  if (kuv_istable(rb)) {
-    const kuv_TaggedValue *v;
-    if (kuv_isk(kuv_getc(i))) {
-      v = getname(L, kuv_tabval(rb), rc);
-    } else {
-      v = kuvtab_getstr(kuv_tabval(rb), kuv_strval(rc));
-      if (kuv_isnil(v)) v = kuvmeta_rawchain(L, kuv_tabval(rb), rc);
-    }
-    if (v) {
-      *ra = *v;
-      NEXT();
-    }
-  }
-  SAVEPC();
-  kuvmeta_index(L, ra + 1, rc, ra);
-  RELOAD();
-  NEXT();
-}
-op_METHODPREP_KS: {
-  ra = RA();
-  kuv_TaggedValue *rb = base + kuv_getb(i);
-  const kuv_TaggedValue *rc = rk + kuv_getc(i);
-  ra[1] = *rb;
-  if (kuv_istable(rb)) {
-    const kuv_TaggedValue *v = getname(L, kuv_tabval(rb), rc);
-    if (v) {
-      *ra = *v;
-      NEXT();
-    }
-  }
-  SAVEPC();
-  kuvmeta_index(L, ra + 1, rc, ra);
-  RELOAD();
-  NEXT();
-}
+  // The object goes above the method (ra + 1 keeps it should rb be ra).
+  LOOKUPFORM(op_METHODPREP, RKC(),
+             if (!kuv_isstring(rc)) {
+               SAVEPC();
+               kuvdbg_runerror(L, "method name is not a string");
+             },
+             ra[1] = *rb;, ra + 1, kuv_isk(kuv_getc(i)) ? getname(L, t, rc) : getany(L, t, rc))
+  LOOKUPFORM(op_METHODPREP_KS, rk + kuv_getc(i), , ra[1] = *rb;, ra + 1, getname(L, t, rc))
+#undef LOOKUPFORM
 // The general form and the internal ones (RR: B and C registers; RK: B a register, C a constant).
 #define REGB() (base + kuv_getb(i))
 #define REGC() (base + kuv_getc(i))

@@ -212,8 +212,46 @@ kuv_TaggedValue *rehash(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) {
 }
 
 // A new key put into node nk took the hash part's last free node: the rehash.
+// The rehash of a full part of two nodes holding two string keys, no array part (a record's
+// second field): four nodes, the keys put back second node first as regrowhash does. Returns
+// the value slot of the key in node nk, nil.
+kuv_TaggedValue *growtwo(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) {
+  kuv_HashNode *old = t->hash;
+  auto *h = static_cast<kuv_HashNode *>(kuvmem_allocsmall(L, 4 * sizeof(kuv_HashNode)));
+  for (int j = 0; j < 4; j++) {
+    kuv_setnil(&h[j].key);
+    kuv_setnil(&h[j].val);
+    h[j].next = nullptr;
+  }
+  t->hash = h;
+  t->loghash = 2;
+  t->hashmask = 3;
+  t->nometa = 0;  // as the general raw set leaves it
+  kuv_HashNode *second = &h[kuv_strval(&old[1].key)->hash & 3u];
+  *second = old[1];
+  second->next = nullptr;
+  kuv_HashNode *lastfree = second == h + 3 ? h + 2 : h + 3;
+  kuv_HashNode *first = &h[kuv_strval(&old[0].key)->hash & 3u];
+  if (first == second) {  // second is at its own main position: first chains after it
+    first = lastfree;
+    second->next = first;
+  }
+  first->key = old[0].key;
+  first->val = old[0].val;
+  while (!kuv_isnil(&lastfree->key)) lastfree--;  // two of the four nodes are free
+  t->lastfree = lastfree;
+  kuvmem_freesmall(L, old, 2 * sizeof(kuv_HashNode));
+  kuv_TaggedValue *v = nk == &old[1] ? &second->val : &first->val;
+  kuv_setnil(v);
+  return v;
+}
+
 [[gnu::noinline]] kuv_TaggedValue *growfull(kuv_State *L, kuv_TableObj *t, kuv_HashNode *nk) {
   kuv_setbool(&nk->val, 0);  // keeps the new entry alive through the rehash
+  const kuv_HashNode *h = t->hash;
+  if (t->loghash == 1 && t->arraysize == 0 && h[0].key.tag == KUV_TYPE_STRING &&
+      h[1].key.tag == KUV_TYPE_STRING && !kuv_isnil(&h[0].val) && !kuv_isnil(&h[1].val))
+    return growtwo(L, t, nk);
   return rehash(L, t, nk);
 }
 

@@ -10,6 +10,7 @@
 #include "kmeta.h"
 #include "kstring.h"
 #include "ktable.h"
+#include "lib_base.h"
 
 namespace {
 
@@ -461,8 +462,24 @@ call : {
   kuv_TaggedValue *first = nullptr;
   if (!kuv_isfunction(ra) || L->ci + 1 == L->ciend)
     first = kuvdo_precall(L, ra);
-  else if (kuv_clval(ra)->isnative && !(L->hookmask & KUV_ON_CALL))
+  else if (kuv_clval(ra)->isnative && !(L->hookmask & KUV_ON_CALL)) {
+    // setmetatable(t, mt) in its common case, no return hook and the stack the call would
+    // leave as it is: done here, its result the table.
+    if (kuv_asnative(kuv_clval(ra))->fn == kuvbase_setmetatable && b == 3 &&
+        !(L->hookmask & KUV_ON_RETURN) && L->stacklimit - L->top > KUV_MIN_NATIVE_SLOTS &&
+        kuvbase_setmetaquick(L, ra + 1)) {
+      ra[0] = ra[1];
+      if (wanted < 0) {
+        L->top = ra + 1;
+      } else {
+        for (int j = 1; j < wanted; j++) kuv_setnil(ra + j);
+        L->top = ci->top;
+      }
+      TRAP();
+      NEXT();
+    }
     first = runnative(L, ra);  // as kuvdo_precall would run it
+  }
   else if (!kuv_clval(ra)->isnative && !kuv_asscript(kuv_clval(ra))->proto->vararg)
     kuvdo_enterscript(L, kuv_savestack(L, ra), kuv_asscript(kuv_clval(ra))->proto);
   else

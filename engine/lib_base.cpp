@@ -11,6 +11,7 @@
 #include "ktable.h"
 #include "kuvaux.h"
 #include "kuvlib.h"
+#include "lib_base.h"
 #include "lib_coroutine.h"
 
 namespace {
@@ -79,21 +80,18 @@ inline bool protectedmeta(kuv_State *L) {
   return 1;
 }
 
-// The common call without a call of its own: right arguments, a table without a metatable
-// or with one known to be unprotected, and no collection due at the check.
-int base_setmetatable(kuv_State *L) {
-  kuv_TaggedValue *args = L->base;
-  if (L->top - args >= 2 && kuv_istable(args) && (kuv_isnil(args + 1) || kuv_istable(args + 1))) {
-    kuv_TableObj *t = kuv_tabval(args), *mt = t->metatable;
-    if (mt == kuv_defaultmeta(L) ||
-        ((mt->nometa & KUV_NOMETA_PROTECTED) && L->shared->inuse < L->shared->threshold)) {
-      t->metatable = kuv_isnil(args + 1) ? kuv_defaultmeta(L) : kuv_tabval(args + 1);
-      L->top = args + 1;
-      return 1;
-    }
+}  // namespace
+
+// The common call without a call of its own; anything else takes the general one.
+int kuvbase_setmetatable(kuv_State *L) {
+  if (L->top - L->base >= 2 && kuvbase_setmetaquick(L, L->base)) {
+    L->top = L->base + 1;
+    return 1;
   }
   return setmetatablegeneral(L);
 }
+
+namespace {
 
 // Pushes the function named by argument 1: a function, or a call level (default 1).
 void pushfunction(kuv_State *L) {
@@ -479,7 +477,7 @@ int base_newproxy(kuv_State *L) {
 constexpr kuvL_FuncEntry base_functions[] = {
     {"error", base_error},
     {"getmetatable", base_getmetatable},
-    {"setmetatable", base_setmetatable},
+    {"setmetatable", kuvbase_setmetatable},
     {"getfenv", base_getfenv},
     {"setfenv", base_setfenv},
     {"next", base_next},

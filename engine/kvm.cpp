@@ -85,8 +85,8 @@ inline const kuv_TaggedValue *rkbase(const kuv_TaggedValue *consts) {
 // anything that may raise an error, run code or collect), not at each fetch. Line and count
 // hooks are one trap: while one is set, disp is a table whose every entry leads to the hook,
 // which stores the position, runs the hook and dispatches the instruction itself. disp is
-// chosen again wherever a hook can start: after every call out, at jumps and at calls and
-// returns within the loop (a hook set from a signal handler is seen at the next of these).
+// chosen again wherever a hook can start: after every call out, at jumps and at returns
+// within the loop (a hook set from a signal handler is seen at the next of these).
 kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
   static const void *const dispatch[KUV_NUM_ALL_OPCODES] = {
 #define KUV_OP_LABEL(name, other) &&op_##name,
@@ -447,8 +447,7 @@ op_INVOKE:
       L->top = top;
       SETK(p->consts);
       pc = p->code;
-      TRAP();
-      NEXT();
+      NEXT();  // disp stays: nothing since the last choice can have set a hook but a signal
     }
   }
   goto call;

@@ -85,8 +85,9 @@ inline const kuv_TaggedValue *rkbase(const kuv_TaggedValue *consts) {
 // anything that may raise an error, run code or collect), not at each fetch. Line and count
 // hooks are one trap: while one is set, disp is a table whose every entry leads to the hook,
 // which stores the position, runs the hook and dispatches the instruction itself. disp is
-// chosen again wherever a hook can start: after every call out, at jumps and at returns
-// within the loop (a hook set from a signal handler is seen at the next of these).
+// chosen again wherever a hook can start: after every call out that can run code and at
+// jumps (a hook set from a signal handler is seen at the next of these; every run that does
+// not end takes jumps or raises the stack overflow error).
 kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
   static const void *const dispatch[KUV_NUM_ALL_OPCODES] = {
 #define KUV_OP_LABEL(name, other) &&op_##name,
@@ -474,7 +475,6 @@ call : {
         for (int j = 1; j < wanted; j++) kuv_setnil(ra + j);
         L->top = ci->top;
       }
-      TRAP();
       NEXT();
     }
     first = runnative(L, ra);  // as kuvdo_precall would run it
@@ -534,7 +534,6 @@ op_LEAVE: {
     ci->state = KUV_CI_ACTIVE;
     pc = ci->savedpc;
     SETK(kuv_asscript(kuv_clval(base - 1))->proto->consts);
-    TRAP();
     NEXT();
   }
   ci->state = KUV_CI_SAVEDPC;

@@ -455,30 +455,30 @@ op_INVOKE:
 op_TAILINVOKE:
   ra = RA();
 call : {
-  SAVEPC();
   int b = kuv_getb(i);
   int wanted = kuv_getc(i) - 1;
+  // setmetatable(t, mt) in its common case, with no call or return hook, a call record left
+  // and the stack as the call would leave it: done here, its result the table.
+  if (b == 3 && kuv_isfunction(ra) && kuv_clval(ra)->isnative &&
+      kuv_asnative(kuv_clval(ra))->fn == kuvbase_setmetatable &&
+      !(L->hookmask & (KUV_ON_CALL | KUV_ON_RETURN)) && L->ci + 1 != L->ciend &&
+      L->stacklimit - (ra + b) > KUV_MIN_NATIVE_SLOTS && kuvbase_setmetaquick(L, ra + 1)) {
+    ra[0] = ra[1];
+    if (wanted < 0) {
+      L->top = ra + 1;
+    } else {
+      for (int j = 1; j < wanted; j++) kuv_setnil(ra + j);
+      L->top = ci->top;
+    }
+    NEXT();
+  }
+  SAVEPC();
   if (b != 0) L->top = ra + b;
   kuv_TaggedValue *first = nullptr;
   if (!kuv_isfunction(ra) || L->ci + 1 == L->ciend)
     first = kuvdo_precall(L, ra);
-  else if (kuv_clval(ra)->isnative && !(L->hookmask & KUV_ON_CALL)) {
-    // setmetatable(t, mt) in its common case, no return hook and the stack the call would
-    // leave as it is: done here, its result the table.
-    if (kuv_asnative(kuv_clval(ra))->fn == kuvbase_setmetatable && b == 3 &&
-        !(L->hookmask & KUV_ON_RETURN) && L->stacklimit - L->top > KUV_MIN_NATIVE_SLOTS &&
-        kuvbase_setmetaquick(L, ra + 1)) {
-      ra[0] = ra[1];
-      if (wanted < 0) {
-        L->top = ra + 1;
-      } else {
-        for (int j = 1; j < wanted; j++) kuv_setnil(ra + j);
-        L->top = ci->top;
-      }
-      NEXT();
-    }
+  else if (kuv_clval(ra)->isnative && !(L->hookmask & KUV_ON_CALL))
     first = runnative(L, ra);  // as kuvdo_precall would run it
-  }
   else if (!kuv_clval(ra)->isnative && !kuv_asscript(kuv_clval(ra))->proto->vararg)
     kuvdo_enterscript(L, kuv_savestack(L, ra), kuv_asscript(kuv_clval(ra))->proto);
   else

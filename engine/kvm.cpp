@@ -422,12 +422,16 @@ op_INVOKE:
     kuv_FuncProto *p = ncl->proto;
     if (!p->vararg) {
       int b = kuv_getb(i);
-      if (b != 0) L->top = ra + b;
-      if (L->stacklimit - L->top <= p->maxstack) {
+      kuv_TaggedValue *args = b != 0 ? ra + b : L->top;  // above the last argument
+      // What L->stacklimit - args <= p->maxstack tests, without the division.
+      if (reinterpret_cast<uintptr_t>(args) + p->maxstack * sizeof(kuv_TaggedValue) >=
+          reinterpret_cast<uintptr_t>(L->stacklimit)) {
         SAVEPC();
+        L->top = args;
         ptrdiff_t r = kuv_savestack(L, ra);
         kuvstate_growstack(L, p->maxstack);
         ra = kuv_restorestack(L, r);
+        args = L->top;
       }
       ci->savedpc = pc;
       ci->state = KUV_CI_SAVEDPC | KUV_CI_CALLING;
@@ -441,7 +445,7 @@ op_INVOKE:
       ci->state = KUV_CI_ACTIVE;
       // Two slots a step: the one at top, when reached, is below the stack's limit (checked
       // above) and above every live value.
-      for (kuv_TaggedValue *s = L->top; s < top; s += 2) {
+      for (kuv_TaggedValue *s = args; s < top; s += 2) {
         kuv_setnil(s);
         kuv_setnil(s + 1);
       }

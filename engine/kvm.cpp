@@ -525,12 +525,12 @@ call : {
 op_LEAVE: {
   ra = RA();
   int b = kuv_getb(i);
-  if (b != 0) L->top = ra + b - 1;
+  kuv_TaggedValue *end = b != 0 ? ra + b - 1 : L->top;  // above the last result
   if (L->openupvals) kuvfunc_closeupvals(L, base);
   // One result back to a script caller, no return hook: the caller resumes right here.
   if ((ci[-1].state & KUV_CI_CALLING) && !(L->hookmask & KUV_ON_RETURN) &&
       kuv_getc(ci[-1].savedpc[-1]) == 2) {
-    if (ra < L->top) base[-1] = *ra;
+    if (ra < end) base[-1] = *ra;
     else kuv_setnil(base - 1);
     L->ci = --ci;
     L->base = base = ci->base;
@@ -540,6 +540,7 @@ op_LEAVE: {
     SETK(kuv_asscript(kuv_clval(base - 1))->proto->consts);
     NEXT();
   }
+  L->top = end;
   ci->state = KUV_CI_SAVEDPC;
   ci->savedpc = pc;
   if (!(ci[-1].state & KUV_CI_CALLING)) return ra;

@@ -239,11 +239,11 @@ op_WRITEUPVAL:
   *CL()->cells()[kuv_getb(i)]->v = *ra;
   NEXT();
 // FIND(t, rb): the slot of key rb in table t, or &kuv_nilobject.
-#define STOREFORM(label, B, FIND)                                    \
+#define STOREFORM(label, B, C, FIND)                                 \
   label : {                                                          \
     ra = RA();                                                       \
     const kuv_TaggedValue *rb = B;                                   \
-    const kuv_TaggedValue *rc = RKC();                               \
+    const kuv_TaggedValue *rc = C;                                   \
     if (kuv_istable(ra)) {                                           \
       kuv_TableObj *t = kuv_tabval(ra);                              \
       kuv_TaggedValue *slot = const_cast<kuv_TaggedValue *>(FIND);   \
@@ -269,11 +269,13 @@ op_WRITEUPVAL:
     NEXT();                                                          \
   }
   // With no "__newindex" to ask (the nometa bit), a new key or a key holding nil is stored raw.
-  STOREFORM(op_STOREINDEX, RK(kuv_getb(i)),
+  STOREFORM(op_STOREINDEX, RK(kuv_getb(i)), RKC(),
             kuv_isstring(rb) && kuv_isk(kuv_getb(i)) ? kuvtab_getname(t, kuv_strval(rb))
                                                       : kuvtab_getfast(t, rb))
-  STOREFORM(op_STOREINDEX_KS, rk + kuv_getb(i), kuvtab_getname(t, kuv_strval(rb)))
-  STOREFORM(op_STOREINDEX_R, base + kuv_getb(i), kuvtab_getfast(t, rb))
+  STOREFORM(op_STOREINDEX_KS, rk + kuv_getb(i), RKC(), kuvtab_getname(t, kuv_strval(rb)))
+  STOREFORM(op_STOREINDEX_KSR, rk + kuv_getb(i), base + kuv_getc(i),
+            kuvtab_getname(t, kuv_strval(rb)))
+  STOREFORM(op_STOREINDEX_R, base + kuv_getb(i), RKC(), kuvtab_getfast(t, rb))
 #undef STOREFORM
 op_MAKETABLE:
   ra = RA();

@@ -99,7 +99,8 @@ static_assert(KUV_NUM_OPCODES == 35, "the instruction set has 35 opcodes");
   X(STOREINDEX_KS, STOREINDEX)      \
   X(METHODPREP_KS, METHODPREP)      \
   X(INDEX_R, INDEX)                 \
-  X(STOREINDEX_R, STOREINDEX)
+  X(STOREINDEX_R, STOREINDEX)       \
+  X(STOREINDEX_KSR, STOREINDEX)
 
 enum kuv_InternalOpCode {
   KUV_OP_LAST_GENERAL = KUV_NUM_OPCODES - 1,

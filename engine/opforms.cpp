@@ -34,7 +34,9 @@ int keyform(const kuv_FuncProto *p, kuv_Instruction i) {
     default: return op;
   }
   if (!kuv_isk(key)) return regform;
-  return kuv_isstring(&p->consts[key - KUV_RK_CONST]) ? form : op;
+  if (!kuv_isstring(&p->consts[key - KUV_RK_CONST])) return op;
+  // A store by a string constant of a register's value.
+  return form == KUV_OP_STOREINDEX_KS && !kuv_isk(kuv_getc(i)) ? KUV_OP_STOREINDEX_KSR : form;
 }
 
 }  // namespace

@@ -211,7 +211,6 @@ kuv_TaggedValue *rehash(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) {
   return v;
 }
 
-// A new key put into node nk took the hash part's last free node: the rehash.
 // The rehash of a full part of two nodes holding two string keys, no array part (a record's
 // second field): four nodes, the keys put back second node first as regrowhash does. Returns
 // the value slot of the key in node nk, nil.
@@ -246,6 +245,7 @@ kuv_TaggedValue *growtwo(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) 
   return v;
 }
 
+// A new key put into node nk took the hash part's last free node: the rehash.
 [[gnu::noinline]] kuv_TaggedValue *growfull(kuv_State *L, kuv_TableObj *t, kuv_HashNode *nk) {
   kuv_setbool(&nk->val, 0);  // keeps the new entry alive through the rehash
   const kuv_HashNode *h = t->hash;

@@ -214,7 +214,7 @@ kuv_TaggedValue *rehash(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) {
 // The rehash of a full part of two nodes holding two string keys, no array part (a record's
 // second field): four nodes, the keys put back second node first as regrowhash does. Returns
 // the value slot of the key in node nk, nil.
-kuv_TaggedValue *growtwo(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) {
+[[gnu::noinline]] kuv_TaggedValue *growtwo(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) {
   kuv_HashNode *old = t->hash;
   auto *h = static_cast<kuv_HashNode *>(kuvmem_allocsmall(L, 4 * sizeof(kuv_HashNode)));
   for (int j = 0; j < 4; j++) {
@@ -248,11 +248,17 @@ kuv_TaggedValue *growtwo(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) 
 // A new key put into node nk took the hash part's last free node: the rehash.
 [[gnu::noinline]] kuv_TaggedValue *growfull(kuv_State *L, kuv_TableObj *t, kuv_HashNode *nk) {
   kuv_setbool(&nk->val, 0);  // keeps the new entry alive through the rehash
+  return rehash(L, t, nk);
+}
+
+// growfull, with a record's second field (see growtwo) told apart before the call.
+inline kuv_TaggedValue *grow(kuv_State *L, kuv_TableObj *t, kuv_HashNode *nk) {
+  kuv_setbool(&nk->val, 0);  // keeps the new entry alive through the rehash
   const kuv_HashNode *h = t->hash;
   if (t->loghash == 1 && t->arraysize == 0 && h[0].key.tag == KUV_TYPE_STRING &&
       h[1].key.tag == KUV_TYPE_STRING && !kuv_isnil(&h[0].val) && !kuv_isnil(&h[1].val))
     return growtwo(L, t, nk);
-  return rehash(L, t, nk);
+  return growfull(L, t, nk);
 }
 
 kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {
@@ -262,7 +268,7 @@ kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *ke
     sethash(L, t, 1);
   kuv_HashNode *mp = placekey(t, mainposition(t, key), key);
   if (findfree(t)) return &mp->val;
-  return growfull(L, t, mp);
+  return grow(L, t, mp);
 }
 
 void sethash(kuv_State *L, kuv_TableObj *t, int loghash) {
@@ -451,7 +457,7 @@ kuv_TaggedValue *kuvtab_insert(kuv_State *L, kuv_TableObj *t, const kuv_TaggedVa
       if (kuv_isnil(&mp->val) || mp->key.tag == KUV_TYPE_STRING) {
         mp = placekey(t, mp, key);
         if (findfree(t)) return &mp->val;
-        return growfull(L, t, mp);
+        return grow(L, t, mp);
       }
     }
   }

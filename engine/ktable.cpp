@@ -361,6 +361,14 @@ kuv_HashNode *kuvtab_mainposition(const kuv_TableObj *t, const kuv_TaggedValue *
   }
 }
 
+namespace {
+// The parts of a new table that has any (a constructor's sizes), apart from its record.
+[[gnu::noinline]] void makeparts(kuv_State *L, kuv_TableObj *t, int arraysize, int loghash) {
+  if (arraysize > 0) setarray(L, t, arraysize);
+  if (loghash > 0) sethash(L, t, loghash);
+}
+}  // namespace
+
 kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
   kuv_TableObj *t = static_cast<kuv_TableObj *>(kuvmem_allocobject(L, sizeof(kuv_TableObj)));
   kuvgc_link(L, t, KUV_TYPE_TABLE);
@@ -373,8 +381,7 @@ kuv_TableObj *kuvtab_new(kuv_State *L, int arraysize, int loghash) {
   t->hash = emptynode(L);
   t->lastfree = t->hash;
   t->graylink = nullptr;
-  if (arraysize > 0) setarray(L, t, arraysize);
-  if (loghash > 0) sethash(L, t, loghash);
+  if (arraysize > 0 || loghash > 0) [[unlikely]] makeparts(L, t, arraysize, loghash);
   return t;
 }
 

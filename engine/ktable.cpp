@@ -186,7 +186,7 @@ kuv_TaggedValue *regrowhash(kuv_State *L, kuv_TableObj *t, int loghash, const ku
 
 // Rehashes t, whose hash part has no free node left after the new key went into node nk
 // (its value false meanwhile), and returns that key's value slot, nil.
-kuv_TaggedValue *rehash(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) {
+[[gnu::noinline]] kuv_TaggedValue *rehash(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) {
   if (t->arraysize == 0 && t->loghash > 0) {
     // No array part and no number keys (records, objects): the count alone decides, a hash
     // part for every key and still no array.
@@ -245,20 +245,15 @@ kuv_TaggedValue *rehash(kuv_State *L, kuv_TableObj *t, const kuv_HashNode *nk) {
   return v;
 }
 
-// A new key put into node nk took the hash part's last free node: the rehash.
-[[gnu::noinline]] kuv_TaggedValue *growfull(kuv_State *L, kuv_TableObj *t, kuv_HashNode *nk) {
-  kuv_setbool(&nk->val, 0);  // keeps the new entry alive through the rehash
-  return rehash(L, t, nk);
-}
-
-// growfull, with a record's second field (see growtwo) told apart before the call.
+// A new key put into node nk took the hash part's last free node: the rehash, a record's
+// second field (see growtwo) told apart before the call.
 inline kuv_TaggedValue *grow(kuv_State *L, kuv_TableObj *t, kuv_HashNode *nk) {
   kuv_setbool(&nk->val, 0);  // keeps the new entry alive through the rehash
   const kuv_HashNode *h = t->hash;
   if (t->loghash == 1 && t->arraysize == 0 && h[0].key.tag == KUV_TYPE_STRING &&
       h[1].key.tag == KUV_TYPE_STRING && !kuv_isnil(&h[0].val) && !kuv_isnil(&h[1].val))
     return growtwo(L, t, nk);
-  return growfull(L, t, nk);
+  return rehash(L, t, nk);
 }
 
 kuv_TaggedValue *newkey(kuv_State *L, kuv_TableObj *t, const kuv_TaggedValue *key) {

@@ -129,9 +129,9 @@ kuv_TaggedValue *kuvvm_execute(kuv_State *L, bool newcall) {
     if (skip) pc++;                                         \
     else if (TRAP() == dispatch) pc += kuv_getsbx(*pc) + 1; \
   } while (0)
-  // The running closure, read from its slot below the frame where wanted (one register less).
-// The instruction's register A (not every instruction has one).
+  // The instruction's register A (not every instruction has one).
 #define RA() (base + kuv_geta(i))
+  // The running closure, read from its slot below the frame where wanted (one register less).
 #define CL() kuv_asscript(kuv_clval(base - 1))
 #define RK(x) ((kuv_isk(x) ? rk : base) + (x))
 #define RKB() RK(kuv_getb(i))
